@@ -246,6 +246,8 @@ TEST_F(IncomingCall, BrowserShowsTheCallOnTheServicesOwnPage)
     // Any free port: the web server's diagnostics say which it took.
     set(u"RemoteAccess\\TabInternetAccess"_s, u"chkAllowWWWRemoteAccess"_s, u"1"_s);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPort"_s, u"0"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"s3cret"_s);
     extra.insert(u"QT_LOGGING_RULES"_s, u"ringvale.web.debug=true"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     const std::optional<QByteArray> listening = svc->waitForLine("ringvale.web: listening on port ");
@@ -257,7 +259,7 @@ TEST_F(IncomingCall, BrowserShowsTheCallOnTheServicesOwnPage)
 
     const QString shot = HeadlessBrowser::screenshotFolder() + u"/service-calls-page.png"_s;
     const HeadlessBrowser::Page page
-        = HeadlessBrowser::load(*chromium, u"http://127.0.0.1:%1/"_s.arg(port), shot);
+        = HeadlessBrowser::load(*chromium, u"http://ada:s3cret@127.0.0.1:%1/"_s.arg(port), shot);
     ASSERT_TRUE(page.finished) << "chromium did not finish";
     EXPECT_TRUE(page.dom.contains(u"5550142"_s)) << page.dom.toStdString() << page.errors.toStdString();
     EXPECT_TRUE(page.dom.contains(u"Ada Browser"_s));
