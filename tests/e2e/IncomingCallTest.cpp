@@ -258,13 +258,15 @@ TEST_F(IncomingCall, BrowserShowsTheCallOnTheServicesOwnPage)
     ASSERT_NE(port, 0);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"chkAllowWWWRemoteAccess"_s, u"1"_s);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPort"_s, QString::number(port));
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"s3cret"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(line(fastCall(u"5550142"_s, u"Ada Browser"_s, 1)).exitCode, 0);
     ASSERT_TRUE(waitForIdles());
 
     const QString shot = HeadlessBrowser::screenshotFolder() + u"/service-calls-page.png"_s;
     const HeadlessBrowser::Page page
-        = HeadlessBrowser::load(*chromium, u"http://127.0.0.1:%1/"_s.arg(port), shot);
+        = HeadlessBrowser::load(*chromium, u"http://ada:s3cret@127.0.0.1:%1/"_s.arg(port), shot);
     ASSERT_TRUE(page.finished) << "chromium did not finish";
     EXPECT_TRUE(page.dom.contains(u"5550142"_s)) << page.dom.toStdString() << page.errors.toStdString();
     EXPECT_TRUE(page.dom.contains(u"Ada Browser"_s));
