@@ -87,18 +87,23 @@ TEST_F(IncomingCall, BlockedContactIsAnsweredAndDroppedAtTheThirdRing)
     pest.CallHandling = u"2"_s;
     ASSERT_NO_FATAL_FAILURE(writeContactFile({pest}));
     ASSERT_NO_FATAL_FAILURE(start());
-    const ToolRun call = line(fastCall(u"5550666"_s, u"P. Est"_s, 8));
-    ASSERT_EQ(call.exitCode, 0) << call.err.toStdString();
+    // Ring by ring, each once the service has reported the one before, so
+    // the answer is the service's reaction to the third ring and to nothing
+    // later (a scripted call's rings would race its one-second wait).
+    ASSERT_EQ(line({u"offer"_s, u"--number"_s, u"5550666"_s, u"--name"_s, u"P. Est"_s}).exitCode, 0);
+    ASSERT_TRUE(waitForEvent(kIncomming));
+    ASSERT_EQ(line({u"ring"_s}).exitCode, 0);
+    ASSERT_TRUE(waitForEvent(ring(1)));
+    ASSERT_EQ(line({u"cid"_s}).exitCode, 0);
+    ASSERT_TRUE(waitUntil([&] { return callerIds.size() == 1; }, 5000));
+    ASSERT_EQ(line({u"ring"_s}).exitCode, 0);
+    ASSERT_TRUE(waitForEvent(ring(2)));
+    const QStringList beforeThird = line({u"status"_s}).out.split(u'\n');
+    EXPECT_FALSE(beforeThird.contains(u"    answer -> 0"_s)) << beforeThird.join(u'\n').toStdString();
+    ASSERT_EQ(line({u"ring"_s}).exitCode, 0);
     ASSERT_TRUE(waitForIdles());
+    EXPECT_NE(line({u"ring"_s}).exitCode, 0) << "the call is gone: no fourth ring";
 
-    // The line's own account: answered right after the third ring, no fourth.
-    const QStringList steps = call.out.split(u'\n', Qt::SkipEmptyParts);
-    const qsizetype third = steps.indexOf(u"ring 3"_s);
-    ASSERT_GE(third, 0) << call.out.toStdString();
-    EXPECT_EQ(
-        steps.mid(third + 1, 2), (QStringList{u"the line was asked: answer -> 0"_s, u"the line answered"_s}))
-        << call.out.toStdString();
-    EXPECT_FALSE(steps.contains(u"ring 4"_s));
     const ToolRun status = line({u"status"_s});
     ASSERT_EQ(status.exitCode, 0);
     EXPECT_TRUE(status.out.contains(u"    answer -> 0\n    drop -> 0\n"_s)) << status.out.toStdString();
@@ -111,6 +116,14 @@ TEST_F(IncomingCall, BlockedContactIsAnsweredAndDroppedAtTheThirdRing)
     ASSERT_EQ(recordCount(), 1);
     EXPECT_EQ(trimmed(record(1)->CallerNumber), u"5550666"_s);
     EXPECT_EQ(last(), QStringList{u"1:"_s + todaysFolder()});
+}
+
+TEST_F(IncomingCall, TheServiceInitialisesTelephonyOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const ToolRun status = line({u"status"_s});
+    ASSERT_EQ(status.exitCode, 0);
+    EXPECT_TRUE(status.out.startsWith(u"simulated lines: 1, initialized: 1,"_s)) << status.out.toStdString();
 }
 
 TEST_F(IncomingCall, CallerNameWithALineBreakShiftsNoField)
@@ -245,13 +258,15 @@ TEST_F(IncomingCall, BrowserShowsTheCallOnTheServicesOwnPage)
     ASSERT_NE(port, 0);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"chkAllowWWWRemoteAccess"_s, u"1"_s);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPort"_s, QString::number(port));
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"s3cret"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_EQ(line(fastCall(u"5550142"_s, u"Ada Browser"_s, 1)).exitCode, 0);
     ASSERT_TRUE(waitForIdles());
 
     const QString shot = HeadlessBrowser::screenshotFolder() + u"/service-calls-page.png"_s;
     const HeadlessBrowser::Page page
-        = HeadlessBrowser::load(*chromium, u"http://127.0.0.1:%1/"_s.arg(port), shot);
+        = HeadlessBrowser::load(*chromium, u"http://ada:s3cret@127.0.0.1:%1/"_s.arg(port), shot);
     ASSERT_TRUE(page.finished) << "chromium did not finish";
     EXPECT_TRUE(page.dom.contains(u"5550142"_s)) << page.dom.toStdString() << page.errors.toStdString();
     EXPECT_TRUE(page.dom.contains(u"Ada Browser"_s));
