@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// "--window NAME [--page KEY]": one window of the desktop alone, over the
+// program folder and settings in use, without the main window and without
+// starting or greeting the service.
+namespace WindowSwitch {
+
+// Loads the named window as its usual opener does and brings the page
+// forward (a tab key); null for a name no window bears.
+QWidget* load(const QString& name, const QString& page);
+// Shows the loaded window modally, as the program would; returns when it
+// closes.
+void run(const QString& name);
+// Releases the window for good.
+void unload(const QString& name);
+
+} // namespace WindowSwitch
