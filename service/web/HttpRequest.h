@@ -65,6 +65,10 @@ QString shortJournalText(const QByteArray& head, int status);
 // site; "null" too.
 bool isForeignSite(const QByteArray& originOrReferer, const std::optional<QByteArray>& host);
 
+// An Origin or Referer as a journal shows it: cut to 200 bytes, with the
+// credentials an address may carry ("http://user:password@host/") masked.
+QString siteText(const QByteArray& originOrReferer);
+
 // Whether the token equals expected, compared in time that does not depend on
 // where they differ.
 bool tokensEqual(const QByteArray& token, const QByteArray& expected);

@@ -297,6 +297,7 @@ TEST_F(WebServerTest, DeletionFromAnotherSiteIsRefused)
         {"Referer: ftp://127.0.0.1:8080/calls\r\n", "another scheme is another site"},
         {"", "neither Origin nor Referer: a page that hides where it comes from"},
         {"X-Referer: http://127.0.0.1:8080/calls\r\n", "only the real headers count"},
+        {"Referer: http://ada:s3cret@evil.example:81/x@y\r\n", "credentials in the address"},
     };
     for (const Case& c : cases) {
         const Answer answer = splitAnswer(exchange(server.port(), request + c.headers + "\r\n"));
@@ -310,6 +311,10 @@ TEST_F(WebServerTest, DeletionFromAnotherSiteIsRefused)
         = QStringLiteral("errDataArrival:Deletion asked from another site: http://evil.example (403)");
     EXPECT_TRUE(server.wwwJournal().contains(refused)) << server.wwwJournal().join(u'\n').toStdString();
     EXPECT_TRUE(server.sysJournal().contains(u'|' + refused + QStringLiteral("|0")));
+    // The address's credentials reach no journal.
+    EXPECT_TRUE(server.wwwJournal().contains(QStringLiteral(
+        "errDataArrival:Deletion asked from another site: http://*****@evil.example:81/x@y (403)")));
+    EXPECT_FALSE(server.sysJournal().join(u'\n').contains(u"s3cret"));
 
     // The service's own page, followed by a browser, deletes.
     const Answer own = splitAnswer(exchange(server.port(),
