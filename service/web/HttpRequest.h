@@ -22,6 +22,11 @@ enum class Method { Get, Post, Head, Other, None };
 
 struct Request {
     Method method = Method::None;
+    // A header line that is not "name: value" with a token for its name
+    // right before the colon (a blank before the colon, a line that begins
+    // with a blank, a line without a colon): the request is refused whole,
+    // so no part of it is read as another header than it says.
+    bool malformedHeader = false;
     QByteArray methodText; // as sent
     QByteArray target; // the request target as sent, "/" included
     // The target's path without its first character (the "/") and without
@@ -40,18 +45,29 @@ struct Request {
 
 Request parse(const QByteArray& head);
 
-// The head as the web journal keeps it: credentials are replaced by "*****",
-// and the whole cut to at most maxBytes (at a character boundary).
+// Whether a header of this name may carry a credential (Authorization,
+// Proxy-Authorization, Cookie, tokens, keys, passwords...): its value never
+// reaches a journal.
+bool isCredentialHeader(const QByteArray& name);
+
+// The head as the web journal keeps it: the value of every credential header
+// is replaced by "*****", and the whole cut to at most maxBytes (at a
+// character boundary).
 QString journalText(const QByteArray& head, qsizetype maxBytes = 1024);
 
 // The one short journal line of a refused request: method, target (cut to
 // 200 characters) and status.
 QString shortJournalText(const QByteArray& head, int status);
 
-// Whether an Origin or Referer names another host than the request's Host:
-// the scheme's host and port against the Host header (default ports are
-// the scheme's). A missing Host counts as another host; "null" too.
+// Whether an Origin or Referer names another site than this plain-HTTP
+// server as the request's Host names it: another scheme than http, or another
+// host or port (80 when none is given). A missing Host counts as another
+// site; "null" too.
 bool isForeignSite(const QByteArray& originOrReferer, const std::optional<QByteArray>& host);
+
+// An Origin or Referer as a journal shows it: cut to 200 bytes, with the
+// credentials an address may carry ("http://user:password@host/") masked.
+QString siteText(const QByteArray& originOrReferer);
 
 // Whether the token equals expected, compared in time that does not depend on
 // where they differ.

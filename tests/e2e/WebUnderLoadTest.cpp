@@ -3,7 +3,10 @@
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -14,11 +17,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// How many of a kind of client a test uses: the environment variable name
+// raises it for a one-off measurement at full size.
+int count(const char* name, int scaledDown)
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue(name, &ok);
+    return ok && n > 0 ? n : scaledDown;
+}
 
 // The web server of the real service, with the line open beside it.
 class WebUnderLoad : public LiveLine {
@@ -30,10 +43,19 @@ protected:
         set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"0"_s);
     }
 
-    // A connection that sends request and then reads nothing; -1 on failure.
-    int openAndAsk(const QByteArray& request) const
+    // A connection from the loopback address from that sends request and
+    // then reads nothing; -1 on failure.
+    int openAndAsk(const QByteArray& request, const char* from = "127.0.0.1") const
     {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (fd >= 0
+            && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
+                || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)) {
+            ::close(fd);
+            return -1;
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
@@ -58,6 +80,45 @@ protected:
                 return line.mid(6).trimmed().split(' ').value(0).toLongLong();
         }
         return -1;
+    }
+
+    // The whole answer to request from 127.0.0.1, read to its end.
+    QByteArray ask(const QByteArray& request) const
+    {
+        const int fd = openAndAsk(request);
+        QByteArray answer;
+        char buffer[65536];
+        while (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, testTimeout(5000)) != 1)
+                break;
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            answer.append(buffer, n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return answer;
+    }
+
+    QByteArray journalFiles() const
+    {
+        QByteArray all;
+        const QDir folder(env.programFolder() + u"/Journal"_s);
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+    qint64 wwwJournalSize() const
+    {
+        return QFileInfo(env.programFolder() + u"/Journal/"_s
+            + JournalFormat::fileName(JournalFormat::Kind::WWW, QDate::currentDate()))
+            .size();
     }
 
     // The service started, with its web server listening.
@@ -87,8 +148,10 @@ TEST_F(WebUnderLoad, ClientsThatReadNothingHoldNeitherMemoryNorTheLine)
     ASSERT_GT(idle, 0);
 
     std::vector<int> clients;
+    // From two addresses: one address holds at most 32 slots.
     for (int i = 0; i < 64; ++i) {
-        const int fd = openAndAsk("GET /Journal?dt=12-01-2026_Sys.txt HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        const int fd = openAndAsk("GET /Journal?dt=12-01-2026_Sys.txt HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n",
+            i % 2 ? "127.0.0.3" : "127.0.0.1");
         ASSERT_GE(fd, 0) << i;
         clients.push_back(fd);
     }
@@ -119,10 +182,12 @@ TEST_F(WebUnderLoad, ClientsThatReadNothingHoldNeitherMemoryNorTheLine)
         });
     };
     EXPECT_TRUE(waitUntil(everyoneAnswered, 20000));
-    // What they are sent is the journal's page.
-    char start[16] = {};
-    ASSERT_EQ(::recv(clients.front(), start, sizeof start - 1, MSG_PEEK), ssize_t(sizeof start - 1));
-    EXPECT_STREQ(start, "HTTP/1.0 200 OK");
+    // What each is sent is the journal's page.
+    for (const int fd : clients) {
+        char start[16] = {};
+        ASSERT_EQ(::recv(fd, start, sizeof start - 1, MSG_PEEK), ssize_t(sizeof start - 1));
+        EXPECT_STREQ(start, "HTTP/1.0 200 OK");
+    }
     sample();
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed blocks resident (its quarantine), so only
@@ -148,7 +213,8 @@ TEST_F(WebUnderLoad, ControlCharactersFromTheNetworkNeverReachTheFiles)
     EXPECT_EQ(trimmed(record(1)->CallerName), u"Ann [31m Lee"_s);
     EXPECT_EQ(trimmed(record(1)->CallerNumber), u"555 1234"_s);
 
-    const int fd = openAndAsk(QByteArray("GET /\x1b[2J\x07") + QByteArray(1, '\0')
+    // Refused requests have a short line; this one is served and journaled whole.
+    const int fd = openAndAsk(QByteArray("GET /calls?\x1b[2J\x07") + QByteArray(1, '\0')
         + " HTTP/1.0\r\nX-Pad: " + QByteArray(3000, 'p') + "\r\n\r\n");
     ASSERT_GE(fd, 0);
     const QString www = env.programFolder() + u"/Journal/"_s
@@ -170,9 +236,115 @@ TEST_F(WebUnderLoad, ControlCharactersFromTheNetworkNeverReachTheFiles)
         })) << journalText.toStdString();
     }
     // One entry of at most 1 KiB and the time in front of it.
-    const QByteArray entry = text.mid(text.indexOf("GET /"));
+    const QByteArray entry = text.mid(text.indexOf("GET /calls?"));
     EXPECT_LE(entry.size(), 1024 + 2);
     unload();
+}
+
+// Many slow-head and non-reading clients from one address (scaled down here;
+// the full 1,000 and 256 are a one-off measurement) hold their share of the
+// slots and no more: legitimate requests from another address are answered.
+TEST_F(WebUnderLoad, SlowClientsOfOneAddressLeaveTheOthersServed)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    std::vector<int> slow;
+    const int slowHeads = count("WEB_LOAD_SLOW_HEADS", 100);
+    const int nonReading = count("WEB_LOAD_NON_READING", 40);
+    // Spread over more addresses, the slow heads take every slot and the
+    // longest waiting makes room.
+    const int addresses = std::min(count("WEB_LOAD_ADDRESSES", 1), 250);
+    for (int i = 0; i < slowHeads; ++i) {
+        const QByteArray from = "127.0.0." + QByteArray::number(2 + i % addresses);
+        const int fd = openAndAsk("GET /calls HTTP/1.0\r\nX-Slow: ", from.constData());
+        if (fd >= 0)
+            slow.push_back(fd);
+    }
+    for (int i = 0; i < nonReading; ++i) {
+        const int fd = openAndAsk("GET /Journal HTTP/1.0\r\n\r\n", "127.0.0.2");
+        if (fd >= 0)
+            slow.push_back(fd);
+    }
+    ASSERT_FALSE(slow.empty());
+    qint64 slowest = 0;
+    for (int i = 0; i < 10; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray answer = ask("GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+        slowest = std::max(slowest, timer.elapsed());
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(200).toStdString();
+    }
+    std::cout << "slowest of 10 requests beside " << slowHeads << " slow-head and " << nonReading
+              << " non-reading clients: " << slowest << " ms\n";
+    for (const int fd : slow)
+        ::close(fd);
+    unload();
+}
+
+TEST_F(WebUnderLoad, BadRequestsHardlyGrowTheWebJournal)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_EQ(ask("GET /missing.css HTTP/1.0\r\n\r\n").left(12), "HTTP/1.0 404");
+    const qint64 before = wwwJournalSize();
+    const int requests = count("WEB_LOAD_BAD_REQUESTS", 2000);
+    for (int i = 0; i < requests; ++i) {
+        const int fd = openAndAsk(
+            i % 2 ? "GET /missing.css HTTP/1.0\r\n\r\n" : "BREW / HTTP/1.0\r\n\r\n", "127.0.0.2");
+        ASSERT_GE(fd, 0) << i;
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, testTimeout(5000)); // the answer, so no more than a few wait at a time
+        ::close(fd);
+    }
+    const qint64 grown = wwwJournalSize() - before;
+    std::cout << requests << " bad requests grew the web journal by " << grown << " bytes\n";
+    // At most the refusal lines of one minute or two and their summaries.
+    EXPECT_LT(grown, 2 * 21 * 256);
+    unload();
+}
+
+TEST_F(WebUnderLoad, NoCredentialReachesAJournalAndDeletionNeedsThisSite)
+{
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"1"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
+    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"Vq3-secret-8Lm"_s);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_EQ(line({u"call"_s, u"--number"_s, u"5551234"_s, u"--name"_s, u"Ann Lee"_s, u"--rings"_s, u"1"_s,
+                       u"--fast"_s})
+                  .exitCode,
+        0);
+    ASSERT_TRUE(waitForIdles());
+    ASSERT_EQ(last().size(), 1);
+
+    const QByteArray basic = QByteArray("ada:Vq3-secret-8Lm").toBase64();
+    const QByteArray spellings[] = {
+        "Authorization: Basic " + basic,
+        "authorization:basic " + basic,
+        "AUTHORIZATION:\tBasic " + basic,
+        "Authorization : Basic " + basic,
+        "Authorization\t: Basic " + basic,
+        " Authorization: Basic " + basic,
+        "Proxy-Authorization: Basic " + basic,
+        "Cookie: session=ada:Vq3-secret-8Lm",
+        "X-Api-Key: Vq3-secret-8Lm",
+        "X-Note: Authorization: Basic " + basic,
+    };
+    for (const QByteArray& header : spellings)
+        EXPECT_FALSE(ask("GET /calls HTTP/1.0\r\n" + header + "\r\n\r\n").isEmpty()) << header.toStdString();
+
+    // A deletion that names no page it comes from is refused; the call stays.
+    const QByteArray del
+        = "GET /del?call=1 HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Basic " + basic + "\r\n";
+    const QByteArray refused = ask(del + "\r\n");
+    EXPECT_TRUE(refused.startsWith("HTTP/1.0 403 Forbidden")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains("no Origin or Referer"));
+    EXPECT_EQ(last().size(), 1);
+    EXPECT_TRUE(ask(del + "Referer: http://127.0.0.1/calls\r\n\r\n").startsWith("HTTP/1.0 200 OK"));
+    EXPECT_TRUE(last().isEmpty());
+
+    unload();
+    const QByteArray journals = journalFiles();
+    ASSERT_TRUE(journals.contains("GET /calls 401")) << "the journals were written";
+    for (const QByteArray& clear : {QByteArray("Vq3-secret-8Lm"), basic, basic.left(12)})
+        EXPECT_FALSE(journals.contains(clear)) << clear.toStdString();
 }
 
 } // namespace
