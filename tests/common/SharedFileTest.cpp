@@ -1,13 +1,17 @@
 #include "common/SharedFile.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,6 +83,104 @@ TEST(SharedFile, ALockIsTakenAgainByItsThreadAndWaitedForByOthers)
     }
     other.join();
     EXPECT_TRUE(otherHasIt);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("missing");
+}
+
+// A rewrite that keeps most of a file copies the kept ranges from the old
+// file; the result is the same as writing the whole content.
+TEST(SharedFile, ReplaceFromPiecesJoinsKeptRangesAndNewBytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Data"));
+    QByteArray old;
+    for (int i = 0; i < 300000; ++i)
+        old += char('A' + i % 23);
+    using SharedFile::Piece;
+    struct Row {
+        const char* name;
+        QList<Piece> pieces;
+        QByteArray expected;
+    };
+    const Row rows[] = {
+        {"first record replaced", {Piece{"xyz"}, Piece::kept(3, old.size() - 3)}, "xyz" + old.mid(3)},
+        {"middle removed", {Piece::kept(0, 1000), Piece::kept(2000, old.size() - 2000)},
+            old.left(1000) + old.mid(2000)},
+        {"last replaced", {Piece::kept(0, old.size() - 5), Piece{"12345"}},
+            old.left(old.size() - 5) + "12345"},
+        {"all kept", {Piece::kept(0, old.size())}, old},
+        {"nothing kept", {Piece{"new"}}, "new"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SharedFile::writeAtomically(path, old));
+        ASSERT_TRUE(SharedFile::replaceFromPieces(path, row.pieces))
+            << SharedFile::lastWriteFailure().toStdString();
+        EXPECT_EQ(readAll(path), row.expected);
+    }
+
+    // Through a link, the target is replaced and the link stays.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    ASSERT_TRUE(QFile::link(path, link));
+    ASSERT_TRUE(SharedFile::writeAtomically(link, "via the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(path), QByteArray("via the link"));
+}
+
+// What a failed replace leaves: the old file byte for byte, no temporary,
+// and the reason.
+TEST(SharedFile, AFailedReplaceKeepsTheOldFileAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Last"));
+    ASSERT_TRUE(SharedFile::writeAtomically(path, "1:\\Data\\Log\\2026\\12\\10\\\r\n"));
+    // A range past the old file's end: the copy comes up short.
+    EXPECT_FALSE(SharedFile::replaceFromPieces(path, {SharedFile::Piece::kept(0, 1000)}));
+    EXPECT_FALSE(SharedFile::lastWriteFailure().isEmpty());
+    EXPECT_EQ(readAll(path), QByteArray("1:\\Data\\Log\\2026\\12\\10\\\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Last")});
+
+    EXPECT_FALSE(SharedFile::writeAtomically(dir.filePath(QStringLiteral("none/Last")), "x"));
+    EXPECT_TRUE(SharedFile::lastWriteFailure().contains(QStringLiteral("none/Last")))
+        << SharedFile::lastWriteFailure().toStdString();
+    EXPECT_TRUE(SharedFile::writeAtomically(path, "y"));
+    EXPECT_TRUE(SharedFile::lastWriteFailure().isEmpty()) << "a success clears the reason";
+}
+
+// A new file is the user's alone; an existing one keeps the mode it has
+// (the program folder's installed files stay as they are).
+TEST(SharedFile, NewFilesAndFoldersArePrivateAndOldFilesKeepTheirMode)
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = ::umask(022);
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    const QString installed = dir.filePath(QStringLiteral("installed"));
+    QFile file(installed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(installed).constData(), 0644), 0);
+    const QString folder = dir.filePath(QStringLiteral("a/b/c"));
+    const bool made = SharedFile::makeFolder(folder);
+    ::umask(oldMask);
+    ASSERT_TRUE(SharedFile::writeAtomically(fresh, "x"));
+    ASSERT_TRUE(SharedFile::writeAtomically(installed, "y"));
+    ASSERT_TRUE(made);
+    const auto mode = [](const QString& path) {
+        struct stat info { };
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+    };
+    EXPECT_EQ(mode(fresh), 0600u);
+    EXPECT_EQ(mode(installed), 0644u);
+    for (const char* level : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(mode(dir.filePath(QLatin1String(level))), 0700u) << level;
 }
 
 } // namespace
