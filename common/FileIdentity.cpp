@@ -12,14 +12,9 @@ qint64 nanoseconds(const timespec& at)
     return qint64(at.tv_sec) * 1'000'000'000 + qint64(at.tv_nsec);
 }
 
-} // namespace
-
-FileIdentity FileIdentity::of(const QString& path)
+FileIdentity fromStat(const struct stat& info)
 {
     FileIdentity identity;
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return identity;
     identity.exists = true;
     identity.device = quint64(info.st_dev);
     identity.inode = quint64(info.st_ino);
@@ -27,6 +22,24 @@ FileIdentity FileIdentity::of(const QString& path)
     identity.modified = nanoseconds(info.st_mtim);
     identity.changed = nanoseconds(info.st_ctim);
     return identity;
+}
+
+} // namespace
+
+FileIdentity FileIdentity::of(const QString& path)
+{
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return fromStat(info);
+}
+
+FileIdentity FileIdentity::ofOpen(int descriptor)
+{
+    struct stat info { };
+    if (::fstat(descriptor, &info) != 0)
+        return {};
+    return fromStat(info);
 }
 
 bool FileIdentity::isSettled() const

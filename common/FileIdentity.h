@@ -15,6 +15,8 @@ struct FileIdentity {
     qint64 changed = 0; // status change (ctime), nanoseconds since the epoch
 
     static FileIdentity of(const QString& path);
+    // Of the file an open descriptor reads, whatever its path names by now.
+    static FileIdentity ofOpen(int descriptor);
 
     // Time stamps are coarse (a clock tick, a second on some file systems), so
     // two writes close together can leave a file with the same identity and

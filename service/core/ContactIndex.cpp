@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QLoggingCategory>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 
@@ -62,18 +60,7 @@ ContactIndex::~ContactIndex()
 
 ContactIndex::Identity ContactIndex::identityOf(const QString& path)
 {
-    Identity identity;
-    identity.path = path;
-    struct stat info { };
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return identity;
-    identity.exists = true;
-    identity.device = quint64(info.st_dev);
-    identity.inode = quint64(info.st_ino);
-    identity.size = qint64(info.st_size);
-    identity.seconds = qint64(info.st_mtim.tv_sec);
-    identity.nanoseconds = qint64(info.st_mtim.tv_nsec);
-    return identity;
+    return {path, FileIdentity::of(path)};
 }
 
 ContactIndex::SnapshotPtr ContactIndex::build(const QString& path)
@@ -92,14 +79,11 @@ ContactIndex::SnapshotPtr ContactIndex::build(const QString& path)
     }
     // What was opened, not what the path names by now: a file replaced
     // meanwhile makes this index stale at once, never a wrong one current.
-    struct stat info { };
-    if (::fstat(file.handle(), &info) != 0)
+    snapshot->identity = {path, FileIdentity::ofOpen(file.handle())};
+    if (!snapshot->identity.file.exists)
         return snapshot;
-    Identity& identity = snapshot->identity;
-    identity = {path, true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-        qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)};
 
-    const qint32 count = FixedRecord::wholeRecords(identity.size, ContactRecord::Size);
+    const qint32 count = FixedRecord::wholeRecords(snapshot->identity.file.size, ContactRecord::Size);
     snapshot->byNumber.reserve(count);
     QByteArray block(qsizetype(std::min(count, kBlockRecords)) * ContactRecord::Size, Qt::Uninitialized);
     for (qint32 n = 0; n < count;) {
@@ -166,7 +150,8 @@ ContactIndex::SnapshotPtr ContactIndex::usable(const Identity& now)
     }
     // An index of another file, or none, says nothing of this one; a small
     // file is read through as fast as the index would answer.
-    if (!m_current || m_current->identity.path != now.path || !now.exists || now.size <= ReadThroughBytes)
+    if (!m_current || m_current->identity.path != now.path || !now.file.exists
+        || now.file.size <= ReadThroughBytes)
         return nullptr;
     return m_current;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/ContactRecord.h"
+#include "common/FileIdentity.h"
 
 #include <QHash>
 #include <QString>
@@ -48,12 +49,7 @@ public:
 private:
     struct Identity {
         QString path;
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 seconds = 0;
-        qint64 nanoseconds = 0;
+        FileIdentity file;
         bool operator==(const Identity&) const = default;
     };
     // Record numbers by trimmed CallerNumber: the first, and any later ones
