@@ -1,19 +1,15 @@
-#include "common/AppPaths.h"
 #include "common/ChannelMessages.h"
 #include "common/ContactRecord.h"
-#include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
-#include "platform/SingleInstanceLock.h"
+#include "tests/e2e/DesktopInstallation.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/DataFiles.h"
-#include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -21,33 +17,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool serviceEnded()
-{
-    const SingleInstanceLock lock(AppPaths::runtimeFolder() + u"/RingvaleSvc.lock"_s);
-    return lock.state() == SingleInstanceLock::State::Acquired;
-}
+class CallerPopUpEndToEnd : public DesktopInstallation { };
 
 // The real desktop over the real service: a call on the simulated line from
 // a known contact reaches the pop-up, and the end of the call greets the
 // service twice.
-TEST(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice)
+TEST_F(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice)
 {
-    FakeSystemctl systemctl;
-    ASSERT_TRUE(systemctl.isValid());
-    systemctl.setState(u"not-found"_s, u"inactive"_s);
-    TestEnvironment env;
-    env.installShippedDefaults();
-    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"),
-        env.programFolder() + u"/Trans/English.txt"_s));
-    const auto set = [](const QString& key, const QString& name, const QString& value) {
-        ASSERT_TRUE(RegistryRoutines::forProduct(key).setString(name, value)) << name.toStdString();
-    };
-    set(QString(), u"First"_s, u"0"_s);
-    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
-    set(u"Events\\TabInCommingCall"_s, u"chkICViewCD"_s, u"1"_s);
-    set(u"Events\\TabInCommingCall"_s, u"cmbCallDisplayStyleIncomming"_s, u"0"_s);
-    set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
+    ASSERT_NO_FATAL_FAILURE(showCallsInThePopUp());
     ContactRecord ann = contactAsEditorWrites(u"Ann Lee (work)"_s, u"5551234"_s);
     ann.PictureFile = u"ann.png"_s;
     ann.EventsMode = u"3"_s;
@@ -64,25 +41,9 @@ TEST(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice)
 
     ChannelListener listener(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    QProcessEnvironment environment = env.processEnvironment();
-    if (environment.value(u"QT_QPA_PLATFORM"_s).isEmpty())
-        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QProcessEnvironment environment = desktopEnvironment();
     environment.insert(u"QT_LOGGING_RULES"_s, u"ringvale.shell.debug=true"_s);
-    QProcess desktop;
-    // Whatever failed, nothing started here outlives the test.
-    const auto cleanup = qScopeGuard([&desktop] {
-        if (desktop.state() != QProcess::NotRunning) {
-            desktop.kill();
-            desktop.waitForFinished();
-        }
-        MessageControl proc;
-        if (proc.Channel(ChannelNumber::ProcChannel)) {
-            proc.Send(MessageName::Unload.toString());
-            proc.Flush(2000);
-        }
-    });
-    desktop.setProcessEnvironment(environment);
-    desktop.start(TestEnvironment::binary(u"Ringvale"_s), {});
+    startDesktop({}, environment);
     QByteArray errors;
     const auto said = [&] {
         errors += desktop.readAllStandardError();

@@ -1,15 +1,10 @@
-#include "common/AppPaths.h"
 #include "common/ChannelMessages.h"
-#include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
-#include "platform/SingleInstanceLock.h"
+#include "tests/e2e/DesktopInstallation.h"
 #include "tests/support/FakeSendmail.h"
-#include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -52,18 +47,11 @@ QString decodedHeader(const QByteArray& message, const QByteArray& name)
 
 // The real desktop, its service and its Postrun in one installation, with a
 // sendmail of the test's first on PATH.
-class MailThroughPostrun : public ::testing::Test {
+class MailThroughPostrun : public DesktopInstallation {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(systemctl.isValid());
-        systemctl.setState(u"not-found"_s, u"inactive"_s);
-        env.installShippedDefaults();
-        ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"),
-            env.programFolder() + u"/Trans/English.txt"_s));
-        set(QString(), u"First"_s, u"0"_s);
-        set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
+        ASSERT_NO_FATAL_FAILURE(DesktopInstallation::SetUp());
         set(u"Forward\\Mail"_s, u"chkSendToMail"_s, u"1"_s);
         set(u"Forward\\Mail"_s, u"cmbActMail"_s, u"0"_s);
         set(u"Forward\\Mail"_s, u"txtMailTo"_s, u"ann@example.com"_s);
@@ -74,15 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        if (desktop.state() != QProcess::NotRunning) {
-            desktop.kill();
-            desktop.waitForFinished();
-        }
-        MessageControl proc;
-        if (proc.Channel(ChannelNumber::ProcChannel)) {
-            proc.Send(MessageName::Unload.toString());
-            proc.Flush(2000);
-        }
+        DesktopInstallation::TearDown();
         MessageControl postrun;
         if (postrun.Channel(ChannelNumber::PostrunChannel)) {
             postrun.Send(MessageName::Unload.toString());
@@ -90,18 +70,9 @@ protected:
         }
     }
 
-    static void set(const QString& subkey, const QString& name, const QString& value)
-    {
-        const RegistryRoutines key = RegistryRoutines::forProduct(subkey);
-        (void)key.CreateKey();
-        ASSERT_TRUE(key.setString(name, value)) << name.toStdString();
-    }
-
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment environment = env.processEnvironment();
-        if (environment.value(u"QT_QPA_PLATFORM"_s).isEmpty())
-            environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        QProcessEnvironment environment = desktopEnvironment();
         environment.insert(u"PATH"_s, sendmail.path());
         return environment;
     }
@@ -119,24 +90,14 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     }
 
-    static bool ended(const QString& lockName)
-    {
-        const SingleInstanceLock lock(AppPaths::runtimeFolder() + u'/' + lockName);
-        return lock.state() == SingleInstanceLock::State::Acquired;
-    }
-
-    FakeSystemctl systemctl;
-    TestEnvironment env;
     FakeSendmail sendmail;
-    QProcess desktop;
 };
 
 } // namespace
 
 TEST_F(MailThroughPostrun, AForwardedCallReachesSendmailOnceWithTheFilledSubject)
 {
-    desktop.setProcessEnvironment(environment());
-    desktop.start(TestEnvironment::binary(u"Ringvale"_s), {});
+    startDesktop({}, environment());
     ASSERT_TRUE(desktop.waitForStarted(testTimeout(5000)));
     // The desktop started its service beside it (and its Postrun, started
     // again for each mail).

@@ -1,0 +1,83 @@
+#include "tests/e2e/DesktopInstallation.h"
+
+#include "common/AppPaths.h"
+#include "common/ChannelMessages.h"
+#include "common/RegistryRoutines.h"
+#include "platform/MessageControl.h"
+#include "platform/SingleInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace Qt::StringLiterals;
+
+void DesktopInstallation::SetUp()
+{
+    ASSERT_TRUE(systemctl.isValid());
+    systemctl.setState(u"not-found"_s, u"inactive"_s);
+    env.installShippedDefaults();
+    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"),
+        env.programFolder() + u"/Trans/English.txt"_s));
+    ASSERT_NO_FATAL_FAILURE(set(QString(), u"First"_s, u"0"_s));
+    ASSERT_NO_FATAL_FAILURE(set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s));
+}
+
+void DesktopInstallation::TearDown()
+{
+    for (QProcess* process : m_started) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+    }
+    MessageControl proc;
+    if (proc.Channel(ChannelNumber::ProcChannel)) {
+        proc.Send(MessageName::Unload.toString());
+        proc.Flush(2000);
+    }
+}
+
+void DesktopInstallation::set(const QString& subkey, const QString& name, const QString& value)
+{
+    ASSERT_TRUE(RegistryRoutines::forProduct(subkey).setString(name, value)) << name.toStdString();
+}
+
+void DesktopInstallation::showCallsInThePopUp()
+{
+    set(u"Events\\TabInCommingCall"_s, u"chkICViewCD"_s, u"1"_s);
+    set(u"Events\\TabInCommingCall"_s, u"cmbCallDisplayStyleIncomming"_s, u"0"_s);
+    set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
+}
+
+QProcessEnvironment DesktopInstallation::desktopEnvironment() const
+{
+    QProcessEnvironment environment = env.processEnvironment();
+    if (environment.value(u"QT_QPA_PLATFORM"_s).isEmpty())
+        environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    return environment;
+}
+
+void DesktopInstallation::startDesktop(const QStringList& arguments)
+{
+    startDesktop(desktop, arguments, desktopEnvironment());
+}
+
+void DesktopInstallation::startDesktop(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    startDesktop(desktop, arguments, environment);
+}
+
+void DesktopInstallation::startDesktop(
+    QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    m_started.push_back(&process);
+    process.setProcessEnvironment(environment);
+    process.start(TestEnvironment::binary(u"Ringvale"_s), arguments);
+}
+
+bool DesktopInstallation::ended(const QString& lockName)
+{
+    const SingleInstanceLock lock(AppPaths::runtimeFolder() + u'/' + lockName);
+    return lock.state() == SingleInstanceLock::State::Acquired;
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tests/support/FakeSystemctl.h"
+#include "tests/support/TestEnvironment.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+// A throw-away installation after its first run, with the service in plain
+// mode (no unit installed), for tests that start the real desktop program.
+// Whatever a test starts here ends with it: the desktops it started are
+// killed and the service is sent UNLOAD.
+class DesktopInstallation : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static void set(const QString& subkey, const QString& name, const QString& value);
+    // Incoming calls shown in the pop-up window as soon as they ring.
+    static void showCallsInThePopUp();
+
+    // Offscreen unless the run names a platform (the X server's run does).
+    QProcessEnvironment desktopEnvironment() const;
+    // Starts the installation's desktop, or another process of the fixture
+    // (it must outlive the test's body: TearDown ends it).
+    void startDesktop(const QStringList& arguments = {});
+    void startDesktop(const QStringList& arguments, const QProcessEnvironment& environment);
+    void startDesktop(QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment);
+
+    // A program's one-instance lock is free again once it has ended.
+    static bool ended(const QString& lockName);
+    static bool serviceEnded() { return ended(QStringLiteral("RingvaleSvc.lock")); }
+
+    FakeSystemctl systemctl;
+    TestEnvironment env;
+    QProcess desktop;
+
+private:
+    std::vector<QProcess*> m_started;
+};
