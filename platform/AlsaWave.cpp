@@ -247,3 +247,7 @@ std::unique_ptr<AudioCapture> AlsaWave::openCapture(
     }
     return std::make_unique<AlsaCapture>(pcm, format.nChannels);
 }
+
+// Its own moc code: a program that links the platform library without this
+// back-end then does not load its outside library.
+#include "moc_AlsaWave.cpp"

@@ -289,3 +289,7 @@ void CurlSmtpMail::run()
         curl_multi_remove_handle(m_multi, easy);
     }
 }
+
+// Its own moc code: a program that links the platform library without this
+// back-end then does not load its outside library.
+#include "moc_CurlSmtpMail.cpp"

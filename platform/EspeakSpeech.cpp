@@ -248,3 +248,7 @@ void EspeakSpeech::finish(quint64 job, const PcmSound& sound, const QString& err
     else
         emit SynthesisFailed(job, error);
 }
+
+// Its own moc code: a program that links the platform library without this
+// back-end then does not load its outside library.
+#include "moc_EspeakSpeech.cpp"
