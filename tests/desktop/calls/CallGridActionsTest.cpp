@@ -3,10 +3,12 @@
 #include "common/CallStore.h"
 #include "common/DataPaths.h"
 #include "common/FixedRecord.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/model/mdlCallStore.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -39,8 +41,7 @@ protected:
         voice.ReadMark = u" "_s;
         writeDay(kDay, {storedCall(u"a"_s, u"1"_s, u"10:01:00"_s), unread, voice});
         writeLast({u"3:"_s + kDay, u"2:"_s + kDay, u"1:"_s + kDay});
-        grid.Clear();
-        AppendDayRows(grid, kDay);
+        LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
     }
 
