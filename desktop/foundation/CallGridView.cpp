@@ -35,10 +35,11 @@ CallGridView::CallGridView(vbalGrid& grid, CallListModel& model)
     , m_model(model)
 {
     connect(&m_model, &QAbstractItemModel::modelReset, this, &CallGridView::fillAll);
-    connect(&m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
-        for (int r = first; r <= last; ++r)
-            fillRow(m_grid.Rows() + 1, r);
-    });
+    connect(
+        &m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+            for (int r = first; r <= last; ++r)
+                fillRow(m_grid.Rows() + 1, r);
+        });
     connect(&m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
         [this](const QModelIndex&, int first, int last) {
             for (int r = first; r <= last; ++r) {
@@ -77,8 +78,8 @@ void CallGridView::fillAll()
 
 void CallGridView::fillRow(qint32 gridRow, int modelRow)
 {
-    SetCallRowCells(m_grid, gridRow, m_model.content(modelRow), m_model.recordNumber(modelRow),
-        m_model.rowKey(modelRow));
+    SetCallRowCells(
+        m_grid, gridRow, m_model.content(modelRow), m_model.recordNumber(modelRow), m_model.rowKey(modelRow));
 }
 
 int CallGridView::modelRow(qint32 gridRow) const

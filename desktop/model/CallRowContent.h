@@ -12,7 +12,7 @@
 // note. The call list's model serves it; the grids draw it.
 struct CallRowContent {
     std::array<QString, 13> texts; // columns 1 to 13; column 13 empty in the search's rows
-    std::array<qint32, 3> images { -1, -1, -1 }; // columns 1 to 3; -1 none
+    std::array<qint32, 3> images{-1, -1, -1}; // columns 1 to 3; -1 none
     bool unread = false; // bold
     QString note; // column 10; empty: no note
     qint32 noteExtraHeight = 0; // pixels below the row for the note; 0 without one

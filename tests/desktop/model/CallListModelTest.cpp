@@ -89,7 +89,8 @@ TEST_F(CallListModelTest, EachRowShowsItsCallAndNamesItByDataNotText)
         EXPECT_EQ(cell(c.row, CallColumn::Type), c.length);
         EXPECT_EQ(cell(c.row, CallColumn::FileName), c.fileName);
         EXPECT_EQ(calls.data(first, CallListModel::NoteExtraHeightRole).toInt(), c.noteHeight);
-        EXPECT_EQ(cell(c.row, CallColumn::When), u"Thursday, December 10, 2026 "_s + cell(c.row, CallColumn::SortDate).mid(11));
+        EXPECT_EQ(cell(c.row, CallColumn::When),
+            u"Thursday, December 10, 2026 "_s + cell(c.row, CallColumn::SortDate).mid(11));
         EXPECT_EQ(cell(c.row, CallColumn::Folder), kDay);
         EXPECT_EQ(cell(c.row, CallColumn::Index), QString::number(c.number));
     }
