@@ -157,6 +157,19 @@ TEST_F(CallListModelTest, DeletingRenumbersTheRowsOfThatDayOnly)
     EXPECT_EQ(names(), u"Ann:1 Carol:2 Eve:1"_s);
 }
 
+// A list that names one call twice (Data/Last after damage): once the call
+// is deleted, no row may go on naming its number, which is now the next
+// call's.
+TEST_F(CallListModelTest, DeletingACallDropsEveryRowThatListedIt)
+{
+    writeLast({u"2:"_s + kDay, u"3:"_s + kDay, u"2:"_s + kDay});
+    LoadLastCalls(calls);
+    ASSERT_EQ(names(), u"Bob:2 Carol:3 Bob:2"_s);
+    ASSERT_TRUE(DeleteCalls(calls, {0}));
+    EXPECT_EQ(names(), u"Carol:2"_s);
+    EXPECT_EQ(dayNames(kDay), (QStringList{u"Ann"_s, u"Carol"_s, u"Dan"_s}));
+}
+
 TEST_F(CallListModelTest, TheRecentCallsLoseStaleLinesAndRemovedRows)
 {
     writeLast({u"4:"_s + kDay, u"9:"_s + kDay, u"1:"_s + kOtherDay, u"2:"_s + kDay});
