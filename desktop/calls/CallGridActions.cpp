@@ -3,27 +3,26 @@
 #include "common/CallStore.h"
 #include "common/FixedRecord.h"
 #include "common/SharedFile.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/WindowUtilities.h"
-#include "desktop/foundation/mdlCallStore.h"
+#include "desktop/model/mdlCallStore.h"
 
 #include <cstdio>
 
 namespace {
 
-constexpr int kNotesWidth = 256;
-
 qint32 numberOf(const vbalGrid& grid, qint32 row)
 {
-    return grid.CellText(row, CallColumn::Index).toInt();
+    return CallOfRow(grid, row).recordNumber;
 }
 
 QString folderOf(const vbalGrid& grid, qint32 row)
 {
-    return grid.CellText(row, CallColumn::Folder);
+    return CallOfRow(grid, row).dayFolder;
 }
 
 void sayNotWritten(const char* what, const vbalGrid& grid, qint32 row)
@@ -54,38 +53,33 @@ void CallGridMouseUp(vbalGrid& grid, qint32 button, qint32 column)
         return;
     if (column < 0)
         column = grid.SelectedColumn();
+    CallGridView* view = FindCallGrid(grid);
+    if (!view)
+        return;
+    const int at = view->modelRow(row);
     if (button == 1 && column == CallColumn::Flag) {
         const bool flagged = grid.CellIcon(row, CallColumn::Flag) >= 0;
-        if (SetCallFlag(numberOf(grid, row), folderOf(grid, row),
-                flagged ? QStringLiteral("0") : QStringLiteral("1")))
-            grid.SetCellIcon(row, CallColumn::Flag, flagged ? -1 : CallImage::Flag);
-        else
+        if (!SetRowFlag(view->model(), at, !flagged))
             sayNotWritten("flag", grid, row);
     }
     if (g_bMarkAsReadInPlay && !SelectedRowHasWave(grid) && grid.CellFont(row, CallColumn::When).bold()) {
-        if (MarkCallRead(numberOf(grid, row), folderOf(grid, row), QStringLiteral("1")))
-            SetRowReadFont(grid, row, false);
-        else
+        if (!MarkRowRead(view->model(), at))
             sayNotWritten("read mark", grid, row);
     }
 }
 
 bool SaveNote(vbalGrid& grid, qint32 row, const QString& text)
 {
-    if (row < 1 || row > grid.Rows())
+    CallGridView* view = FindCallGrid(grid);
+    if (!view || row < 1 || row > grid.Rows())
         return false;
-    const QString folder = folderOf(grid, row);
-    const qint32 number = numberOf(grid, row);
     CallRecord record;
-    if (!ReadCallRecord(record, folder, number))
+    if (!ReadCallRecord(record, folderOf(grid, row), numberOf(grid, row)))
         return false;
-    // The field as it will be stored: cut to its bytes, blank-padded.
-    record.Notes = FixedRecord::readField(FixedRecord::fitField(text, kNotesWidth));
-    if (!WriteCallRecord(record, folder, number)) {
+    if (!SaveRowNote(view->model(), view->modelRow(row), text)) {
         sayNotWritten("note", grid, row);
         return false;
     }
-    SetRowNote(grid, row, record.Notes);
     return true;
 }
 
@@ -114,13 +108,13 @@ bool RowHoldsCall(const vbalGrid& grid, qint32 row, const ShownCall& call)
 
 bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& text)
 {
-    QString notes;
+    CallRecord stored;
     const bool written = ChangeCallRecord(call.number, call.folder, [&](CallRecord& record) {
         if (record.CallDate != call.callDate || record.CallTime != call.callTime
             || record.CallerNumber != call.callerNumber)
             return false;
-        record.Notes = FixedRecord::readField(FixedRecord::fitField(text, kNotesWidth));
-        notes = record.Notes;
+        record.Notes = NotesFieldFor(text);
+        stored = record;
         return true;
     });
     if (!written) {
@@ -136,6 +130,12 @@ bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& 
         }
         return false;
     }
+    // Every row that lists the call shows the note; a grid filled cell by
+    // cell (the search's) shows it on the row that still holds the call.
+    if (CallGridView* view = FindCallGrid(grid)) {
+        ShowStoredCall(view->model(), call.folder, call.number, stored);
+        return true;
+    }
     if (!RowHoldsCall(grid, row, call)) {
         row = 0;
         for (qint32 r = 1; r <= grid.Rows() && row == 0; ++r)
@@ -143,6 +143,6 @@ bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& 
                 row = r;
     }
     if (row > 0)
-        SetRowNote(grid, row, notes);
+        SetRowNote(grid, row, stored.Notes);
     return true;
 }

@@ -7,7 +7,9 @@
 #include <optional>
 
 // What the call windows do with a call grid's rows: the delete command, a
-// click on a row, and storing a call's note.
+// click on a row, and storing a call's note. The grid is the view of a call
+// list (CallGridView), whose model names each row's call; a grid the search
+// filled cell by cell is read from its cells.
 
 // The delete command: in the recent-calls view, unless the setting says to
 // delete from the day files too, only the selected lines of Data/Last go;

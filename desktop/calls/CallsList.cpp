@@ -1,23 +1,22 @@
 #include "desktop/calls/CallsList.h"
 
-#include "common/CallRecord.h"
 #include "common/DataPaths.h"
-#include "common/RecordFile.h"
 #include "desktop/calls/CallGridActions.h"
 #include "desktop/calls/frmDater.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/LastCalls.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/model/mdlCallStore.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/KeyedPopupMenu.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QFileInfo>
 #include <QWidget>
 
 namespace {
@@ -37,6 +36,7 @@ CallsList::CallsList(QWidget& window, vbalGrid& grid, const QList<QAction*>& but
     std::function<void()> openDetails)
     : m_window(window)
     , m_grid(grid)
+    , m_calls(CallGridOf(grid, CallGrid::Main).model())
     , m_buttons(buttons)
     , m_menu(menu)
     , m_openDetails(std::move(openDetails))
@@ -79,40 +79,26 @@ void CallsList::SetCallsHeaders()
 void CallsList::CreateCallsList(const QString& sPath)
 {
     MainWindowSurfaces& window = CurrentMainWindow();
-    m_grid.Clear();
     m_grid.SetRedraw(false);
     m_shownDay = SelectedTreeItem;
-    const QString file = sPath + QStringLiteral("Data");
-    if (!QFileInfo(file).isFile()) {
-        window.SetNoItemsVisible(true);
-        window.SetPanelText(2, u"0 " + g_sTrans(19));
-        window.MakeEditMenuEna(false);
-        m_grid.SetRedraw(true);
-        return;
+    // sPath is SelectedTreeItem's own folder; the list reads it by its stored form.
+    Q_UNUSED(sPath);
+    {
+        const ProgressOnMainWindow progress(m_calls);
+        LoadDayCalls(m_calls, SelectedTreeItem);
     }
-    // Whole records only: a tail the service is still writing, or one a
-    // crash left, is no call.
-    const qint32 count = RecordFile(file, CallRecord::Size).count();
-    window.SetPanelText(2, QString::number(count) + u' ' + g_sTrans(19));
-    window.SetProgressMinimum(0);
-    window.SetProgressMaximum(count + 1);
-    window.SetProgressValue(0);
-    window.SetProgressVisible(true);
-    AppendDayRows(m_grid, SelectedTreeItem, CallGrid::Main, [&window] {
-        window.SetNoItemsVisible(false);
-        window.SetProgressValue(window.ProgressValue() + 1);
-    });
+    window.SetPanelText(2, QString::number(m_calls.rowCount()) + u' ' + g_sTrans(19));
     if (m_grid.Rows() == 0) {
         window.SetNoItemsVisible(true);
         window.MakeEditMenuEna(false);
     } else {
+        window.SetNoItemsVisible(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_grid.Sort();
         QApplication::restoreOverrideCursor();
         m_grid.SetSelectedRow(1);
         window.MakeEditMenuEna(true);
     }
-    window.SetProgressVisible(false);
     m_grid.SetRedraw(true);
     m_grid.SetBorderStyle(1);
 }

@@ -7,13 +7,15 @@
 
 #include <functional>
 
+class CallListModel;
 class KeyedPopupMenu;
 class QAction;
 class QWidget;
 class frmDater;
 class vbalGrid;
 
-// The main window's call list: its grid (vbalGrid1), the folder toolbar
+// The main window's call list: its calls (a CallListModel the grid
+// vbalGrid1 is the view of), the folder toolbar
 // (cToolbar2: 0 recent calls, 1 today, 2 a day picked in frmDater, 3
 // delete) with the View menu's marks, the header sort and the clicks on
 // rows. The main window holds one and hands it its controls.
@@ -62,11 +64,15 @@ public:
     // The date picker while it is open; null otherwise.
     frmDater* Dater() const;
 
+    // The calls the list shows, in the order they were read.
+    CallListModel& Calls() const { return m_calls; }
+
 private:
     void setMarks(qint32 pressed);
 
     QWidget& m_window;
     vbalGrid& m_grid;
+    CallListModel& m_calls; // the grid's own
     QList<QAction*> m_buttons;
     KeyedPopupMenu& m_menu;
     std::function<void()> m_openDetails;

@@ -3,6 +3,7 @@
 #include "common/CallStore.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
@@ -56,10 +57,9 @@ SavedCall SelectedCall(const vbalGrid& grid)
     call.description = grid.CellText(row, CallColumn::Description);
     call.length = grid.CellText(row, CallColumn::Type);
     call.note = grid.CellText(row, CallColumn::Note);
-    bool ok = false;
-    const qint32 number = grid.CellText(row, CallColumn::Index).toInt(&ok);
+    const GridCall shown = CallOfRow(grid, row);
     CallRecord record;
-    if (ok && ReadCallRecord(record, grid.CellText(row, CallColumn::Folder), number)) {
+    if (shown.recordNumber > 0 && ReadCallRecord(record, shown.dayFolder, shown.recordNumber)) {
         call.callerName = FixedRecord::trimBlanks(record.CallerName);
         call.callerNumber = FixedRecord::trimBlanks(record.CallerNumber);
         call.dateTime

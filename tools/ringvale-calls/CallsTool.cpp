@@ -1,9 +1,8 @@
 #include "tools/ringvale-calls/CallsTool.h"
 
 #include "common/SharedFile.h"
-#include "desktop/calls/CallGridActions.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/mdlCallStore.h"
+#include "desktop/model/mdlCallStore.h"
 #include "tools/ringvale-calls/ListCommands.h"
 #include "tools/ringvale-calls/ToolRows.h"
 
@@ -50,14 +49,14 @@ void fillDay(vbalGrid& grid, const QString& folder)
     grid.SetRedraw(true);
 }
 
-// The row that shows call n; 0 when none does.
-qint32 rowOf(const vbalGrid& grid, qint32 n)
+// The row of call n; -1 when the day has none.
+int rowOf(const CallListModel& calls, qint32 n)
 {
-    for (qint32 r = 1; r <= grid.Rows(); ++r) {
-        if (grid.CellText(r, CallColumn::Index).toInt() == n)
+    for (int r = 0; r < calls.rowCount(); ++r) {
+        if (calls.recordNumber(r) == n)
             return r;
     }
-    return 0;
+    return -1;
 }
 
 int printRows(const QString& folder, const QString& screenshot, QTextStream& out, QTextStream& err)
@@ -138,19 +137,19 @@ int runCallsTool(const QStringList& args, QTextStream& out, QTextStream& err)
         if (MarkCallRead(numbers[0], folder, u"1"_s))
             return 0;
     } else {
-        vbalGrid grid;
-        fillDay(grid, folder);
-        QList<qint32> rows;
+        CallListModel calls;
+        LoadDayCalls(calls, folder);
+        QList<int> rows;
         for (const qint32 n : std::as_const(numbers)) {
-            const qint32 row = rowOf(grid, n);
-            if (row == 0) {
+            const int row = rowOf(calls, n);
+            if (row < 0) {
                 err << "ringvale-calls: no call " << n << " in " << folder << "\n";
                 return 1;
             }
             rows.append(row);
         }
         if (command == u"note") {
-            if (SaveNote(grid, rows[0], args[3]))
+            if (SaveRowNote(calls, rows[0], args[3]))
                 return 0;
             const QString reason = SharedFile::lastWriteFailure();
             if (reason.isEmpty())
@@ -159,10 +158,7 @@ int runCallsTool(const QStringList& args, QTextStream& out, QTextStream& err)
                 err << "ringvale-calls: nothing written: " << reason << "\n";
             return 1;
         }
-        for (const qint32 row : std::as_const(rows))
-            grid.SelectRow(row);
-        const bool deleted = DeleteSelectedCalls(grid);
-        return deleted ? 0 : 1;
+        return DeleteCalls(calls, rows) ? 0 : 1;
     }
     const QString reason = SharedFile::lastWriteFailure();
     if (reason.isEmpty())

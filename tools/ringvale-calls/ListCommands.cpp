@@ -1,11 +1,11 @@
 #include "tools/ringvale-calls/ListCommands.h"
 
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
 #include "desktop/foundation/LastCalls.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/foundation/mdlCallStore.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/foundation/mdlJournals.h"
 #include "tools/ringvale-calls/ToolRows.h"
@@ -92,17 +92,18 @@ int removeLast(const QStringList& args, QTextStream& err, QString& why)
     SetMainWindow(&window);
     vbalGrid grid;
     fillLast(grid);
+    SetMainWindow(nullptr);
+    // Rows as last lists them, newest first; the calls by the list's model.
+    const CallGridView& view = CallGridOf(grid);
+    QList<int> chosen;
     for (const qint32 row : std::as_const(rows)) {
         if (row > grid.Rows()) {
             err << "ringvale-calls: the recent calls have no row " << row << "\n";
-            SetMainWindow(nullptr);
             return 1;
         }
-        grid.SelectRow(row);
+        chosen.append(view.modelRow(row));
     }
-    const bool written = RemoveSelectedFromLast(grid);
-    SetMainWindow(nullptr);
-    return written ? 0 : 1;
+    return RemoveFromLast(view.model(), chosen) ? 0 : 1;
 }
 
 int search(const QStringList& args, QTextStream& out, QTextStream& err, QString& why)

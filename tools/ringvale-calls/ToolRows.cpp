@@ -1,6 +1,7 @@
 #include "tools/ringvale-calls/ToolRows.h"
 
 #include "common/TranslationFile.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/Translation.h"
 
@@ -27,10 +28,11 @@ void loadEnglish()
 
 void printRow(QTextStream& out, const vbalGrid& grid, qint32 r, bool withFile)
 {
-    out << grid.CellText(r, CallColumn::Index) << '\t' << grid.CellText(r, CallColumn::Caller) << '\t'
+    // A list's rows name their call by the model; the search's by their cells.
+    const GridCall call = CallOfRow(grid, r);
+    out << call.recordNumber << '\t' << grid.CellText(r, CallColumn::Caller) << '\t'
         << grid.CellText(r, CallColumn::When) << '\t' << grid.CellText(r, CallColumn::Description) << '\t'
-        << grid.CellText(r, CallColumn::Folder) << '\t'
-        << (grid.CellFont(r, CallColumn::Caller).bold() ? "bold" : "normal") << '\t'
+        << call.dayFolder << '\t' << (grid.CellFont(r, CallColumn::Caller).bold() ? "bold" : "normal") << '\t'
         << image(grid, r, CallColumn::Emergency) << ',' << image(grid, r, CallColumn::Flag) << ','
         << image(grid, r, CallColumn::Type) << '\t' << grid.RowHeight(r);
     if (withFile)

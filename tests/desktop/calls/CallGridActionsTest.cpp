@@ -3,10 +3,12 @@
 #include "common/CallStore.h"
 #include "common/DataPaths.h"
 #include "common/FixedRecord.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/model/mdlCallStore.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -39,8 +41,7 @@ protected:
         voice.ReadMark = u" "_s;
         writeDay(kDay, {storedCall(u"a"_s, u"1"_s, u"10:01:00"_s), unread, voice});
         writeLast({u"3:"_s + kDay, u"2:"_s + kDay, u"1:"_s + kDay});
-        grid.Clear();
-        AppendDayRows(grid, kDay);
+        LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
     }
 
@@ -131,6 +132,28 @@ TEST_F(CallGridActionsTest, ClickingTheFlagColumnSetsAndClearsTheFlag)
     QFile::remove(DataPaths::native(DataPaths::dayFile(kDay)));
     click(2, CallColumn::Flag);
     EXPECT_EQ(grid.CellIcon(2, CallColumn::Flag), -1);
+}
+
+// The grid sorted otherwise than the day file: a click acts on the call the
+// clicked row shows, and a deletion on the calls the selected rows show.
+TEST_F(CallGridActionsTest, ActionsTakeTheCallOfTheRowAsTheGridSortedIt)
+{
+    grid.SortCriteria().Add(CallColumn::CallerName, GridSort::Descending, 0);
+    grid.Sort();
+    ASSERT_EQ(grid.CellText(1, CallColumn::CallerName), u"c"_s);
+    click(1, CallColumn::Flag);
+    EXPECT_EQ(FixedRecord::trimBlanks(stored(3).FlagMark), u"1"_s);
+    EXPECT_NE(FixedRecord::trimBlanks(stored(1).FlagMark), u"1"_s);
+    EXPECT_EQ(grid.CellIcon(1, CallColumn::Flag), CallImage::Flag);
+
+    grid.SetSelectedRow(3); // a
+    ASSERT_TRUE(DeleteChosenCalls(grid, false));
+    EXPECT_EQ(dayNames(kDay), (QStringList{u"b"_s, u"c"_s}));
+    EXPECT_EQ(grid.CellText(1, CallColumn::CallerName), u"c"_s);
+    EXPECT_EQ(grid.CellText(1, CallColumn::Index), u"2"_s) << "renumbered as its record moved";
+    click(1, CallColumn::Flag);
+    EXPECT_EQ(FixedRecord::trimBlanks(stored(2).FlagMark), u"0"_s);
+    EXPECT_EQ(grid.CellIcon(1, CallColumn::Flag), -1);
 }
 
 TEST_F(CallGridActionsTest, AClickMarksAnUnreadCallReadOnlyWhenSetAndWithoutARecording)

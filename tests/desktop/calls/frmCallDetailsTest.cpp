@@ -7,8 +7,10 @@
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/model/mdlCallStore.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/BalloonTip.h"
 #include "platform/widgets/KeyedPopupMenu.h"
@@ -65,8 +67,7 @@ protected:
 
     void fill()
     {
-        grid.Clear();
-        AppendDayRows(grid, kDay);
+        LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
     }
 

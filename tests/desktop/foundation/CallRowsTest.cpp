@@ -1,5 +1,6 @@
 #include "desktop/foundation/CallRows.h"
 
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/support/CallDays.h"
@@ -169,17 +170,24 @@ TEST_F(CallRowsGridTest, ReadFontSwapsTheEnvelopeOfAVoiceMessageOnly)
     }
 }
 
-TEST_F(CallRowsGridTest, RenumberRowsLowersOnlyTheLaterCallsOfThatDay)
+TEST_F(CallRowsGridTest, TheGridFollowsItsListsRenumbering)
 {
+    CallListModel& calls = CallGridOf(grid).model();
     for (qint32 n = 1; n <= 4; ++n)
-        addRow(storedCall(u"a"_s, u"1"_s, u"10:00:00"_s), n);
-    SetCallRow(grid, 5, storedCall(u"b"_s, u"1"_s, u"10:00:00"_s), u"\\Data\\Log\\2026\\12\\09\\"_s, 3);
-    RenumberRows(grid, 2, kDay);
+        calls.appendEntry({storedCall(u"a"_s, u"1"_s, u"10:00:00"_s), kDay, n});
+    calls.appendEntry({storedCall(u"b"_s, u"1"_s, u"10:00:00"_s), u"\\Data\\Log\\2026\\12\\09\\"_s, 3});
+    // The grid sorted otherwise than the list: each row still finds its call.
+    grid.SortCriteria().Add(CallColumn::CallerName, GridSort::Descending, 0);
+    grid.Sort();
+    calls.renumberAfter(kDay, 2);
     QStringList numbers;
-    for (qint32 r = 1; r <= grid.Rows(); ++r)
+    for (qint32 r = 1; r <= grid.Rows(); ++r) {
+        const GridCall call = CallOfRow(grid, r);
         numbers.append(grid.CellText(r, CallColumn::Index));
-    EXPECT_EQ(numbers.join(u' ').toStdString(), "1 2 2 3 3");
-    EXPECT_EQ(grid.CellItemData(4, CallColumn::Flag), 3);
+        EXPECT_EQ(call.recordNumber, grid.CellItemData(r, CallColumn::Flag));
+        EXPECT_EQ(call.recordNumber, CallGridOf(grid).model().recordNumber(CallGridOf(grid).modelRow(r)));
+    }
+    EXPECT_EQ(numbers.join(u' ').toStdString(), "3 1 2 2 3");
 }
 
 // The look of a day's list, for review: unread bold, read, flagged,

@@ -1,7 +1,8 @@
-#include "desktop/foundation/mdlCallStore.h"
+#include "desktop/model/mdlCallStore.h"
 
 #include "common/DataPaths.h"
 #include "common/FixedRecord.h"
+#include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
@@ -223,7 +224,7 @@ TEST_F(mdlCallStoreTest, RemovingFromTheRecentCallsTakesOutExactlyTheSelectedLin
         const auto entry = LastList::parseLine(line);
         CallRecord record;
         ASSERT_TRUE(ReadCallRecord(record, entry->dayFolder, entry->recordNumber));
-        SetCallRow(grid, grid.Rows() + 1, record, entry->dayFolder, entry->recordNumber);
+        CallGridOf(grid).model().appendEntry({record, entry->dayFolder, entry->recordNumber});
     }
     grid.SortCriteria().Add(CallColumn::CallerName, GridSort::Descending, 0);
     grid.Sort();
