@@ -42,6 +42,17 @@ public:
     virtual int replaceValues(
         qint32 root, const QString& path, const QList<std::pair<QString, Value>>& values)
         = 0;
+    // One value to set, or with no value to delete, in a batch.
+    struct Change {
+        QString path;
+        QString name;
+        std::optional<Value> value;
+    };
+    // Every change at once, in order, with one read and one replace of the
+    // root key's store: missing keys are created, deleting a missing value is
+    // no change. A failure writes nothing (SharedFile::lastWriteFailure says
+    // why).
+    virtual int applyChanges(qint32 root, const QList<Change>& changes) = 0;
     // nullopt when the key is missing. Subkeys in name order, values in the
     // order they were first written.
     virtual std::optional<QStringList> subkeys(qint32 root, const QString& path) = 0;

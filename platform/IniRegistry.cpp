@@ -246,8 +246,8 @@ IniRegistry::Tree IniRegistry::load(qint32 root) const
     return tree;
 }
 
-template<typename Change>
-int IniRegistry::modify(qint32 root, Change change)
+template<typename Edit>
+int IniRegistry::modify(qint32 root, Edit edit)
 {
     const QString file = fileFor(root);
     const QString folder = QFileInfo(file).absolutePath();
@@ -256,13 +256,17 @@ int IniRegistry::modify(qint32 root, Change change)
         return AccessDenied;
     ::chmod(QFile::encodeName(folder).constData(), 0700);
     SharedFileLock lock(file);
-    if (!lock.isLocked())
+    if (!lock.isLocked()) {
+        SharedFile::setWriteFailure(QStringLiteral("cannot lock ") + file);
         return AccessDenied;
+    }
     const auto text = SharedFile::readBounded(file, MaxStoreBytes);
-    if (!text && QFileInfo::exists(file))
+    if (!text && QFileInfo::exists(file)) {
+        SharedFile::setWriteFailure(QStringLiteral("cannot read ") + file);
         return AccessDenied; // never replace a file that could not be read
+    }
     Tree tree = parse(text.value_or(QByteArray()));
-    const int result = change(tree);
+    const int result = edit(tree);
     if (result != Success)
         return result;
     const bool written = SharedFile::writeAtomically(
@@ -369,6 +373,30 @@ int IniRegistry::replaceValues(
                 it->values[index].value = value;
             else
                 it->values.append(NamedValue{name, value});
+        }
+        return Success;
+    });
+}
+
+int IniRegistry::applyChanges(qint32 root, const QList<Change>& changes)
+{
+    return modify(root, [&](Tree& tree) {
+        for (const Change& change : changes) {
+            const QString key = normalize(change.path);
+            if (!change.value) {
+                const auto it = tree.find(key.toLower());
+                const qsizetype index = it == tree.end() ? -1 : indexOfValue(*it, change.name);
+                if (index >= 0)
+                    it->values.removeAt(index);
+                continue;
+            }
+            addWithParents(tree, key);
+            Key& values = tree[key.toLower()];
+            const qsizetype index = indexOfValue(values, change.name);
+            if (index >= 0)
+                values.values[index].value = *change.value;
+            else
+                values.values.append(NamedValue{change.name, *change.value});
         }
         return Success;
     });

@@ -34,6 +34,7 @@ public:
     int setValue(qint32 root, const QString& path, const QString& name, const Value& value) override;
     int replaceValues(
         qint32 root, const QString& path, const QList<std::pair<QString, Value>>& values) override;
+    int applyChanges(qint32 root, const QList<Change>& changes) override;
     std::optional<QStringList> subkeys(qint32 root, const QString& path) override;
     std::optional<QStringList> valueNames(qint32 root, const QString& path) override;
 
@@ -59,8 +60,8 @@ public:
 
 private:
     Tree load(qint32 root) const;
-    template<typename Change>
-    int modify(qint32 root, Change change);
+    template<typename Edit>
+    int modify(qint32 root, Edit edit);
 
     QString m_folder;
 

@@ -1,7 +1,7 @@
 #include "desktop/calls/frmDater.h"
 
 #include "common/DataPaths.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTransaction.h"
 #include "desktop/calls/CallsList.h"
 
 #include <QCalendarWidget>
@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kDater = QStringLiteral("Dater");
 constexpr int kCalendarOffsetTwips = -20;
 constexpr int kExtraWidthTwips = 60;
 constexpr int kExtraHeightTwips = 330;
@@ -60,7 +59,6 @@ frmDater::frmDater(CallsList& list, QWidget* owner)
 
 void frmDater::Form_Load()
 {
-    const RegistryRoutines reg = RegistryRoutines::forProduct(kDater);
     MonthCal1->resize(MonthCal1->sizeHint());
     MonthCal1->move(pixels(kCalendarOffsetTwips), pixels(kCalendarOffsetTwips));
     // The window's outer size is the calendar's and 60 by 330 twips of a tool
@@ -71,8 +69,8 @@ void frmDater::Form_Load()
     const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()
                                                                        : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QString leftText = reg.getString(QStringLiteral("Left"));
-    const QString topText = reg.getString(QStringLiteral("Top"));
+    const QString leftText = SettingText(Setting::DaterLeft);
+    const QString topText = SettingText(Setting::DaterTop);
     qint64 left = (qint64(area.width()) - outer.width()) * kTwipsPerPixel / 2;
     qint64 top = (qint64(area.height()) - outer.height()) * kTwipsPerPixel / 2;
     if (!leftText.isEmpty() && !topText.isEmpty()) {
@@ -96,11 +94,12 @@ void frmDater::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
-    const RegistryRoutines reg = RegistryRoutines::forProduct(kDater);
     const QRect area = screen() ? screen()->geometry() : QRect();
-    // A missing Dater key refuses the writes; the next opening is centred.
-    if (!reg.setString(QStringLiteral("Left"), QString::number(qint64(x() - area.x()) * kTwipsPerPixel))
-        || !reg.setString(QStringLiteral("Top"), QString::number(qint64(y() - area.y()) * kTwipsPerPixel)))
+    // Both or neither: the next opening is centred when either is missing.
+    SettingsTransaction place;
+    place.set(Setting::DaterLeft, QString::number(qint64(x() - area.x()) * kTwipsPerPixel));
+    place.set(Setting::DaterTop, QString::number(qint64(y() - area.y()) * kTwipsPerPixel));
+    if (!place.commit())
         qWarning("Ringvale: the date picker's place cannot be written in the settings store.");
 }
 

@@ -277,8 +277,7 @@ void frmContact::Form_Load()
     cmbCallDisplayStyle->setCurrentIndex(0);
     SetTranslatedCaption(cmdOK, 11);
     SetTranslatedCaption(cmdCancel, 12);
-    // 8
-    m_reg = RegistryRoutines(RegistryRoutines::HKEY_LOCAL_MACHINE, RegistryRoutines::productKey(), QString());
+    // 8: the default events and notice are read through the settings table.
     // 9
     TabGeneral->setVisible(true);
     TabNotes->setVisible(false);

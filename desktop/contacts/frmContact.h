@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/ContactRecord.h"
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QDialog>
@@ -138,6 +137,5 @@ private:
     void showPicture(const QString& path);
 
     cTextBoxXP m_textBox;
-    RegistryRoutines m_reg;
     QHBoxLayout* m_soundHost = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "common/AppPaths.h"
 #include "common/FixedRecord.h"
+#include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/ContactPictures.h"
@@ -202,33 +203,21 @@ void frmContact::ResetContactForm()
 
 void frmContact::SetDefaultEvents()
 {
-    m_reg.setSubkey(QStringLiteral("Events\\TabInCommingCall"));
-    // A missing number reads as 0, a missing text as empty.
-    const auto number = [this](const char* name) {
-        const QVariant value = m_reg.GetRegistryValue(QString::fromLatin1(name));
-        return value.isValid() ? value.toString() : QStringLiteral("0");
-    };
-    const auto text = [this](const char* name) { return m_reg.getString(QString::fromLatin1(name)); };
-    setBox(chkViewCD, number("chkICViewCD"));
-    setListIndex(cmbCallDisplayStyle, number("cmbCallDisplayStyleIncomming"));
-    setBox(chkPlayIn, number("chkPlayInCall"));
-    setListText(CmbPlayWhen, text("CmbPlayWhenCall"));
-    setBox(chkSayInCall, number("chkSayInCommingCall"));
-    txtTTS->setPlainText(text("IC_txtTTS"));
+    // A missing number reads as 0 (the table's default), a missing text as empty.
+    setBox(chkViewCD, SettingOrDefault(Setting::chkICViewCD));
+    setListIndex(cmbCallDisplayStyle, SettingOrDefault(Setting::cmbCallDisplayStyleIncomming));
+    setBox(chkPlayIn, SettingOrDefault(Setting::chkPlayInCall));
+    setListText(CmbPlayWhen, SettingText(Setting::CmbPlayWhenCall));
+    setBox(chkSayInCall, SettingOrDefault(Setting::chkSayInCommingCall));
+    txtTTS->setPlainText(SettingText(Setting::IC_txtTTS));
 }
 
 void frmContact::SetDefaultNotice()
 {
-    const auto number = [this](const char* name) {
-        const QVariant value = m_reg.GetRegistryValue(QString::fromLatin1(name));
-        return value.isValid() ? value.toString() : QStringLiteral("0");
-    };
-    m_reg.setSubkey(QStringLiteral("Forward\\Mail"));
-    setBox(chkSendToMail, number("chkSendToMail"));
-    txtMailTo->setText(m_reg.getString(QStringLiteral("txtMailTo")));
-    m_reg.setSubkey(QStringLiteral("Forward\\App"));
-    setBox(chkApp, number("chkApp"));
-    txtAppTo->setText(m_reg.getString(QStringLiteral("txtAppTo")));
+    setBox(chkSendToMail, SettingOrDefault(Setting::chkSendToMail));
+    txtMailTo->setText(SettingText(Setting::txtMailTo));
+    setBox(chkApp, SettingOrDefault(Setting::chkApp));
+    txtAppTo->setText(SettingText(Setting::txtAppTo));
 }
 
 bool frmContact::refuse(int message, const QString& tab, QWidget* focus, const QString& placeholder)
@@ -298,9 +287,8 @@ void frmContact::cmdOK_Click()
         return;
     const ContactRecord record = BuildRecord();
     if (record.EventsMode != u"1") {
-        m_reg.setSubkey(QStringLiteral("Events\\TabInCommingCall"));
-        (void)m_reg.SetRegistryValue(
-            QStringLiteral("chkWhenCallerID"), QStringLiteral("1"), RegistryRoutines::REG_SZ);
+        if (!WriteSetting(Setting::chkWhenCallerID, QStringLiteral("1")))
+            ShowWriteFailure(QStringLiteral("The events setting could not be saved"));
     }
     if (NewOrEdit == u"NEW") {
         if (AddContactRecord(record) < 0) {

@@ -4,7 +4,7 @@
 #include "common/JournalList.h"
 #include "common/JournalText.h"
 #include "common/ProgramPath.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogProvider.h"
@@ -19,8 +19,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kLogSettings = u"Properties\\TabLog"_s;
 
 // "<program folder>/Journal/"; empty when the program folder gives none.
 QString journalFolder()
@@ -166,8 +164,7 @@ std::optional<qint32> RetentionMonths(const QString& stored)
 
 std::optional<qint32> RangeForLog()
 {
-    const std::optional<qint32> months
-        = RetentionMonths(RegistryRoutines::forProduct(kLogSettings).getString(u"cmbLogFor"_s));
+    const std::optional<qint32> months = RetentionMonths(SettingText(Setting::cmbLogFor));
     if (months)
         PurgeOldJournals(*months);
     return months;
@@ -179,7 +176,7 @@ bool DeleteSelectedJournal(QListWidget& files, QListWidget& content, qint16 kind
     const QString name = item ? item->text() : QString();
     if (name.isEmpty())
         return false;
-    if (RegistryRoutines::forProduct(kLogSettings).getString(u"chkWornBeforeDelete"_s) == u"1") {
+    if (SettingText(Setting::chkWornBeforeDelete) == u"1") {
         MessageBoxRequest question;
         question.owner = owner;
         question.title = g_sProductTitle;

@@ -1,6 +1,9 @@
 #include "desktop/settings/SettingsControls.h"
 
+#include "common/SettingsTransaction.h"
+#include "common/SharedFile.h"
 #include "desktop/foundation/TypingLimit.h"
+#include "desktop/foundation/WindowUtilities.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -56,4 +59,13 @@ void LoadStoredCheck(QCheckBox* box, const QString& text)
     if (!value || *value < 0 || *value > 2)
         return;
     box->setCheckState(*value == 1 ? Qt::Checked : *value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
+}
+
+bool StoreSettings(SettingsTransaction& changes)
+{
+    if (changes.commit())
+        return true;
+    SharedFile::setWriteFailure(changes.failure());
+    ShowWriteFailure(QStringLiteral("The settings could not be saved"));
+    return false;
 }

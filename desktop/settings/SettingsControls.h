@@ -8,6 +8,7 @@ class QCheckBox;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
+class SettingsTransaction;
 
 // Small pieces the settings windows share.
 
@@ -28,3 +29,7 @@ std::optional<int> StoredNumber(const QString& text);
 // A check box from its stored value (0 clear, 1 ticked, 2 grey; missing reads
 // as 0); a value it cannot take leaves it.
 void LoadStoredCheck(QCheckBox* box, const QString& text);
+
+// Writes what a window's OK collected, all in one replace; a failure is shown
+// with its reason, and then nothing was written. True when stored.
+bool StoreSettings(SettingsTransaction& changes);

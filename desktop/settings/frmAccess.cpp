@@ -1,6 +1,7 @@
 #include "desktop/settings/frmAccess.h"
 
 #include "common/ChannelMessages.h"
+#include "common/SettingsTransaction.h"
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/HubLink.h"
@@ -8,6 +9,7 @@
 #include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
+#include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -27,7 +29,6 @@ bool ticked(const QCheckBox* box)
     return box->checkState() == Qt::Checked;
 }
 
-const QString kGroup = QStringLiteral("RemoteAccess\\TabInternetAccess");
 constexpr int kBalloonTitle = 15;
 constexpr int kDigitsOnly = 16;
 constexpr int kTabIcon = 11;
@@ -122,7 +123,6 @@ void frmAccess::Form_Load()
         {cmdOK, 11}, {cmdCancel, 12}};
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
-    m_reg = RegistryRoutines::forProduct(kGroup);
 
     TabWeb->setVisible(true);
     TabControl1->setImageList(vbalImageList2());
@@ -160,38 +160,29 @@ void frmAccess::mirrorForRightToLeft()
 
 void frmAccess::loadValues()
 {
-    const auto loadBox = [this](QCheckBox* box) {
+    const auto loadBox = [](QCheckBox* box, const StoredSetting& setting) {
         bool number = false;
-        const int state = m_reg.getString(box->objectName()).toInt(&number);
+        const int state = SettingText(setting).toInt(&number);
         box->setCheckState(number && state == 1 ? Qt::Checked : Qt::Unchecked);
     };
-    loadBox(chkAllowWWWRemoteAccess);
-    txtWWWPort->setText(m_reg.getString(txtWWWPort->objectName()));
-    loadBox(chkWWWProtect);
-    txtWWWUserName->setText(m_reg.getString(txtWWWUserName->objectName()));
-    txtWWWPass->setText(m_reg.getString(txtWWWPass->objectName()));
+    loadBox(chkAllowWWWRemoteAccess, Setting::chkAllowWWWRemoteAccess);
+    txtWWWPort->setText(SettingText(Setting::txtWWWPort));
+    loadBox(chkWWWProtect, Setting::chkWWWProtect);
+    txtWWWUserName->setText(SettingText(Setting::txtWWWUserName));
+    txtWWWPass->setText(SettingText(Setting::txtWWWPass));
 }
 
 bool frmAccess::storeValues()
 {
-    const std::pair<QWidget*, QString> values[] = {
-        {chkAllowWWWRemoteAccess,
-            ticked(chkAllowWWWRemoteAccess) ? QStringLiteral("1") : QStringLiteral("0")},
-        {txtWWWPort, txtWWWPort->text()},
-        {chkWWWProtect, ticked(chkWWWProtect) ? QStringLiteral("1") : QStringLiteral("0")},
-        {txtWWWUserName, txtWWWUserName->text()},
-        {txtWWWPass, txtWWWPass->text()},
-    };
-    // The group may never have been stored (the values are then missing).
-    bool all = !m_reg.CreateKey().isEmpty();
-    for (const auto& [control, value] : values) {
-        if (!m_reg.setString(control->objectName(), value)) {
-            std::fprintf(stderr, "Ringvale: cannot store the remote-access value %s\n",
-                qPrintable(control->objectName()));
-            all = false;
-        }
-    }
-    return all;
+    const auto flag
+        = [](const QCheckBox* box) { return ticked(box) ? QStringLiteral("1") : QStringLiteral("0"); };
+    SettingsTransaction changes;
+    changes.set(Setting::chkAllowWWWRemoteAccess, flag(chkAllowWWWRemoteAccess));
+    changes.set(Setting::txtWWWPort, txtWWWPort->text());
+    changes.set(Setting::chkWWWProtect, flag(chkWWWProtect));
+    changes.set(Setting::txtWWWUserName, txtWWWUserName->text());
+    changes.set(Setting::txtWWWPass, txtWWWPass->text());
+    return StoreSettings(changes);
 }
 
 void frmAccess::applyDefaultPort()
@@ -218,7 +209,8 @@ void frmAccess::chkWWWProtect_Click()
 void frmAccess::cmdOK_Click()
 {
     applyDefaultPort();
-    (void)storeValues();
+    // A failure is shown; the service re-reads what the store holds.
+    storeValues();
     HubLink* hub = CurrentHubLink();
     if (hub && hub->udiProc.Channel(ChannelNumber::ProcChannel))
         hub->udiProc.Send(
@@ -231,7 +223,7 @@ void frmAccess::cmdTest_Click()
     // Stored empty, the service would take any free port while the browser
     // went to port 80.
     applyDefaultPort();
-    (void)storeValues();
+    storeValues();
     HubLink* hub = CurrentHubLink();
     if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
         return;

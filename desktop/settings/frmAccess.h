@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QDialog>
@@ -62,6 +61,5 @@ private:
     void applyDefaultPort();
     bool txtWWWPort_KeyPress(QKeyEvent* event);
 
-    RegistryRoutines m_reg;
     cTextBoxXP m_cTextBoxXP;
 };

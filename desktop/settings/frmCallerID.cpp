@@ -1,6 +1,7 @@
 #include "desktop/settings/frmCallerID.h"
 
 #include "common/ProgramPath.h"
+#include "common/SettingsTransaction.h"
 #include "common/SharedFile.h"
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -8,6 +9,7 @@
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/MainDevices.h"
+#include "desktop/settings/SettingsControls.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/Backends.h"
 #include "platform/SerialPort.h"
@@ -29,7 +31,6 @@
 namespace {
 
 const QString kScenarioFile = QStringLiteral("\\AT_Commands_Scenario.txt");
-const QString kCallerIdKey = QStringLiteral("Properties\\TabDevices\\CallerID");
 // A scenario is a few commands; more than this is not one.
 constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 constexpr char kDLE = 16;
@@ -171,8 +172,7 @@ void frmCallerID::Form_Load()
     caption(cmdOK, 11);
     caption(cmdCancel, 12);
     // 4
-    m_reg = RegistryRoutines::forProduct(kCallerIdKey);
-    cmbCallerIDMode->setCurrentIndex(m_reg.getString(QStringLiteral("Tapi")) == u"1" ? 0 : 1);
+    cmbCallerIDMode->setCurrentIndex(SettingText(Setting::Tapi) == u"1" ? 0 : 1);
     // 5
     EnableByDetectionMode();
 }
@@ -389,14 +389,12 @@ void frmCallerID::cmdOK_Click()
 {
     if (m_closing)
         return;
-    m_reg.setSubkey(kCallerIdKey);
     if (txtScenario->toPlainText().isEmpty())
         txtScenario->setPlainText(QStringLiteral("AT"));
     const bool tapi = cmbCallerIDMode->currentIndex() == 0;
-    if (!m_reg.setString(QStringLiteral("Tapi"), tapi ? QStringLiteral("1") : QStringLiteral("0"))) {
-        static bool said = false;
-        sayOnce(said, QStringLiteral("the caller-ID mode cannot be stored in ") + kCallerIdKey);
-    }
+    SettingsTransaction change;
+    change.set(Setting::Tapi, tapi ? QStringLiteral("1") : QStringLiteral("0"));
+    StoreSettings(change);
     SaveScenarioFile();
     Unload(QDialog::Accepted);
 }

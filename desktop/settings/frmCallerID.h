@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
-
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
@@ -90,7 +88,6 @@ private:
     void Unload(int result);
     void enableClosingButtons(bool enabled);
 
-    RegistryRoutines m_reg;
     SerialPort* MSComm1 = nullptr;
     QStringList colATCommands;
     QByteArray sModemLine;

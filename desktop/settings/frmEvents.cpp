@@ -4,6 +4,7 @@
 #include "common/CallInfo.h"
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
+#include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
@@ -17,6 +18,7 @@
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/settings/CallerPopUp.h"
+#include "desktop/settings/SettingsControls.h"
 #include "platform/Backends.h"
 #include "platform/WaveControl.h"
 
@@ -196,8 +198,7 @@ void frmEvents::Form_Load()
     // 3, 4
     mirrorForRightToLeft();
     setCaptions();
-    // 5
-    m_reg = RegistryRoutines(RegistryRoutines::HKEY_LOCAL_MACHINE, RegistryRoutines::productKey(), QString());
+    // 5: the settings are named through the table.
     // 6
     SoundFileBar::fillList(CmbPlayWhen_IC, QString());
     // 7, 8
@@ -394,8 +395,9 @@ void frmEvents::setPopUpTiming()
 
 void frmEvents::cndTest_Click()
 {
-    if (!storeAdvanced())
-        ShowWriteFailure(QStringLiteral("Not every setting could be saved"));
+    SettingsTransaction changes;
+    collectAdvanced(changes);
+    StoreSettings(changes);
     CallerPopUp& popUp = CurrentCallerPopUp();
     popUp.Unload();
     popUp.Load();

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QColor>
@@ -14,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QHBoxLayout;
+class SettingsTransaction;
 class QPushButton;
 class QRadioButton;
 class QToolBar;
@@ -125,9 +125,8 @@ private:
     void showColour(ColourBox& box, const QColor& colour);
     QString colourText(const ColourBox& box) const;
     void pickColour(ColourBox& box);
-    // False when a setting could not be written.
-    [[nodiscard]] bool storeIncoming();
-    [[nodiscard]] bool storeAdvanced();
+    void collectIncoming(SettingsTransaction& changes) const;
+    void collectAdvanced(SettingsTransaction& changes) const;
     // The test's timing members from this window's controls.
     void setPopUpTiming();
     // Digits and Backspace pass; true when the key is dropped.
@@ -140,7 +139,6 @@ private:
     ColourBox m_back;
     ColourBox m_font;
     cTextBoxXP m_cTextBoxXP;
-    RegistryRoutines m_reg;
 };
 
 // The one events window of the program: made hidden at the first use and

@@ -1,6 +1,7 @@
 // Loading the stored settings into frmEvents and OK's steps.
 #include "desktop/settings/frmEvents.h"
 
+#include "common/SettingsTransaction.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -23,9 +24,6 @@
 #include <optional>
 
 namespace {
-
-const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
-const QString kAdvanced = QStringLiteral("Events\\Advanced");
 
 bool notUnchecked(const QCheckBox* box)
 {
@@ -51,94 +49,83 @@ QString frmEvents::colourText(const ColourBox& box) const
 void frmEvents::LoadEventSettings()
 {
     // 1, 2
-    m_reg.setSubkey(kIncoming);
-    LoadStoredCheck(chkViewCD_IC, m_reg.getString(QStringLiteral("chkICViewCD")));
-    const std::optional<int> position
-        = StoredNumber(m_reg.getString(QStringLiteral("cmbCallDisplayStyleIncomming")));
+    LoadStoredCheck(chkViewCD_IC, SettingText(Setting::chkICViewCD));
+    const std::optional<int> position = StoredNumber(SettingText(Setting::cmbCallDisplayStyleIncomming));
     if (position && *position >= -1 && *position < cmbCallDisplayStyleIncomming->count())
         cmbCallDisplayStyleIncomming->setCurrentIndex(*position);
-    LoadStoredCheck(chkPlayIn_IC, m_reg.getString(QStringLiteral("chkPlayInCall")));
+    LoadStoredCheck(chkPlayIn_IC, SettingText(Setting::chkPlayInCall));
     const int sound = CmbPlayWhen_IC->findText(
-        m_reg.getString(QStringLiteral("CmbPlayWhenCall")), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        SettingText(Setting::CmbPlayWhenCall), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (sound >= 0)
         CmbPlayWhen_IC->setCurrentIndex(sound);
-    LoadStoredCheck(chkSayInCall_IC, m_reg.getString(QStringLiteral("chkSayInCommingCall")));
-    QString speech = m_reg.getString(QStringLiteral("IC_txtTTS"));
+    LoadStoredCheck(chkSayInCall_IC, SettingText(Setting::chkSayInCommingCall));
+    QString speech = SettingText(Setting::IC_txtTTS);
     speech.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     txtTTS_IC->setPlainText(speech);
-    LoadStoredCheck(chkOpenAppOnCall, m_reg.getString(QStringLiteral("chkOpenAppOnCall")));
-    LoadStoredCheck(chkWhenCallerID, m_reg.getString(QStringLiteral("chkWhenCallerID")));
+    LoadStoredCheck(chkOpenAppOnCall, SettingText(Setting::chkOpenAppOnCall));
+    LoadStoredCheck(chkWhenCallerID, SettingText(Setting::chkWhenCallerID));
     // 3
-    const std::optional<int> openApp = StoredNumber(m_reg.getString(QStringLiteral("chkOpenAppOnCall")));
+    const std::optional<int> openApp = StoredNumber(SettingText(Setting::chkOpenAppOnCall));
     if (openApp)
         g_bOpenAppOnCall = *openApp != 0;
     // 4, 5
-    m_reg.setSubkey(kAdvanced);
-    LoadStoredCheck(chkAnimate, m_reg.getString(QStringLiteral("chkAnimate")));
-    if (const std::optional<int> step = StoredNumber(m_reg.getString(QStringLiteral("sldAnimateVal"))))
+    LoadStoredCheck(chkAnimate, SettingText(Setting::chkAnimate));
+    if (const std::optional<int> step = StoredNumber(SettingText(Setting::sldAnimateVal)))
         sldAnimateVal->setValue(*step);
-    LoadStoredCheck(chkClosePersonalAfrter, m_reg.getString(QStringLiteral("chkClosePersonalAfrter")));
-    txtCLosePersonalAfter->setText(m_reg.getString(QStringLiteral("txtCLosePersonalAfter")));
-    txtCLoseBallonAfter->setText(m_reg.getString(QStringLiteral("txtCLoseBallonAfter")));
+    LoadStoredCheck(chkClosePersonalAfrter, SettingText(Setting::chkClosePersonalAfrter));
+    txtCLosePersonalAfter->setText(SettingText(Setting::txtCLosePersonalAfter));
+    txtCLoseBallonAfter->setText(SettingText(Setting::txtCLoseBallonAfter));
     // 6: as the pop-up reads it, so both show the same look.
-    if (m_reg.getString(QStringLiteral("Style")) == u"Personal")
+    if (SettingText(Setting::Style) == u"Personal")
         ptnPersonal->setChecked(true);
     else
         ptnDefault->setChecked(true);
     // 7
-    loadColour(m_title, m_reg.getString(QStringLiteral("picTitle")), kPopUpTitleColour);
-    loadColour(m_back, m_reg.getString(QStringLiteral("picBG")), kPopUpBackColour);
-    loadColour(m_font, m_reg.getString(QStringLiteral("picFont")), kPopUpTextColour);
+    loadColour(m_title, SettingText(Setting::picTitle), kPopUpTitleColour);
+    loadColour(m_back, SettingText(Setting::picBG), kPopUpBackColour);
+    loadColour(m_font, SettingText(Setting::picFont), kPopUpTextColour);
     // 8
     sldAnimateVal_Changed();
 }
 
-bool frmEvents::storeIncoming()
+void frmEvents::collectIncoming(SettingsTransaction& changes) const
 {
-    bool saved = true;
-    m_reg.setSubkey(kIncoming);
-    saved &= m_reg.setString(QStringLiteral("chkICViewCD"), StoredCheckState(chkViewCD_IC));
-    saved &= m_reg.setString(QStringLiteral("cmbCallDisplayStyleIncomming"),
-        QString::number(cmbCallDisplayStyleIncomming->currentIndex()));
-    saved &= m_reg.setString(QStringLiteral("chkPlayInCall"), StoredCheckState(chkPlayIn_IC));
-    saved &= m_reg.setString(QStringLiteral("CmbPlayWhenCall"), CmbPlayWhen_IC->currentText());
-    saved &= m_reg.setString(QStringLiteral("chkSayInCommingCall"), StoredCheckState(chkSayInCall_IC));
-    saved &= m_reg.setString(QStringLiteral("IC_txtTTS"), TypingLimit::storedText(txtTTS_IC));
-    saved &= m_reg.setString(QStringLiteral("chkOpenAppOnCall"), StoredCheckState(chkOpenAppOnCall));
-    saved &= m_reg.setString(QStringLiteral("chkWhenCallerID"), StoredCheckState(chkWhenCallerID));
-    return saved;
+    changes.set(Setting::chkICViewCD, StoredCheckState(chkViewCD_IC));
+    changes.set(
+        Setting::cmbCallDisplayStyleIncomming, QString::number(cmbCallDisplayStyleIncomming->currentIndex()));
+    changes.set(Setting::chkPlayInCall, StoredCheckState(chkPlayIn_IC));
+    changes.set(Setting::CmbPlayWhenCall, CmbPlayWhen_IC->currentText());
+    changes.set(Setting::chkSayInCommingCall, StoredCheckState(chkSayInCall_IC));
+    changes.set(Setting::IC_txtTTS, TypingLimit::storedText(txtTTS_IC));
+    changes.set(Setting::chkOpenAppOnCall, StoredCheckState(chkOpenAppOnCall));
+    changes.set(Setting::chkWhenCallerID, StoredCheckState(chkWhenCallerID));
 }
 
-bool frmEvents::storeAdvanced()
+void frmEvents::collectAdvanced(SettingsTransaction& changes) const
 {
-    bool saved = true;
-    m_reg.setSubkey(kAdvanced);
-    saved &= m_reg.setString(QStringLiteral("chkAnimate"), StoredCheckState(chkAnimate));
-    saved &= m_reg.setString(QStringLiteral("sldAnimateVal"), QString::number(sldAnimateVal->value()));
-    saved &= m_reg.setString(
-        QStringLiteral("chkClosePersonalAfrter"), StoredCheckState(chkClosePersonalAfrter));
-    saved &= m_reg.setString(QStringLiteral("txtCLosePersonalAfter"), txtCLosePersonalAfter->text());
-    saved &= m_reg.setString(QStringLiteral("txtCLoseBallonAfter"), txtCLoseBallonAfter->text());
-    saved &= m_reg.setString(QStringLiteral("Style"),
-        ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal"));
-    saved &= m_reg.setString(QStringLiteral("picTitle"), colourText(m_title));
-    saved &= m_reg.setString(QStringLiteral("picBG"), colourText(m_back));
-    saved &= m_reg.setString(QStringLiteral("picFont"), colourText(m_font));
-    return saved;
+    changes.set(Setting::chkAnimate, StoredCheckState(chkAnimate));
+    changes.set(Setting::sldAnimateVal, QString::number(sldAnimateVal->value()));
+    changes.set(Setting::chkClosePersonalAfrter, StoredCheckState(chkClosePersonalAfrter));
+    changes.set(Setting::txtCLosePersonalAfter, txtCLosePersonalAfter->text());
+    changes.set(Setting::txtCLoseBallonAfter, txtCLoseBallonAfter->text());
+    changes.set(
+        Setting::Style, ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal"));
+    changes.set(Setting::picTitle, colourText(m_title));
+    changes.set(Setting::picBG, colourText(m_back));
+    changes.set(Setting::picFont, colourText(m_font));
 }
 
 void frmEvents::cmdOK_Click()
 {
-    // 1, 2
-    bool saved = storeIncoming();
+    // 1 to 4: both pages in one write.
+    SettingsTransaction changes;
+    collectIncoming(changes);
+    collectAdvanced(changes);
+    StoreSettings(changes);
     g_bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
     sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
     g_bDisplayIC = notUnchecked(chkViewCD_IC);
     g_bWhenCallerID = notUnchecked(chkWhenCallerID);
-    // 3, 4
-    saved = storeAdvanced() && saved;
-    if (!saved)
-        ShowWriteFailure(QStringLiteral("Not every setting could be saved"));
     g_lAnimateFaster = sldAnimateVal->value();
     g_bAnimate = notUnchecked(chkAnimate);
     g_bClosePersonal = notUnchecked(chkClosePersonalAfrter);

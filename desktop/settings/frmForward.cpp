@@ -1,6 +1,7 @@
 #include "desktop/settings/frmForward.h"
 
 #include "common/MailProgress.h"
+#include "common/SettingsTransaction.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
@@ -30,9 +31,6 @@
 
 namespace {
 
-const QString kMailGroup = QStringLiteral("Forward\\Mail");
-const QString kAppGroup = QStringLiteral("Forward\\App");
-const QString kSmtpGroup = QStringLiteral("MailForward\\SMTP");
 const QString kMailTab = QStringLiteral("MailNotic");
 constexpr int kMailProgress = 7;
 constexpr int kInvalidAddress = 380;
@@ -164,8 +162,7 @@ void frmForward::Form_Load()
             {lblAppParm, 318}, {chkBGAPP, 313}, {cmdTestApp, 321}, {cmdOK, 11}, {cmdCancel, 12}};
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
-    // 3
-    m_reg = RegistryRoutines::forProduct(kMailGroup);
+    // 3: the settings are named through the table.
     // 4
     TabMail->setVisible(true);
     TabApp->setVisible(false);
@@ -216,14 +213,12 @@ void frmForward::mirrorForRightToLeft()
 
 void frmForward::loadValues()
 {
-    m_reg.setSubkey(kMailGroup);
-    LoadCheckState(chkSendToMail, m_reg.getString(chkSendToMail->objectName()));
-    txtMailTo->setText(m_reg.getString(txtMailTo->objectName()));
-    m_reg.setSubkey(kAppGroup);
-    LoadCheckState(chkApp, m_reg.getString(chkApp->objectName()));
-    m_storedCommand = m_reg.getString(txtAppTo->objectName());
+    LoadCheckState(chkSendToMail, SettingText(Setting::chkSendToMail));
+    txtMailTo->setText(SettingText(Setting::txtMailTo));
+    LoadCheckState(chkApp, SettingText(Setting::chkApp));
+    m_storedCommand = SettingText(Setting::txtAppTo);
     ShowStoredLines(txtAppTo, m_storedCommand);
-    LoadCheckState(chkBGAPP, m_reg.getString(chkBGAPP->objectName()));
+    LoadCheckState(chkBGAPP, SettingText(Setting::chkBGAPP));
 }
 
 void frmForward::chkSendToMail_Click()
@@ -264,10 +259,8 @@ bool frmForward::recipientPasses()
 
 bool frmForward::transportChosen()
 {
-    const RegistryRoutines smtp = RegistryRoutines::forProduct(kSmtpGroup);
     // Exact, as the service reads them: " 1" is not MAPI, blanks are a server.
-    if (smtp.getString(QStringLiteral("MAPI")) == u"1"
-        || !smtp.getString(QStringLiteral("txtSMTP")).isEmpty())
+    if (SettingText(Setting::MAPI) == u"1" || !SettingText(Setting::txtSMTP).isEmpty())
         return true;
     ShowMessage(g_sTrans(kChooseServer), false);
     frmSmtp window(this);
@@ -277,32 +270,15 @@ bool frmForward::transportChosen()
 
 bool frmForward::storeValues()
 {
-    const std::pair<QString, QString> mail[] = {
-        {chkSendToMail->objectName(), StoredCheckState(chkSendToMail)},
-        {QStringLiteral("cmbActMail"), QStringLiteral("0")},
-        {txtMailTo->objectName(), txtMailTo->text()},
-    };
-    const std::pair<QString, QString> app[] = {
-        {chkApp->objectName(), StoredCheckState(chkApp)},
-        {QStringLiteral("cmbActApp"), QStringLiteral("0")},
-        {txtAppTo->objectName(), StoredLines(txtAppTo, m_storedCommand)},
-        {chkBGAPP->objectName(), StoredCheckState(chkBGAPP)},
-    };
-    bool all = true;
-    const auto write = [this, &all](const QString& group, const auto& values) {
-        m_reg.setSubkey(group);
-        // The group may never have been stored.
-        (void)m_reg.CreateKey();
-        for (const auto& [name, value] : values) {
-            if (!m_reg.setString(name, value)) {
-                std::fprintf(stderr, "Ringvale: cannot store the forwarding value %s\n", qPrintable(name));
-                all = false;
-            }
-        }
-    };
-    write(kMailGroup, mail);
-    write(kAppGroup, app);
-    return all;
+    SettingsTransaction changes;
+    changes.set(Setting::chkSendToMail, StoredCheckState(chkSendToMail));
+    changes.set(Setting::cmbActMail, QStringLiteral("0"));
+    changes.set(Setting::txtMailTo, txtMailTo->text());
+    changes.set(Setting::chkApp, StoredCheckState(chkApp));
+    changes.set(Setting::cmbActApp, QStringLiteral("0"));
+    changes.set(Setting::txtAppTo, StoredLines(txtAppTo, m_storedCommand));
+    changes.set(Setting::chkBGAPP, StoredCheckState(chkBGAPP));
+    return StoreSettings(changes);
 }
 
 void frmForward::cmdOK_Click()
@@ -310,8 +286,8 @@ void frmForward::cmdOK_Click()
     // 1
     if (ticked(chkSendToMail) && (!recipientPasses() || !transportChosen()))
         return;
-    // 2, 3
-    (void)storeValues();
+    // 2, 3: a failure is shown; the window closes as after a save.
+    storeValues();
     // 4
     if (frmContact* editor = LoadedContactEditor())
         editor->SetDefaultNotice();
@@ -352,18 +328,16 @@ void frmForward::cmdTestMail_Click()
     if (!recipientPasses() || !transportChosen())
         return;
     // 3
-    const RegistryRoutines smtp = RegistryRoutines::forProduct(kSmtpGroup);
     const QString to = txtMailTo->text();
-    if (smtp.getString(QStringLiteral("MAPI")) == u"1") {
+    if (SettingText(Setting::MAPI) == u"1") {
         CurrentMailQueue().SendByQ(
             to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + g_sProductTitle, QString());
         return;
     }
     // 4
-    (void)Mail1->SendEmail(smtp.getString(QStringLiteral("txtSMTP")), TestMailSender(), g_sProductTitle, to,
+    (void)Mail1->SendEmail(SettingText(Setting::txtSMTP), TestMailSender(), g_sProductTitle, to,
         QStringLiteral("Test Mail From ") + g_sProductTitle, QString(), QString(),
-        smtp.getString(QStringLiteral("txtSMTPUserName")), smtp.getString(QStringLiteral("txtSMTPPass")),
-        g_sProductTitle, to);
+        SettingText(Setting::txtSMTPUserName), SettingText(Setting::txtSMTPPass), g_sProductTitle, to);
 }
 
 void frmForward::Mail1_Progress(SmtpMailControl::MailId, qint64 total, qint64 done)

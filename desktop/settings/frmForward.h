@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "platform/SmtpMailControl.h"
 
 #include <QDialog>
@@ -73,6 +72,7 @@ private:
     void buildAppPage();
     void mirrorForRightToLeft();
     void loadValues();
+    // False when nothing was stored (the user was told why).
     bool storeValues();
     // The recipient and the transport, as OK and the test mail check them:
     // false, after telling the user and opening what must be filled in,
@@ -85,7 +85,6 @@ private:
     void Mail1_Done(SmtpMailControl::MailId id);
     void Mail1_Failed(SmtpMailControl::MailId id, int errorNumber, const QString& errorText);
 
-    RegistryRoutines m_reg;
     // Dies with the window, so no event of a mail still on its way reaches
     // a window that is gone.
     std::unique_ptr<SmtpMailControl> Mail1;

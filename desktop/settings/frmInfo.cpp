@@ -1,9 +1,11 @@
 #include "desktop/settings/frmInfo.h"
 
+#include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
+#include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -65,8 +67,7 @@ frmInfo::frmInfo(QWidget* parent)
         lblTitle->setLayoutDirection(Qt::RightToLeft);
         lblTitle->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
     }
-    // 2
-    m_reg = RegistryRoutines::forProduct(QString());
+    // 2: the answer goes to the product key, under sReg.
     // 3
     caption(cmdOK, 11);
     caption(chkDontShowAgain, 431);
@@ -79,8 +80,9 @@ void frmInfo::cmdOK_Click()
     if (!sReg.isEmpty()) {
         const QString answer
             = chkDontShowAgain->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
-        // A key that is not there is not made: the note shows again, no harm.
-        (void)m_reg.setString(sReg, answer);
+        SettingsTransaction change;
+        change.set(Setting::Product, sReg, answer);
+        StoreSettings(change);
     }
     accept();
 }
@@ -90,7 +92,7 @@ void ShowServiceExitNote(QWidget* owner)
     frmInfo info(owner);
     info.lblTitle->setText(g_sTrans(14));
     info.txtDetails->setPlainText(ReplacePlaceholder(g_sTrans(430), g_sProductTitle));
-    info.sReg = QStringLiteral("ServiceMSG");
+    info.sReg = Setting::ServiceMSG.valueName();
     info.chkDontShowAgain->setVisible(true);
     info.exec();
 }

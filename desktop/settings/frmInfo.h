@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
-
 #include <QDialog>
 #include <QString>
 
@@ -31,7 +29,6 @@ public:
     void cmdOK_Click();
 
 private:
-    RegistryRoutines m_reg;
 };
 
 // The exit note of service mode: closing the desktop leaves the service

@@ -1,6 +1,7 @@
 #include "desktop/settings/frmMailDetails.h"
 
 #include "common/CallTemplate.h"
+#include "common/SettingsTransaction.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -17,8 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-const QString kGroup = QStringLiteral("MailForward\\Details");
 
 } // namespace
 
@@ -84,10 +83,9 @@ void frmMailDetails::Form_Load()
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
     // 3, 4
-    m_reg = RegistryRoutines::forProduct(kGroup);
-    txtFromMail->setText(m_reg.getString(txtFromMail->objectName()));
-    txtSubject->setText(m_reg.getString(txtSubject->objectName()));
-    m_storedMessage = m_reg.getString(txtMessage->objectName());
+    txtFromMail->setText(SettingText(Setting::txtFromMail));
+    txtSubject->setText(SettingText(Setting::txtSubject));
+    m_storedMessage = SettingText(Setting::txtMessage);
     ShowStoredLines(txtMessage, m_storedMessage);
 
     connect(cmdDefault, &QPushButton::clicked, this, &frmMailDetails::cmdDefault_Click);
@@ -128,17 +126,11 @@ void frmMailDetails::cmdParameters_Click()
 
 void frmMailDetails::cmdOK_Click()
 {
-    const std::pair<QWidget*, QString> values[] = {
-        {txtFromMail, txtFromMail->text()},
-        {txtSubject, txtSubject->text()},
-        {txtMessage, StoredLines(txtMessage, m_storedMessage)},
-    };
-    (void)m_reg.CreateKey();
-    for (const auto& [control, value] : values) {
-        if (!m_reg.setString(control->objectName(), value))
-            std::fprintf(
-                stderr, "Ringvale: cannot store the mail detail %s\n", qPrintable(control->objectName()));
-    }
+    SettingsTransaction changes;
+    changes.set(Setting::txtFromMail, txtFromMail->text());
+    changes.set(Setting::txtSubject, txtSubject->text());
+    changes.set(Setting::txtMessage, StoredLines(txtMessage, m_storedMessage));
+    StoreSettings(changes);
     accept();
 }
 

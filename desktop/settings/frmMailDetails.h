@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
-
 #include <QDialog>
 #include <QString>
 
@@ -42,6 +40,5 @@ private:
     void buildControls();
     void mirrorForRightToLeft();
 
-    RegistryRoutines m_reg;
     QString m_storedMessage;
 };

@@ -2,6 +2,9 @@
 
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
+#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
+#include "common/TimedSteps.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/Translation.h"
@@ -305,15 +308,16 @@ void frmProperties::Form_Load()
             hours->addItem(DateTimeText::formatTime(QTime(hour, 0)));
         hours->setCurrentIndex(-1);
     }
-    // 7
-    m_reg = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
+    // 7: the settings are named through the table.
+    m_okSteps = new TimedSteps(this);
+    connect(m_okSteps, &TimedSteps::finished, this, &frmProperties::okFinished);
     // 8
     for (QWidget* page : {TabDevices, TabAuto, TabTTS, TabLog})
         page->setVisible(false);
     TabGeneral->setVisible(true);
     // 9
     const QStringList voices = RegistryRoutines::EnumRegistryValues(
-        RegistryRoutines::HKEY_LOCAL_MACHINE, RegistryRoutines::productKey() + QStringLiteral("\\TTS51"));
+        RegistryRoutines::HKEY_LOCAL_MACHINE, RegistryRoutines::productKey() + u'\\' + Setting::TTS51);
     TTSVoices->addItems(voices);
     // No voice stored means the speech engine's own default, not the first
     // voice of the list.

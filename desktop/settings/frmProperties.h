@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QDialog>
@@ -15,6 +14,8 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class cSlider;
+class SettingsTransaction;
+class TimedSteps;
 
 // The properties window: general options and the run-as-service switch, the
 // line and the sound device, the line state, the speech voice and rate, and
@@ -36,7 +37,11 @@ public:
     bool bModemStateClicked = false;
 
     void LoadProperties();
+    // Stores at once, then applies step by step from the event loop (the
+    // pauses between the commands to the service are timer steps);
+    // okFinished() follows the last step.
     void cmdOK_Click();
+    bool IsOkRunning() const;
     void cmdCancel_Click();
     // Opens the page whose key ("1" to "5") the node carries; "3" counts as
     // touching the line state.
@@ -110,6 +115,9 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
 
+signals:
+    void okFinished();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -133,16 +141,18 @@ private:
     // The count box lets through digits and Backspace; true when the key is
     // dropped.
     bool txtlNumOfItemsInLast_KeyPress(QKeyEvent* event);
-    // False when a setting could not be written.
-    [[nodiscard]] bool storeSettings();
+    void collectSettings(SettingsTransaction& changes);
+    void storeLineState(const QString& value);
+    void changeLine();
     void applyLineState();
     void applyServiceSwitch();
     void restartPlainService();
+    void finishOk();
     // Hides and reloads, or closes for good once the program exits.
     void Unload();
 
     cTextBoxXP m_cTextBoxXP;
-    RegistryRoutines m_reg;
+    TimedSteps* m_okSteps = nullptr;
 };
 
 // The one properties window of the program: made hidden at the first use and

@@ -2,8 +2,8 @@
 #include "desktop/settings/frmProperties.h"
 
 #include "common/ChannelMessages.h"
-#include "common/RegistryBackend.h"
-#include "common/Waits.h"
+#include "common/SettingsTransaction.h"
+#include "common/TimedSteps.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -25,12 +25,6 @@
 #include <optional>
 
 namespace {
-
-const QString kDevices = QStringLiteral("Properties\\TabDevices");
-const QString kGeneral = QStringLiteral("Properties\\TabGeneral");
-const QString kLog = QStringLiteral("Properties\\TabLog");
-const QString kTts = QStringLiteral("Properties\\TabTTS");
-const QString kLineStat = QStringLiteral("Properties\\TabLineStat");
 
 // A check box's stored value: 0 clear, 1 ticked, 2 grey.
 int checkValue(const QCheckBox* box)
@@ -96,28 +90,27 @@ void frmProperties::selectStoredLine(const QString& name)
 void frmProperties::LoadProperties()
 {
     // 1: the filter first, as its refill keeps only a position.
-    m_reg.setSubkey(kDevices);
-    LoadStoredCheck(
-        chkDisplayRecomendedDevices, m_reg.getString(QStringLiteral("chkDisplayRecomendedDevices")));
-    selectStoredLine(m_reg.getString(QStringLiteral("cmbModemDev")));
+    LoadStoredCheck(chkDisplayRecomendedDevices, SettingText(Setting::chkDisplayRecomendedDevices));
+    selectStoredLine(SettingText(Setting::cmbModemDev));
     sOriginalModemDeviceName = cmbModemDev->currentText();
-    loadText(cmbSoundDev, m_reg.getString(QStringLiteral("cmbSoundDev")));
+    loadText(cmbSoundDev, SettingText(Setting::cmbSoundDev));
     sOriginalSoundDeviceName = cmbSoundDev->currentText();
     // 2
-    m_reg.setSubkey(kGeneral);
-    for (QCheckBox* box : {chkDelFromDiaryWhenDelLast, chkModemSoundControl, chkReloadDev, chkRunOnStart})
-        LoadStoredCheck(box, m_reg.getString(box->objectName()));
-    txtlNumOfItemsInLast->setText(m_reg.getString(QStringLiteral("txtlNumOfItemsInLast")));
-    LoadStoredCheck(ChkRunAsProc, m_reg.getString(QStringLiteral("ChkRunAsProc")));
-    LoadStoredCheck(chkDoEventsWhenGUI, m_reg.getString(QStringLiteral("chkDoEventsWhenGUI")));
+    LoadStoredCheck(chkDelFromDiaryWhenDelLast, SettingText(Setting::chkDelFromDiaryWhenDelLast));
+    LoadStoredCheck(chkModemSoundControl, SettingText(Setting::chkModemSoundControl));
+    LoadStoredCheck(chkReloadDev, SettingText(Setting::chkReloadDev));
+    LoadStoredCheck(chkRunOnStart, SettingText(Setting::chkRunOnStart));
+    txtlNumOfItemsInLast->setText(SettingText(Setting::txtlNumOfItemsInLast));
+    LoadStoredCheck(ChkRunAsProc, SettingText(Setting::ChkRunAsProc));
+    LoadStoredCheck(chkDoEventsWhenGUI, SettingText(Setting::chkDoEventsWhenGUI));
     // 3
-    m_reg.setSubkey(kLog);
-    for (QCheckBox* box : {chkLogSys, chkLogCalls, chkLogWWW, chkWornBeforeDelete})
-        LoadStoredCheck(box, m_reg.getString(box->objectName()));
-    loadPosition(cmbLogFor, m_reg.getString(QStringLiteral("cmbLogFor")));
+    LoadStoredCheck(chkLogSys, SettingText(Setting::chkLogSys));
+    LoadStoredCheck(chkLogCalls, SettingText(Setting::chkLogCalls));
+    LoadStoredCheck(chkLogWWW, SettingText(Setting::chkLogWWW));
+    LoadStoredCheck(chkWornBeforeDelete, SettingText(Setting::chkWornBeforeDelete));
+    loadPosition(cmbLogFor, SettingText(Setting::cmbLogFor));
     // 4
-    m_reg.setSubkey(kLineStat);
-    const QString lineStat = m_reg.getString(QStringLiteral("cmbLineStat"));
+    const QString lineStat = SettingText(Setting::cmbLineStat);
     if (lineStat == u"0")
         ptnOn->setChecked(true);
     if (lineStat == u"1")
@@ -125,14 +118,12 @@ void frmProperties::LoadProperties()
     if (lineStat == u"2")
         ptnAuto->setChecked(true);
     EnableAutoModeTimes();
-    loadText(txtTimeOn, m_reg.getString(QStringLiteral("txtTimeOn")));
-    loadText(txtTimeOff, m_reg.getString(QStringLiteral("txtTimeOff")));
-    // 5
-    m_reg.setSubkey(kTts);
-    // No voice stored (missing or empty) leaves the engine's default shown.
-    if (const QString voice = m_reg.getString(QStringLiteral("TTSVoices")); !voice.isEmpty())
+    loadText(txtTimeOn, SettingText(Setting::txtTimeOn));
+    loadText(txtTimeOff, SettingText(Setting::txtTimeOff));
+    // 5: no voice stored (missing or empty) leaves the engine's default shown.
+    if (const QString voice = SettingText(Setting::TTSVoices); !voice.isEmpty())
         loadPosition(TTSVoices, voice);
-    if (const std::optional<int> rate = StoredNumber(m_reg.getString(QStringLiteral("sldrTTS"))))
+    if (const std::optional<int> rate = StoredNumber(SettingText(Setting::sldrTTS)))
         sldrTTS->setValue(*rate);
     // 6: the entry, not the stored value, says whether the desktop starts at login.
     chkRunOnStart->setCheckState(AutostartEntry::isOurs() ? Qt::Checked : Qt::Unchecked);
@@ -140,83 +131,99 @@ void frmProperties::LoadProperties()
     bModemStateClicked = false;
 }
 
-bool frmProperties::storeSettings()
+void frmProperties::collectSettings(SettingsTransaction& changes)
 {
-    bool saved = true;
     // 3
-    m_reg.setSubkey(kDevices);
-    saved &= m_reg.setString(QStringLiteral("cmbModemDev"), cmbModemDev->currentText());
-    saved &= m_reg.setString(QStringLiteral("cmbSoundDev"), cmbSoundDev->currentText());
-    saved &= m_reg.setString(
-        QStringLiteral("chkDisplayRecomendedDevices"), checkText(chkDisplayRecomendedDevices));
+    changes.set(Setting::cmbModemDev, cmbModemDev->currentText());
+    changes.set(Setting::cmbSoundDev, cmbSoundDev->currentText());
+    changes.set(Setting::chkDisplayRecomendedDevices, checkText(chkDisplayRecomendedDevices));
     // 4
-    m_reg.setSubkey(kGeneral);
-    for (QCheckBox* box : {chkDelFromDiaryWhenDelLast, chkModemSoundControl, chkReloadDev, chkRunOnStart})
-        saved &= m_reg.setString(box->objectName(), checkText(box));
-    saved &= m_reg.setString(QStringLiteral("txtlNumOfItemsInLast"), txtlNumOfItemsInLast->text());
+    changes.set(Setting::chkDelFromDiaryWhenDelLast, checkText(chkDelFromDiaryWhenDelLast));
+    changes.set(Setting::chkModemSoundControl, checkText(chkModemSoundControl));
+    changes.set(Setting::chkReloadDev, checkText(chkReloadDev));
+    changes.set(Setting::chkRunOnStart, checkText(chkRunOnStart));
+    changes.set(Setting::txtlNumOfItemsInLast, txtlNumOfItemsInLast->text());
     g_bDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->checkState() != Qt::Unchecked;
-    saved &= m_reg.setString(QStringLiteral("chkDoEventsWhenGUI"), checkText(chkDoEventsWhenGUI));
-    saved &= m_reg.setString(QStringLiteral("ChkRunAsProc"), checkText(ChkRunAsProc));
-    // 5
-    if (ticked(chkRunOnStart))
-        AutostartEntry::write();
-    else
-        AutostartEntry::remove();
+    changes.set(Setting::chkDoEventsWhenGUI, checkText(chkDoEventsWhenGUI));
+    // Stored before the service switch installs the service, which reads it.
+    changes.set(Setting::ChkRunAsProc, checkText(ChkRunAsProc));
     // 6
-    m_reg.setSubkey(kLog);
-    for (QCheckBox* box : {chkLogSys, chkLogCalls, chkLogWWW, chkWornBeforeDelete})
-        saved &= m_reg.setString(box->objectName(), checkText(box));
-    saved &= m_reg.setString(QStringLiteral("cmbLogFor"), QString::number(cmbLogFor->currentIndex()));
+    changes.set(Setting::chkLogSys, checkText(chkLogSys));
+    changes.set(Setting::chkLogCalls, checkText(chkLogCalls));
+    changes.set(Setting::chkLogWWW, checkText(chkLogWWW));
+    changes.set(Setting::chkWornBeforeDelete, checkText(chkWornBeforeDelete));
+    changes.set(Setting::cmbLogFor, QString::number(cmbLogFor->currentIndex()));
     // 7
-    m_reg.setSubkey(kTts);
-    if (TTSVoices->currentIndex() >= 0) {
-        saved &= m_reg.setString(QStringLiteral("TTSVoices"), QString::number(TTSVoices->currentIndex()));
-    } else {
-        const qint32 deleted = m_reg.DeleteValue(QStringLiteral("TTSVoices"));
-        saved &= deleted == RegistryBackend::Success || deleted == RegistryBackend::NotFound;
-    }
-    saved &= m_reg.setString(QStringLiteral("sldrTTS"), QString::number(sldrTTS->value()));
+    if (TTSVoices->currentIndex() >= 0)
+        changes.set(Setting::TTSVoices, QString::number(TTSVoices->currentIndex()));
+    else
+        changes.remove(Setting::TTSVoices);
+    changes.set(Setting::sldrTTS, QString::number(sldrTTS->value()));
     // 8
-    m_reg.setSubkey(kLineStat);
-    saved &= m_reg.setString(QStringLiteral("txtTimeOn"), txtTimeOn->currentText());
-    saved &= m_reg.setString(QStringLiteral("txtTimeOff"), txtTimeOff->currentText());
+    changes.set(Setting::txtTimeOn, txtTimeOn->currentText());
+    changes.set(Setting::txtTimeOff, txtTimeOff->currentText());
     g_sTimeOn = txtTimeOn->currentText();
     g_sTimeOff = txtTimeOff->currentText();
-    return saved;
+}
+
+void frmProperties::storeLineState(const QString& value)
+{
+    // Its own write: the service's line reports, which arrive between the
+    // commands, store the line state too, and the user's choice comes last.
+    SettingsTransaction change;
+    change.set(Setting::cmbLineStat, value);
+    StoreSettings(change);
+}
+
+void frmProperties::changeLine()
+{
+    if (cmbModemDev->currentText() == sOriginalModemDeviceName)
+        return;
+    m_okSteps->prepend({
+        {[] { SendModemState(1, QString(), QString()); }, 10},
+        {[] { SendModemState(0, QString(), QString()); }, 10},
+        {[this] { sOriginalModemDeviceName = cmbModemDev->currentText(); }},
+    });
 }
 
 void frmProperties::applyLineState()
 {
     if (!bModemStateClicked)
         return;
-    m_reg.setSubkey(kLineStat);
-    // The line reported open inside the daily window is not on for good:
-    // "On" must leave the window too.
-    if (ptnOn->isChecked() && (g_bLineOff || g_bAutoMode)) {
-        (void)m_reg.setString(QStringLiteral("cmbLineStat"), QStringLiteral("0"));
-        SendModemState(0, QString(), QString());
-        Pause(5);
-    }
-    if (ptnOff->isChecked()) {
-        Pause(5);
-        (void)m_reg.setString(QStringLiteral("cmbLineStat"), QStringLiteral("1"));
-        SendModemState(1, QString(), QString());
-        Pause(5);
-    }
-    if (ptnAuto->isChecked()) {
-        (void)m_reg.setString(QStringLiteral("cmbLineStat"), QStringLiteral("2"));
-        Pause(5);
-        SendModemState(2, g_sTimeOn, g_sTimeOff);
-        Pause(5);
-    }
-    bModemStateClicked = false;
+    // Each choice is looked at when its turn comes, after the line reports
+    // the pauses before it let in.
+    m_okSteps->prepend({
+        {[this] {
+            // The line reported open inside the daily window is not on for
+            // good: "On" must leave the window too.
+            if (ptnOn->isChecked() && (g_bLineOff || g_bAutoMode))
+                m_okSteps->prepend({{[this] {
+                                         storeLineState(QStringLiteral("0"));
+                                         SendModemState(0, QString(), QString());
+                                     },
+                    5}});
+        }},
+        {[this] {
+            if (ptnOff->isChecked())
+                m_okSteps->prepend({{nullptr, 5},
+                    {[this] {
+                         storeLineState(QStringLiteral("1"));
+                         SendModemState(1, QString(), QString());
+                     },
+                        5}});
+        }},
+        {[this] {
+            if (ptnAuto->isChecked())
+                m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
+                    {[] { SendModemState(2, g_sTimeOn, g_sTimeOff); }, 5}});
+        }},
+        {[this] { bModemStateClicked = false; }},
+    });
 }
 
 void frmProperties::restartPlainService()
 {
-    ServiceSwitch& service = CurrentServiceSwitch();
-    service.StartServiceProcess();
-    Pause(10);
+    m_okSteps->prepend({{[] { CurrentServiceSwitch().StartServiceProcess(); }, 10}});
 }
 
 void frmProperties::applyServiceSwitch()
@@ -227,28 +234,32 @@ void frmProperties::applyServiceSwitch()
     if (runAsService == 1 && !ChkRunAsProc->isHidden() && !service.ServiceMode()) {
         if (MessageControl* proc = procEndpoint()) {
             proc->Send(ChannelMessages::command(MessageName::Unload));
-            m_reg.setSubkey(kGeneral);
-            (void)m_reg.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
             service.InstallRunServ();
-            Pause(10);
-            // The plain process has ended: without a running service nothing
-            // would watch the line. The stored "1" retries at the next start.
-            if (!service.ServiceRunning())
-                restartPlainService();
+            m_okSteps->prepend({{nullptr, 10}, {[this] {
+                                    // The plain process has ended: without a running
+                                    // service nothing would watch the line. The stored
+                                    // "1" retries at the next start.
+                                    if (!CurrentServiceSwitch().ServiceRunning())
+                                        restartPlainService();
+                                }}});
         }
     }
     // 13
     if (runAsService == 0 && service.ServiceMode()) {
-        m_reg.setSubkey(kGeneral);
-        (void)m_reg.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("0"));
         service.UnInstallRunServ();
-        Pause(30);
-        restartPlainService();
+        m_okSteps->prepend({{nullptr, 30}, {[this] { restartPlainService(); }}});
     }
+}
+
+bool frmProperties::IsOkRunning() const
+{
+    return m_okSteps->isRunning();
 }
 
 void frmProperties::cmdOK_Click()
 {
+    if (m_okSteps->isRunning())
+        return;
     // 1
     if (txtlNumOfItemsInLast->text().isEmpty())
         txtlNumOfItemsInLast->setText(QStringLiteral("30"));
@@ -256,27 +267,35 @@ void frmProperties::cmdOK_Click()
     lblPleaseWait->setVisible(true);
     cmdOK->setEnabled(false);
     cmdCancel->setEnabled(false);
-    // 3 to 8
-    if (!storeSettings())
-        ShowWriteFailure(QStringLiteral("Not every setting could be saved"));
-    // 9
-    if (cmbModemDev->currentText() != sOriginalModemDeviceName) {
-        SendModemState(1, QString(), QString());
-        Pause(10);
-        SendModemState(0, QString(), QString());
-        Pause(10);
-        sOriginalModemDeviceName = cmbModemDev->currentText();
-    }
-    // 10
-    if (cmbSoundDev->currentText() != sOriginalSoundDeviceName) {
-        g_lSoundDeviceIndex = FindSoundDeviceIndex(CurrentMainDevices().Wave1(), cmbSoundDev->currentText());
-        if (MessageControl* proc = procEndpoint())
-            proc->Send(ChannelMessages::command(MessageName::GetSoundIndex));
-    }
-    // 11
-    applyLineState();
-    // 12, 13
-    applyServiceSwitch();
+    // 3 to 8: every setting in one write, then the autostart entry.
+    SettingsTransaction changes;
+    collectSettings(changes);
+    StoreSettings(changes);
+    if (ticked(chkRunOnStart))
+        AutostartEntry::write();
+    else
+        AutostartEntry::remove();
+    // 9 to 15, each after the pauses of the one before.
+    m_okSteps->append({
+        {[this] { changeLine(); }},
+        {[this] {
+            // 10
+            if (cmbSoundDev->currentText() == sOriginalSoundDeviceName)
+                return;
+            g_lSoundDeviceIndex
+                = FindSoundDeviceIndex(CurrentMainDevices().Wave1(), cmbSoundDev->currentText());
+            if (MessageControl* proc = procEndpoint())
+                proc->Send(ChannelMessages::command(MessageName::GetSoundIndex));
+        }},
+        {[this] { applyLineState(); }},
+        {[this] { applyServiceSwitch(); }},
+        {[this] { finishOk(); }},
+    });
+    m_okSteps->start();
+}
+
+void frmProperties::finishOk()
+{
     // 14
     if (HubLink* hub = CurrentHubLink(); hub && hub->udiOut.Channel(ChannelNumber::CommandChannel))
         hub->udiOut.Send(ChannelMessages::command(MessageName::GetTTSProp));

@@ -1,7 +1,9 @@
 #include "desktop/settings/frmSmtp.h"
 
+#include "common/SettingsTransaction.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
+#include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,7 +18,6 @@
 
 namespace {
 
-const QString kGroup = QStringLiteral("MailForward\\SMTP");
 constexpr int kChooseServer = 381;
 
 } // namespace
@@ -88,11 +89,11 @@ void frmSmtp::Form_Load()
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
     // 3, 4
-    m_reg = RegistryRoutines::forProduct(kGroup);
-    for (QLineEdit* box : {txtSMTP, txtSMTPUserName, txtSMTPPass})
-        box->setText(m_reg.getString(box->objectName()));
+    txtSMTP->setText(SettingText(Setting::txtSMTP));
+    txtSMTPUserName->setText(SettingText(Setting::txtSMTPUserName));
+    txtSMTPPass->setText(SettingText(Setting::txtSMTPPass));
     // 5: the service and the forwarding window read it the same way.
-    if (m_reg.getString(QStringLiteral("MAPI")) == u"1")
+    if (SettingText(Setting::MAPI) == u"1")
         ptnMapi->setChecked(true);
     else
         ptnAppSMTP->setChecked(true);
@@ -139,18 +140,12 @@ void frmSmtp::cmdOK_Click()
         return;
     }
     // 2: the disabled boxes' texts go too.
-    const std::pair<QString, QString> values[] = {
-        {QStringLiteral("MAPI"), ptnMapi->isChecked() ? QStringLiteral("1") : QStringLiteral("0")},
-        {txtSMTP->objectName(), txtSMTP->text()},
-        {txtSMTPUserName->objectName(), txtSMTPUserName->text()},
-        {txtSMTPPass->objectName(), txtSMTPPass->text()},
-    };
-    // The group may never have been stored.
-    (void)m_reg.CreateKey();
-    for (const auto& [name, value] : values) {
-        if (!m_reg.setString(name, value))
-            std::fprintf(stderr, "Ringvale: cannot store the mail setting %s\n", qPrintable(name));
-    }
+    SettingsTransaction changes;
+    changes.set(Setting::MAPI, ptnMapi->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    changes.set(Setting::txtSMTP, txtSMTP->text());
+    changes.set(Setting::txtSMTPUserName, txtSMTPUserName->text());
+    changes.set(Setting::txtSMTPPass, txtSMTPPass->text());
+    StoreSettings(changes);
     // 3
     accept();
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
-
 #include <QDialog>
 
 class QCheckBox;
@@ -40,6 +38,4 @@ private:
     void buildControls();
     void mirrorForRightToLeft();
     void UpdateSmtpControls();
-
-    RegistryRoutines m_reg;
 };

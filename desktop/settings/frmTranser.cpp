@@ -1,6 +1,6 @@
 #include "desktop/settings/frmTranser.h"
 
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/TranslationFile.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -100,8 +100,7 @@ frmTranser::frmTranser(QWidget* parent)
         [this](int row, int) { vbalGrid1_DblClick(row + 1); });
 
     SetCmbs(QString(), QString());
-    const int inUse = cmbSource->findText(
-        RegistryRoutines::forProduct(QStringLiteral("Language")).getString(QStringLiteral("Select")));
+    const int inUse = cmbSource->findText(SettingText(Setting::Select));
     if (inUse >= 0)
         cmbSource->setCurrentIndex(inUse);
     cmdLoad_Click();

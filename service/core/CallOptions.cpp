@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "service/core/Journal.h"
 
@@ -13,11 +13,9 @@
 
 namespace {
 
-const QString kIncomingCall = QStringLiteral("Events\\TabInCommingCall");
-
-// Reads settings of the product key section by section into members. Missing
-// values read as False, 0 or an empty text; a value that does not convert
-// leaves the member as it was.
+// Reads settings of the product key into members. Missing values read as
+// False, 0 or an empty text (the table's defaults); a value that does not
+// convert leaves the member as it was.
 class SettingsReader {
 public:
     // Conversions that fail are journaled under journalSource when a journal
@@ -28,62 +26,56 @@ public:
     {
     }
 
-    void section(const QString& subkey) { m_reg.setSubkey(subkey); }
-
-    void flag(const QString& name, bool& member)
+    void flag(const StoredSetting& setting, bool& member)
     {
-        const QVariant value = m_reg.GetRegistryValue(name);
-        if (!value.isValid()) {
+        const std::optional<QString> value = StoredSettingText(setting);
+        if (!value) {
             member = false;
-        } else if (const std::optional<bool> flag = readFlag(value.toString())) {
+        } else if (const std::optional<bool> flag = readFlag(*value)) {
             member = *flag;
         } else {
-            fail(name);
+            fail(setting);
         }
     }
 
     template<class Int>
-    void number(const QString& name, Int& member)
+    void number(const StoredSetting& setting, Int& member)
     {
-        const QVariant value = m_reg.GetRegistryValue(name);
-        if (!value.isValid()) {
+        const std::optional<QString> value = StoredSettingText(setting);
+        if (!value) {
             member = 0;
             return;
         }
-        const std::optional<qint64> n = readWholeNumber(value.toString());
+        const std::optional<qint64> n = readWholeNumber(*value);
         if (n && *n >= std::numeric_limits<Int>::min() && *n <= std::numeric_limits<Int>::max())
             member = Int(*n);
         else
-            fail(name);
+            fail(setting);
     }
 
-    void text(const QString& name, QString& member) { member = m_reg.getString(name); }
-
-    QString rawText(const QString& name) const { return m_reg.getString(name); }
+    void text(const StoredSetting& setting, QString& member) { member = SettingText(setting); }
 
 private:
-    void fail(const QString& name)
+    void fail(const StoredSetting& setting)
     {
         if (m_journal)
             m_journal->WriteSysJournal(
-                QStringLiteral("Type mismatch (") + name + u')', kTypeMismatchError, m_source);
+                QStringLiteral("Type mismatch (") + setting.valueName() + u')', kTypeMismatchError, m_source);
     }
 
-    RegistryRoutines m_reg = RegistryRoutines::forProduct(QString());
     const Journal* m_journal;
     QString m_source;
 };
 
 void readIncomingCallSettingsWith(SettingsReader& reader, CallOptions& options)
 {
-    reader.section(kIncomingCall);
-    reader.flag(QStringLiteral("chkViewLineControl_IC"), options.ShowLineControl);
-    reader.number(QStringLiteral("cmbCallDisplayStyleIncomming"), options.DisplayStyle);
-    reader.flag(QStringLiteral("chkICViewCD"), options.ShowCallDetails);
-    reader.flag(QStringLiteral("chkPlayInCall"), options.bPlaySound_IC);
-    reader.text(QStringLiteral("CmbPlayWhenCall"), options.SoundFile);
-    reader.flag(QStringLiteral("chkSayInCommingCall"), options.SayText);
-    reader.text(QStringLiteral("IC_txtTTS"), options.SpeechText);
+    reader.flag(Setting::chkViewLineControl_IC, options.ShowLineControl);
+    reader.number(Setting::cmbCallDisplayStyleIncomming, options.DisplayStyle);
+    reader.flag(Setting::chkICViewCD, options.ShowCallDetails);
+    reader.flag(Setting::chkPlayInCall, options.bPlaySound_IC);
+    reader.text(Setting::CmbPlayWhenCall, options.SoundFile);
+    reader.flag(Setting::chkSayInCommingCall, options.SayText);
+    reader.text(Setting::IC_txtTTS, options.SpeechText);
 }
 
 } // namespace
@@ -134,38 +126,30 @@ void SetDefaultCallOption(const Journal& journal, CurrentCall& call, const QStri
     CallSettings& settings = call.settings;
     SettingsReader reader(&journal, QStringLiteral("ErrSetDefaultCallOption"));
 
-    reader.section(QString());
-    reader.flag(QStringLiteral("bRun"), settings.bRun);
-    reader.section(QStringLiteral("Properties\\TabGeneral"));
-    reader.flag(QStringLiteral("chkDoEventsWhenGUI"), settings.bDoEventsWhenGUI);
-    reader.section(kIncomingCall);
-    reader.flag(QStringLiteral("chkWhenCallerID"), settings.bActOnCallerId);
+    reader.flag(Setting::bRun, settings.bRun);
+    reader.flag(Setting::chkDoEventsWhenGUI, settings.bDoEventsWhenGUI);
+    reader.flag(Setting::chkWhenCallerID, settings.bActOnCallerId);
     readIncomingCallSettingsWith(reader, options);
 
-    reader.section(QStringLiteral("Forward\\Mail"));
-    reader.flag(QStringLiteral("chkSendToMail"), options.ForwardToMail);
-    reader.number(QStringLiteral("cmbActMail"), options.MailAction);
-    reader.text(QStringLiteral("txtMailTo"), options.MailTo);
+    reader.flag(Setting::chkSendToMail, options.ForwardToMail);
+    reader.number(Setting::cmbActMail, options.MailAction);
+    reader.text(Setting::txtMailTo, options.MailTo);
 
-    reader.section(QStringLiteral("MailForward\\Details"));
-    reader.text(QStringLiteral("txtFromMail"), settings.FromMail);
-    reader.text(QStringLiteral("txtSubject"), settings.MailSubject);
-    reader.text(QStringLiteral("txtMessage"), settings.MailMessage);
+    reader.text(Setting::txtFromMail, settings.FromMail);
+    reader.text(Setting::txtSubject, settings.MailSubject);
+    reader.text(Setting::txtMessage, settings.MailMessage);
 
-    reader.section(QStringLiteral("MailForward\\SMTP"));
-    reader.text(QStringLiteral("txtSMTP"), settings.SmtpServer);
-    reader.text(QStringLiteral("txtSMTPUserName"), settings.SmtpUserName);
-    reader.text(QStringLiteral("txtSMTPPass"), settings.SmtpPassword);
-    settings.bMapi = reader.rawText(QStringLiteral("MAPI")) == u"1";
+    reader.text(Setting::txtSMTP, settings.SmtpServer);
+    reader.text(Setting::txtSMTPUserName, settings.SmtpUserName);
+    reader.text(Setting::txtSMTPPass, settings.SmtpPassword);
+    settings.bMapi = SettingText(Setting::MAPI) == u"1";
 
-    reader.section(QStringLiteral("Forward\\App"));
-    reader.flag(QStringLiteral("chkApp"), options.ForwardToApp);
-    reader.number(QStringLiteral("cmbActApp"), options.AppAction);
-    reader.text(QStringLiteral("txtAppTo"), options.AppCommand);
-    reader.flag(QStringLiteral("chkBGAPP"), settings.bAppInBackground);
+    reader.flag(Setting::chkApp, options.ForwardToApp);
+    reader.number(Setting::cmbActApp, options.AppAction);
+    reader.text(Setting::txtAppTo, options.AppCommand);
+    reader.flag(Setting::chkBGAPP, settings.bAppInBackground);
 
-    reader.section(QStringLiteral("Properties\\TabGeneral"));
-    reader.number(QStringLiteral("txtlNumOfItemsInLast"), settings.ItemsInLast);
+    reader.number(Setting::txtlNumOfItemsInLast, settings.ItemsInLast);
     // 0, a negative number or no number would cut Data/Last to one line at
     // the next call: the settings window's default stands instead.
     if (settings.ItemsInLast < 1)

@@ -3,7 +3,7 @@
 #include "common/Clock.h"
 #include "common/JournalFormat.h"
 #include "common/ProgramPath.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "service/core/ServiceConsole.h"
 
@@ -68,10 +68,10 @@ QString appendEntry(const QString& path, const QString& folder, const QByteArray
     return QStringLiteral("writing failed (disk full?)");
 }
 
-bool isOn(const RegistryRoutines& reg, const QString& name)
+bool isOn(const StoredSetting& setting)
 {
     bool ok = false;
-    const int value = reg.getString(name).trimmed().toInt(&ok);
+    const int value = SettingText(setting).trimmed().toInt(&ok);
     return ok && value != 0;
 }
 
@@ -145,10 +145,9 @@ void Journal::WriteWWWJournal(const QString& text) const
 
 JournalSwitches ReadJournalSwitches()
 {
-    const RegistryRoutines reg = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabLog"));
     JournalSwitches switches;
-    switches.sys = isOn(reg, QStringLiteral("chkLogSys"));
-    switches.calls = isOn(reg, QStringLiteral("chkLogCalls"));
-    switches.www = isOn(reg, QStringLiteral("chkLogWWW"));
+    switches.sys = isOn(Setting::chkLogSys);
+    switches.calls = isOn(Setting::chkLogCalls);
+    switches.www = isOn(Setting::chkLogWWW);
     return switches;
 }

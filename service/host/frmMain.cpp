@@ -2,6 +2,7 @@
 
 #include "common/ChannelMessages.h"
 #include "common/ProgramPath.h"
+#include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
 #include "common/TranslationFile.h"
 #include "common/WaveFormats.h"
@@ -22,13 +23,11 @@
 
 namespace {
 
-const QString kRemoteAccess = QStringLiteral("RemoteAccess\\TabInternetAccess");
-
 // A setting read as a whole number; 0 when missing or not a number.
-qint32 wholeNumber(const RegistryRoutines& reg, const QString& name)
+qint32 wholeNumber(const StoredSetting& setting)
 {
     bool ok = false;
-    const qint32 value = reg.getString(name).trimmed().toInt(&ok);
+    const qint32 value = SettingText(setting).trimmed().toInt(&ok);
     return ok ? value : 0;
 }
 
@@ -81,9 +80,7 @@ void frmMain::load()
         uDiTTS->Channel(ChannelNumber::TtsChannel);
 
         Reg = RegistryRoutines::forProduct(QString());
-        Reg.setSubkey(QStringLiteral("Language"));
-        if (const std::optional<QString> path
-            = TranslationFile::pathFor(Reg.getString(QStringLiteral("Select"))))
+        if (const std::optional<QString> path = TranslationFile::pathFor(SettingText(Setting::Select)))
             LoadServiceTranslation(*path);
 
         m_tts = m_root->tts;
@@ -95,8 +92,7 @@ void frmMain::load()
             QStringLiteral("Opening ") + ProductTitle() + QStringLiteral(" Process"), 0, QString());
 
         LoadWebAccessSettings();
-        Reg.setSubkey(kRemoteAccess);
-        if (wholeNumber(Reg, QStringLiteral("chkAllowWWWRemoteAccess")) != 0)
+        if (wholeNumber(Setting::chkAllowWWWRemoteAccess) != 0)
             loadWebServer();
 
         const qint32 result = Tapi1->Initialize();
@@ -112,9 +108,8 @@ void frmMain::load()
         journal().WriteSysJournal(
             QStringLiteral("Init Tapi->") + Tapi1->ErrorText(LineResult::Ok), 0, QString());
 
-        Reg.setSubkey(QStringLiteral("Properties\\TabLineStat"));
-        m_state.sTimeOn = Reg.getString(QStringLiteral("txtTimeOn"));
-        m_state.sTimeOff = Reg.getString(QStringLiteral("txtTimeOff"));
+        m_state.sTimeOn = SettingText(Setting::txtTimeOn);
+        m_state.sTimeOff = SettingText(Setting::txtTimeOff);
         frmLine::Controls controls;
         controls.Tapi1 = Tapi1;
         controls.Wave1 = m_root->Wave1;
@@ -139,8 +134,7 @@ void frmMain::load()
 
 void frmMain::applyStoredLineState()
 {
-    Reg.setSubkey(QStringLiteral("Properties\\TabLineStat"));
-    const QString stored = Reg.getString(QStringLiteral("cmbLineStat"));
+    const QString stored = SettingText(Setting::cmbLineStat);
     if (stored == u"0") {
         m_state.nLineState = 0;
         m_line->OpenLine();
@@ -160,14 +154,13 @@ void frmMain::applyStoredLineState()
 
 void frmMain::readSoundDevice(bool replaceZero)
 {
-    Reg.setSubkey(QStringLiteral("Properties\\TabDevices"));
-    QString name = Reg.getString(QStringLiteral("cmbSoundDev"));
+    QString name = SettingText(Setting::cmbSoundDev);
     if (replaceZero && name == u"0") {
         // Without a readable device 0 the "0" stays, for the next start to try.
         const QString first = GetSoundDeviceName(*Wave1, 0);
         if (!first.isEmpty()) {
             name = first;
-            if (!Reg.setString(QStringLiteral("cmbSoundDev"), name))
+            if (!WriteSetting(Setting::cmbSoundDev, name))
                 journal().WriteSysJournal(
                     QStringLiteral("Cannot store the sound device ") + name, 0, QStringLiteral("Form_Load"));
         }
@@ -240,9 +233,8 @@ void frmMain::unloadWebServer()
 
 void frmMain::storeRemoteAccess(bool allowed)
 {
-    Reg.setSubkey(kRemoteAccess);
     const QString value = allowed ? QStringLiteral("1") : QStringLiteral("0");
-    if (!Reg.setString(QStringLiteral("chkAllowWWWRemoteAccess"), value))
+    if (!WriteSetting(Setting::chkAllowWWWRemoteAccess, value))
         journal().WriteSysJournal(QStringLiteral("Cannot store chkAllowWWWRemoteAccess ") + value, 0,
             QStringLiteral("udiProc_MessageArrived"));
 }

@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/WaveFile.h"
 #include "platform/SpeechSynthesizer.h"
 #include "platform/WaveControl.h"
@@ -60,7 +61,7 @@ frmTTS::~frmTTS()
 
 void frmTTS::PublishVoices(const QStringList& names)
 {
-    const RegistryRoutines reg = RegistryRoutines::forProduct(QStringLiteral("TTS51"));
+    const RegistryRoutines reg = RegistryRoutines::forProduct(Setting::TTS51.toString());
     if (!reg.KeyExists() && reg.CreateKey().isEmpty()) {
         m_journal.WriteSysJournal(
             QStringLiteral("The voice list TTS51 cannot be created"), 0, QStringLiteral("ErrfrmTTS"));

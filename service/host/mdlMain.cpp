@@ -1,7 +1,7 @@
 #include "service/host/mdlMain.h"
 
 #include "common/AppPaths.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "platform/ServiceManagerNotifier.h"
 #include "platform/SettingsStoreCheck.h"
 #include "platform/SingleInstanceLock.h"
@@ -193,8 +193,7 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
     if (!store.warning.isEmpty())
         ServiceConsole::say(store.warning);
 
-    const RegistryRoutines reg = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
-    const QString runAsProc = reg.getString(QStringLiteral("ChkRunAsProc"));
+    const QString runAsProc = SettingText(Setting::ChkRunAsProc);
     // "-gc" is the desktop program's start; it must be the whole command line.
     if (runAsProc == u"0" && arguments != QStringList{QStringLiteral("-gc")}) {
         ServiceConsole::say(QStringLiteral("ChkRunAsProc is \"0\": it runs only when started with -gc alone, "

@@ -4,6 +4,7 @@
 #include "common/Clock.h"
 #include "common/DateTimeText.h"
 #include "common/ProgramPath.h"
+#include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
 #include "common/Waits.h"
 #include "platform/MessageControl.h"
@@ -31,9 +32,6 @@ constexpr qint32 kMediaDataModem = 16;
 // How long a line device may take to report its line closed before the modem
 // takes over: a device that never does must not hold the service.
 constexpr qint32 kLineCloseBoundTenths = 30;
-
-const QString kTabDevices = QStringLiteral("Properties\\TabDevices");
-const QString kCallerId = QStringLiteral("Properties\\TabDevices\\CallerID");
 
 } // namespace
 
@@ -148,25 +146,23 @@ void frmLine::Form_Unload()
 
 void frmLine::LoadTTSSettings()
 {
-    const RegistryRoutines tts = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabTTS"));
     // Missing or not a number reads as 0.
-    const auto number = [&](const QString& name) {
+    const auto number = [](const StoredSetting& setting) {
         bool ok = false;
-        const qint32 value = tts.getString(name).trimmed().toInt(&ok);
+        const qint32 value = SettingText(setting).trimmed().toInt(&ok);
         return ok ? value : 0;
     };
     // Never chosen: the speech engine's own default voice, not whichever
     // voice its list happens to start with.
-    if (tts.hasValue(QStringLiteral("TTSVoices")))
-        m_tts.TTSSetVoice(number(QStringLiteral("TTSVoices")));
-    m_tts.SetRate(number(QStringLiteral("sldrTTS")));
+    if (StoredSettingText(Setting::TTSVoices))
+        m_tts.TTSSetVoice(number(Setting::TTSVoices));
+    m_tts.SetRate(number(Setting::sldrTTS));
 }
 
 qint32 frmLine::OpenLine(bool reportAlways)
 {
     RunGuarded(m_journal, QStringLiteral("LineOpen:ErrOpenLine"), [this] {
-        Reg.setSubkey(kTabDevices);
-        const QString wanted = Reg.getString(QStringLiteral("cmbModemDev"));
+        const QString wanted = SettingText(Setting::cmbModemDev);
         // Every device of the name is journaled; the last one is taken.
         qint32 chosen = 0;
         if (!wanted.isEmpty()) {
@@ -184,13 +180,12 @@ qint32 frmLine::OpenLine(bool reportAlways)
         // Only a name read from the device is stored: without devices, or
         // with capabilities that cannot be read, the user's choice stays.
         if (Tapi1->GetDeviceCaps(caps) == LineResult::Ok)
-            if (!Reg.setString(QStringLiteral("cmbModemDev"), caps.DeviceName))
+            if (!WriteSetting(Setting::cmbModemDev, caps.DeviceName))
                 m_journal.WriteSysJournal(QStringLiteral("Cannot store the line's name ") + caps.DeviceName,
                     0, QStringLiteral("OpenLine"));
 
-        Reg.setSubkey(kCallerId);
-        m_state.bCallerIdFromTapi = Reg.getString(QStringLiteral("Tapi")) == u"1";
-        m_state.sATCommands = Reg.getString(QStringLiteral("cmbATCommands"));
+        m_state.bCallerIdFromTapi = SettingText(Setting::Tapi) == u"1";
+        m_state.sATCommands = SettingText(Setting::cmbATCommands);
 
         // In modem mode the port watches the line while the device is closed:
         // opening the device again would take the line from the modem.
@@ -264,8 +259,7 @@ bool frmLine::waitForLineClosed()
 
 void frmLine::playBeep()
 {
-    const RegistryRoutines general = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
-    if (general.getString(QStringLiteral("chkModemSoundControl")) != u"1")
+    if (SettingText(Setting::chkModemSoundControl) != u"1")
         return;
     const std::optional<QString> beep = ProgramPath::toNative(u"\\Beep.wav");
     // A beep that did not start raises no PlayDone that would clear the flag,

@@ -1,17 +1,15 @@
 #include "service/web/WebAccessSettings.h"
 
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "service/core/CallOptions.h"
 
 #include <limits>
 
 namespace {
 
-const QString kSection = QStringLiteral("RemoteAccess\\TabInternetAccess");
-
-qint32 number(const RegistryRoutines& reg, const QString& name)
+qint32 number(const StoredSetting& setting)
 {
-    const std::optional<qint64> n = readWholeNumber(reg.getString(name));
+    const std::optional<qint64> n = readWholeNumber(SettingText(setting));
     if (!n || *n < std::numeric_limits<qint32>::min() || *n > std::numeric_limits<qint32>::max())
         return 0;
     return qint32(*n);
@@ -21,19 +19,17 @@ qint32 number(const RegistryRoutines& reg, const QString& name)
 
 WebAccessSettings LoadWebAccessSettings()
 {
-    const RegistryRoutines reg = RegistryRoutines::forProduct(kSection);
     WebAccessSettings settings;
-    settings.RCWWWAllow = number(reg, QStringLiteral("chkAllowWWWRemoteAccess"));
-    settings.RCWWWPort = number(reg, QStringLiteral("txtWWWPort"));
-    settings.RCWWWProtect = number(reg, QStringLiteral("chkWWWProtect"));
-    settings.RCWWWUserName = reg.getString(QStringLiteral("txtWWWUserName"));
-    settings.RCWWWPass = reg.getString(QStringLiteral("txtWWWPass"));
+    settings.RCWWWAllow = number(Setting::chkAllowWWWRemoteAccess);
+    settings.RCWWWPort = number(Setting::txtWWWPort);
+    settings.RCWWWProtect = number(Setting::chkWWWProtect);
+    settings.RCWWWUserName = SettingText(Setting::txtWWWUserName);
+    settings.RCWWWPass = SettingText(Setting::txtWWWPass);
     return settings;
 }
 
 bool RemoteAccessAllowed()
 {
-    const std::optional<bool> allowed = readFlag(
-        RegistryRoutines::forProduct(kSection).getString(QStringLiteral("chkAllowWWWRemoteAccess")));
+    const std::optional<bool> allowed = readFlag(SettingText(Setting::chkAllowWWWRemoteAccess));
     return allowed.value_or(false);
 }

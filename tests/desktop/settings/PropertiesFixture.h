@@ -14,6 +14,7 @@
 #include "platform/widgets/BalloonTip.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,6 +165,13 @@ protected:
         UnloadPropertiesWindow();
         g_bExiting = false;
         return LoadPropertiesWindow();
+    }
+
+    // OK and its steps to the end: the test clock moves through the pauses.
+    static void pressOk(frmProperties& form)
+    {
+        form.cmdOK_Click();
+        ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
     }
 
     static RegistryRoutines settings(const QString& subkey) { return RegistryRoutines::forProduct(subkey); }

@@ -265,7 +265,8 @@ TEST_F(frmCallerIDTest, OpenFailuresAreReportedOnceBetweenLineEnds)
     {
         // Open in this program already.
         SystemSerialPort first;
-        ASSERT_TRUE(first.open(m_link).ok());
+        // The killed holder's lock goes with its process, not with the wait.
+        ASSERT_TRUE(waitUntil([&] { return first.open(m_link).ok(); }));
         auto window = tested(u"ATZ"_s);
         EXPECT_EQ(window->Report(), header() + "\r\nUnable to connect to modem, port already open.\r\n");
     }

@@ -6,6 +6,7 @@
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/cSlider.h"
+#include "tests/desktop/settings/CountingStore.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/WaitUntil.h"
 
@@ -326,3 +327,17 @@ TEST_F(frmEventsSettingsTest, OkOnAFullDiskKeepsTheStoreAndSaysWhy)
 }
 
 } // namespace
+
+// Both pages' values in one replace of the store, not one per value.
+TEST_F(frmEventsSettingsTest, OkStoresBothPagesInOneWrite)
+{
+    frmEvents& f = reload();
+    f.chkAnimate->setChecked(!f.chkAnimate->isChecked());
+    f.txtTTS_IC->setPlainText(u"Call from %Name%"_s);
+    CountingStore counted;
+    f.cmdOK_Click();
+    EXPECT_EQ(counted.writes, 1);
+    EXPECT_EQ(stored(kIncoming, u"IC_txtTTS"_s), u"Call from %Name%");
+    EXPECT_EQ(stored(kAdvanced, u"chkAnimate"_s), f.chkAnimate->isChecked() ? u"1" : u"0");
+    EXPECT_TRUE(dialogs.messageRequests.isEmpty());
+}

@@ -2,12 +2,18 @@
 #include "tests/desktop/settings/SettingsGroups.h"
 
 #include "desktop/foundation/cSlider.h"
+#include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/FullDisk.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -93,7 +99,7 @@ TEST_F(frmPropertiesOkTest, OkTellsTheServiceWhatChanged)
         {"On from auto", false, true, u"NOTHING"_s,
             [](frmProperties& f) {
                 f.ptnAuto->setChecked(true);
-                f.cmdOK_Click();
+                pressOk(f);
                 f.ptnOn->setChecked(true);
             },
             {}, {"AUTO\\r\\n22:00:00\\r\\n06:00:00", "GetTTSProp", "ON", "GetTTSProp"}, u"0"_s},
@@ -115,7 +121,7 @@ TEST_F(frmPropertiesOkTest, OkTellsTheServiceWhatChanged)
         g_bAutoMode = row.autoMode;
         hub.sCallStatus = row.callStatus;
         row.edit(form);
-        form.cmdOK_Click();
+        pressOk(form);
         m_expectedHint = row.on305.size() + row.on308.size();
         const QList<QByteArray> sent = sentSinceLastLook(listener);
         EXPECT_EQ(on(sent, "305"), row.on305);
@@ -135,7 +141,7 @@ TEST_F(frmPropertiesOkTest, WithNoPeerOn305NothingGoesOutThere)
     form.cmbSoundDev->setCurrentIndex(1);
     form.cmdSay_DC_Click();
     form.cmdStopSay_DC_Click();
-    form.cmdOK_Click();
+    pressOk(form);
     hub.uDiTTS.Channel(306);
     hub.uDiTTS.Send(u"MARK"_s);
     hub.udiOut.Channel(308);
@@ -176,7 +182,7 @@ TEST_F(frmPropertiesOkTest, TheCloseBoxWaitsWhileOkIsAtWork)
         pleaseWaitShown = form.lblPleaseWait->isVisible();
         form.close();
     });
-    form.cmdOK_Click();
+    pressOk(form);
     EXPECT_TRUE(pleaseWaitShown);
     EXPECT_TRUE(form.isHidden());
     EXPECT_TRUE(form.cmdOK->isEnabled());
@@ -215,7 +221,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
         if (!row.runsAfterInstall)
             service.mode = false;
         form.ChkRunAsProc->setCheckState(row.box);
-        form.cmdOK_Click();
+        pressOk(form);
         EXPECT_EQ(service.calls, row.calls);
         m_expectedHint = row.on305.size() + 1;
         EXPECT_EQ(on(sentSinceLastLook(listener), "305"), row.on305);
@@ -227,7 +233,88 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWithoutTheServiceOnlyStoresTheChoice)
 {
     frmProperties& form = LoadPropertiesWindow();
     form.ChkRunAsProc->setCheckState(Qt::Checked);
-    form.cmdOK_Click();
+    pressOk(form);
     EXPECT_EQ(service.calls, QStringList{});
     EXPECT_EQ(stored(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1");
+}
+
+// OK returns at once; each command waits for the pause before it on the
+// clock, from the event loop, in the order the window always kept.
+TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInside)
+{
+    store(kLineStat, u"cmbLineStat"_s, u"0"_s);
+    ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
+    ASSERT_TRUE(listener.waitUntilListening());
+    frmProperties& form = LoadPropertiesWindow();
+    form.show();
+    form.OpenPage(2);
+    form.ptnOff->setChecked(true);
+    form.cmbModemDev->setCurrentText(u"Line B"_s);
+    clock.setAutoAdvance(false);
+    form.cmdOK_Click();
+    EXPECT_TRUE(form.IsOkRunning());
+    EXPECT_TRUE(form.lblPleaseWait->isVisible());
+    EXPECT_FALSE(form.cmdOK->isEnabled());
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    EXPECT_EQ(stored(kLineStat, u"cmbLineStat"_s), u"0") << "the line state waits for its turn";
+    EXPECT_EQ(stored(u"Properties\\TabDevices"_s, u"cmbModemDev"_s), u"Line B") << "the settings are not";
+    // 1 s after OFF comes ON, 1 s later the half-second before the line state.
+    for (const qint64 step : {1000, 1000, 499}) {
+        clock.advance(step);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stored(kLineStat, u"cmbLineStat"_s), u"0") << "at " << clock.elapsedMs();
+    }
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return stored(kLineStat, u"cmbLineStat"_s) == u"1"; }));
+    EXPECT_TRUE(form.IsOkRunning());
+    EXPECT_TRUE(form.isVisible());
+    clock.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_TRUE(form.cmdOK->isEnabled());
+    EXPECT_FALSE(form.lblPleaseWait->isVisible());
+    m_expectedHint = 4;
+    EXPECT_EQ(on(sentSinceLastLook(listener), "308"), (QList<QByteArray>{"OFF", "ON", "OFF", "GetTTSProp"}));
+}
+
+// OK with the settings store on a full disk: said once, with the reason;
+// nothing of it stored, and the window's steps still end.
+TEST_F(frmPropertiesOkTest, OkOnAFullDiskStoresNothingAndSaysWhy)
+{
+    ScriptedDialogs dialogs;
+    const QString folder = env.registryFolder();
+    QMap<QString, QByteArray> before;
+    for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        QFile in(file.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        before.insert(file.fileName(), in.readAll());
+    }
+    FullDisk disk(folder, 256 * 1024);
+    REQUIRE_FULL_DISK(disk);
+    const auto current = [&] {
+        QMap<QString, QByteArray> now;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QFile in(folder + u'/' + it.key());
+            now.insert(it.key(), in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray("missing"));
+        }
+        return now;
+    };
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        QFile out(folder + u'/' + it.key());
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(it.value()), it.value().size());
+    }
+    frmProperties& form = reload();
+    form.chkLogSys->setChecked(!form.chkLogSys->isChecked());
+    form.txtlNumOfItemsInLast->setText(u"12"_s);
+    form.OpenPage(2);
+    form.ptnAuto->setChecked(true);
+    ASSERT_TRUE(disk.fill());
+    pressOk(form);
+    ASSERT_EQ(dialogs.messageRequests.size(), 2) << "the settings, then the line state";
+    for (const MessageBoxRequest& request : dialogs.messageRequests)
+        EXPECT_TRUE(request.text.contains(u"No space left on device"_s)) << request.text.toStdString();
+    EXPECT_TRUE(current() == before);
+    EXPECT_TRUE(form.isHidden());
+    EXPECT_TRUE(form.cmdOK->isEnabled());
 }

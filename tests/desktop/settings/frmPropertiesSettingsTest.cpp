@@ -94,7 +94,7 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
                 (void)settings(row.subkey).DeleteValue(row.name);
         }
         frmProperties& form = reload();
-        form.cmdOK_Click();
+        pressOk(form);
         for (const RoundTrip& row : rows) {
             // A check box takes the states 0 to 2; anything else reads as clear.
             const QString written = !row.written.isNull()    ? row.written
@@ -136,13 +136,13 @@ TEST_F(frmPropertiesSettingsTest, WithNoVoiceStoredTheSpeechEnginesDefaultStays)
     EXPECT_EQ(form.TTSVoices->currentIndex(), -1);
     EXPECT_EQ(form.TTSVoices->currentText(), QString());
     EXPECT_EQ(form.TTSVoices->placeholderText(), u"#585");
-    form.cmdOK_Click();
+    pressOk(form);
     EXPECT_FALSE(settings(kTts).hasValue(u"TTSVoices"_s)) << "OK without a choice stores no voice";
 
     // A voice chosen is stored by its position.
     frmProperties& again = reload();
     again.TTSVoices->setCurrentIndex(1);
-    again.cmdOK_Click();
+    pressOk(again);
     EXPECT_EQ(stored(kTts, u"TTSVoices"_s), u"1");
     EXPECT_EQ(reload().TTSVoices->currentText(), u"German");
 }
@@ -191,7 +191,7 @@ TEST_F(frmPropertiesSettingsTest, TheStoredLineShowsWhateverTheFilter)
         EXPECT_EQ(form.cmbModemDev->currentText(), QString::fromLatin1(row.line));
         EXPECT_EQ(form.cmbModemDev->count(), row.listed);
         EXPECT_EQ(form.chkDisplayRecomendedDevices->checkState(), Qt::Checked);
-        form.cmdOK_Click();
+        pressOk(form);
         EXPECT_EQ(stored(kDevices, u"cmbModemDev"_s), QString::fromLatin1(row.line));
         EXPECT_EQ(form.sOriginalModemDeviceName, QString::fromLatin1(row.line));
     }
@@ -208,7 +208,7 @@ TEST_F(frmPropertiesSettingsTest, LineStateButtonsSelectedFromCodeTouchThePage)
     const QList<QWidget*> times{form.lblAutoOn, form.lblAutoOff, form.txtTimeOn, form.txtTimeOff};
     for (QWidget* control : times)
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
-    form.cmdOK_Click();
+    pressOk(form);
     EXPECT_EQ(stored(kLineStat, u"cmbLineStat"_s), u"2");
     EXPECT_FALSE(form.bModemStateClicked);
     form.ptnOff->setChecked(true);

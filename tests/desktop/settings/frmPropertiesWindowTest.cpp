@@ -173,13 +173,13 @@ TEST_F(frmPropertiesWindowTest, OnlyTheEntryAsThisWindowWritesItTicksRunOnStarts
         store(u"Properties\\TabGeneral"_s, u"chkRunOnStart"_s, row.shown == Qt::Checked ? u"0"_s : u"1"_s);
         frmProperties& f = reload();
         EXPECT_EQ(f.chkRunOnStart->checkState(), row.shown);
-        f.cmdOK_Click();
+        pressOk(f);
         EXPECT_EQ(QFile::exists(AutostartEntry::path()), row.shown == Qt::Checked)
             << "OK removes what is not ours";
     }
     frmProperties& f = LoadPropertiesWindow();
     f.chkRunOnStart->setCheckState(Qt::Checked);
-    f.cmdOK_Click();
+    pressOk(f);
     EXPECT_EQ(entry(), *ours);
     EXPECT_EQ(stored(u"Properties\\TabGeneral"_s, u"chkRunOnStart"_s), u"1");
 }

@@ -12,6 +12,7 @@
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -75,6 +76,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
+        ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
 
         EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>{"305 UNLOAD"});
         EXPECT_EQ(g_bServiceMode, row.serviceMode);

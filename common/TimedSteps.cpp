@@ -1,0 +1,67 @@
+#include "common/TimedSteps.h"
+
+#include "common/Clock.h"
+
+TimedSteps::TimedSteps(QObject* parent)
+    : QObject(parent)
+{
+}
+
+TimedSteps::~TimedSteps()
+{
+    if (m_clock)
+        m_clock->cancelWakeUps(this);
+}
+
+void TimedSteps::append(const QList<Step>& steps)
+{
+    m_queue.append(steps);
+}
+
+void TimedSteps::prepend(const QList<Step>& steps)
+{
+    m_queue = steps + m_queue;
+}
+
+void TimedSteps::start()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_dueMs = -1;
+    // The clock of this run: a test may have put in its own since the last.
+    if (m_clock != &Clock::instance()) {
+        if (m_clock)
+            disconnect(m_clock, nullptr, this, nullptr);
+        m_clock = &Clock::instance();
+        connect(m_clock, &Clock::wakeUp, this, &TimedSteps::runDue);
+    }
+    runDue();
+}
+
+void TimedSteps::runDue()
+{
+    // A step that shows a message box runs the loop: its wake-ups wait.
+    if (!m_running || m_inStep)
+        return;
+    Clock& clock = *m_clock;
+    if (m_dueMs >= 0 && clock.elapsedMs() < m_dueMs)
+        return; // another waiter's wake-up
+    m_dueMs = -1;
+    clock.cancelWakeUps(this);
+    while (!m_queue.isEmpty()) {
+        const Step step = m_queue.takeFirst();
+        if (step.action) {
+            m_inStep = true;
+            step.action();
+            m_inStep = false;
+        }
+        if (step.pauseTenths > 0) {
+            m_dueMs = clock.elapsedMs() + qint64(step.pauseTenths) * 100;
+            clock.requestWakeUp(m_dueMs, this);
+            return;
+        }
+    }
+    m_running = false;
+    emit finished();
+}
