@@ -127,7 +127,11 @@ void frmMain::load()
         });
         m_line->Form_Load();
         applyStoredLineState();
-        readSoundDevice(true);
+        // In modem mode the line opens after timer steps; the sound device
+        // is read after them, as after a line that opened at once.
+        m_line->afterWaits([this] {
+            RunGuarded(journal(), QStringLiteral("errForm_Load"), [this] { readSoundDevice(true); });
+        });
     });
     qCDebug(lcHost) << "frmMain loaded; line engine" << (m_line ? "loaded" : "not loaded");
 }

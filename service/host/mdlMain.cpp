@@ -10,7 +10,6 @@
 #include "service/host/HostLog.h"
 #include "service/host/NTService.h"
 #include "service/host/ServiceRoot.h"
-#include "service/host/WaitWithMessages.h"
 #include "service/host/frmMain.h"
 
 #include <QEventLoop>
@@ -32,20 +31,53 @@ void showMessage(const char* text)
     std::fflush(stderr);
 }
 
+// Keeps the main form loaded on the event loop until an end is asked for;
+// an end asked for while the form is loading is kept and acted on once
+// loading is done. The loop ends when the form has unloaded, by an end or by
+// itself.
+class MainFormRun {
+public:
+    explicit MainFormRun(ServiceMainForm& form)
+        : m_form(form)
+    {
+        QObject::connect(&m_form, &ServiceMainForm::unloaded, &m_loop, &QEventLoop::quit);
+    }
+
+    void requestEnd()
+    {
+        m_endRequested = true;
+        if (!m_loading)
+            m_form.unload();
+    }
+
+    void run()
+    {
+        m_loading = true;
+        m_form.load();
+        m_loading = false;
+        qCDebug(lcHost) << "main form loaded";
+        if (m_endRequested)
+            m_form.unload();
+        // Nothing runs between this test and exec(), so no unload is missed.
+        if (m_form.isLoaded())
+            m_loop.exec();
+        qCDebug(lcHost) << "main form unloaded";
+    }
+
+private:
+    ServiceMainForm& m_form;
+    QEventLoop m_loop;
+    bool m_loading = false;
+    bool m_endRequested = false;
+};
+
 // A plain process lives until its main form unloads: on "UNLOAD", or here on
-// SIGTERM or SIGINT. An end asked for while the form is loading is kept and
-// acted on once loading is done.
+// SIGTERM or SIGINT.
 int RunAsProcess(ServiceMainForm& form, UnixSignalRoute& controls)
 {
     controls.route(SIGINT);
-    bool loading = true;
-    bool endRequested = false;
-    const auto requestEnd = [&] {
-        endRequested = true;
-        if (!loading)
-            form.unload();
-    };
-    QObject::connect(&form, &ServiceMainForm::unloadRequested, &form, requestEnd);
+    MainFormRun run(form);
+    QObject::connect(&form, &ServiceMainForm::unloadRequested, &form, [&run] { run.requestEnd(); });
     // Without a route the signals keep their default: they end the process.
     std::optional<QSocketNotifier> notifier;
     if (controls.isValid()) {
@@ -57,24 +89,17 @@ int RunAsProcess(ServiceMainForm& form, UnixSignalRoute& controls)
                     end = true;
             }
             if (end)
-                requestEnd();
+                run.requestEnd();
         });
     }
-
-    form.load();
-    loading = false;
-    qCDebug(lcHost) << "main form loaded";
-    if (endRequested)
-        form.unload();
-    if (form.isLoaded()) {
-        QEventLoop lifetime;
-        QObject::connect(&form, &ServiceMainForm::unloaded, &lifetime, &QEventLoop::quit);
-        lifetime.exec();
-    }
-    qCDebug(lcHost) << "main form unloaded";
+    run.run();
     return 0;
 }
 
+// The service on the event loop: start-pending and running are reported, the
+// form loads, and the loop runs until a stop control (or the form's own end,
+// which counts as one) has reported stop-pending and unloaded the form; then
+// stopped is reported.
 int RunAsNTService(ServiceMainForm& form, UnixSignalRoute& controls, const std::function<void()>& started)
 {
     controls.route(SIGHUP);
@@ -82,43 +107,21 @@ int RunAsNTService(ServiceMainForm& form, UnixSignalRoute& controls, const std::
     // Programs the service starts must not talk to systemd in its name.
     qunsetenv("NOTIFY_SOCKET");
     NTService service(notifySocket, controls);
-
-    std::unique_ptr<ThreadHandle> dispatcher = service.StartServiceThread();
-    WaitHandle* const startWait[] = {dispatcher.get(), &service.hStartedEvent};
-    if (WaitWithMessages(-1, startWait) != 1) {
-        dispatcher.reset();
+    if (!service.ServiceMain()) {
         showMessage("This program must be started as a service.");
         return 1;
     }
 
     service.SetServiceState(ServiceState::Running);
     started();
+    MainFormRun run(form);
+    QObject::connect(&service, &NTService::stopControl, &form, [&run] { run.requestEnd(); });
     // "UNLOAD", or a form that unloads itself, ends the service as a stop
     // control does: a service that reports running must have its line.
-    bool stopping = false;
-    const auto stopFromInside = [&] {
-        if (!stopping) {
-            stopping = true;
-            service.RequestStop();
-        }
-    };
-    QObject::connect(&form, &ServiceMainForm::unloadRequested, &form, stopFromInside);
-    QObject::connect(&form, &ServiceMainForm::unloaded, &form, stopFromInside);
-    form.load();
-    qCDebug(lcHost) << "main form loaded";
-    // hStopEvent stays set, so a stop that came while the form was loading
-    // ends the first round at once.
-    WaitHandle* const stopWait[] = {&service.hStopEvent};
-    while (WaitWithMessages(1000, stopWait) == WaitResult::Timeout) { }
-
-    stopping = true;
-    form.unload();
-    qCDebug(lcHost) << "main form unloaded";
+    QObject::connect(&form, &ServiceMainForm::unloadRequested, &service, &NTService::RequestStop);
+    QObject::connect(&form, &ServiceMainForm::unloaded, &service, &NTService::RequestStop);
+    run.run();
     service.SetServiceState(ServiceState::Stopped);
-    service.hEndEvent.set();
-    WaitHandle* const endWait[] = {dispatcher.get()};
-    WaitWithMessages(-1, endWait);
-    dispatcher.reset();
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
 #include "common/ProgramPath.h"
-#include "common/Waits.h"
 #include "platform/SerialPort.h"
 #include "platform/TelephonyControl.h"
 #include "service/core/HandlerGuard.h"
@@ -21,6 +20,8 @@ const QString kScenarioFile = QStringLiteral("\\AT_Commands_Scenario.txt");
 constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 // How long the port, or the line device, may take to report itself closed.
 constexpr qint32 kCloseBoundTenths = 30;
+// Between the line device's close and the port's open.
+constexpr qint64 kPortTakeOverMs = 1500;
 
 } // namespace
 
@@ -31,8 +32,16 @@ ModemPath::ModemPath(SerialPort& port, TelephonyControl& tapi, const Journal& jo
     , m_journal(journal)
 {
     tmrIDLE.setInterval(1000);
-    connect(&tmrIDLE, &QTimer::timeout, this, &ModemPath::tmrIDLE_Timer);
-    connect(&MSComm1, &SerialPort::Received, this, &ModemPath::MSComm1_OnComm);
+    // While the line engine waits, neither the idle tick nor what the modem
+    // says is handled: both come after the wait, in order.
+    connect(&tmrIDLE, &QTimer::timeout, this, [this] {
+        if (!lineWait().hold([this] { tmrIDLE_Timer(); }))
+            tmrIDLE_Timer();
+    });
+    connect(&MSComm1, &SerialPort::Received, this, [this](const QByteArray& bytes) {
+        if (!lineWait().hold([this, bytes] { MSComm1_OnComm(bytes); }))
+            MSComm1_OnComm(bytes);
+    });
     connect(&MSComm1, &SerialPort::Failed, this, [this](const SerialPortStatus& status) {
         m_journal.WriteSysJournal(status.text + m_port, status.code, QStringLiteral("MSComm1_OnComm"));
     });
@@ -77,53 +86,63 @@ void ModemPath::FillATCommands()
     }
 }
 
-bool ModemPath::CommConnect(const QString& port, const QString&)
+void ModemPath::CommConnect(const QString& port, const QString&)
 {
-    const QString source = QStringLiteral("CommConnect");
     cancelHandOverRetry();
     FillATCommands();
     m_port = port;
-    if (!MSComm1.isOpen()) {
-        // Each attempt to open the port has the whole budget of retries.
-        for (qint32 lConnectTries = 0;; ++lConnectTries) {
-            const SerialPortStatus opened = MSComm1.open(port);
-            if (opened.ok())
-                break;
-            if (opened.code == SerialPortResult::AlreadyOpen) {
-                m_journal.WriteSysJournal(
-                    QStringLiteral("Unable to connect to modem, port already open") + port, opened.code,
-                    source);
-                return false;
-            }
-            if (opened.code != SerialPortResult::Busy) {
-                m_journal.WriteSysJournal(opened.text + port, opened.code, source);
-                return false;
-            }
-            m_journal.WriteSysJournal(
-                QStringLiteral("Try opening the port ") + port + u' ' + QString::number(lConnectTries), 0,
-                source);
-            WaitTenths(10);
-            if (lConnectTries >= ConnectRetries - 1 + 1) {
-                m_journal.WriteSysJournal(QStringLiteral("The device already open ") + u' ' + opened.text
-                        + QStringLiteral("(Try for 4 seconds)"),
-                    opened.code, source);
-                return false;
-            }
-        }
+    if (MSComm1.isOpen())
+        startScenario();
+    else
+        tryOpen(0);
+}
+
+void ModemPath::tryOpen(qint32 lConnectTries)
+{
+    const QString source = QStringLiteral("CommConnect");
+    const SerialPortStatus opened = MSComm1.open(m_port);
+    if (opened.ok()) {
+        startScenario();
+        return;
     }
+    if (opened.code == SerialPortResult::AlreadyOpen) {
+        m_journal.WriteSysJournal(
+            QStringLiteral("Unable to connect to modem, port already open") + m_port, opened.code, source);
+        return;
+    }
+    if (opened.code != SerialPortResult::Busy) {
+        m_journal.WriteSysJournal(opened.text + m_port, opened.code, source);
+        return;
+    }
+    // Each attempt to open the port has the whole budget of retries.
+    m_journal.WriteSysJournal(
+        QStringLiteral("Try opening the port ") + m_port + u' ' + QString::number(lConnectTries), 0, source);
+    lineWait().waitThen(1000, [this, lConnectTries, opened, source] {
+        if (lConnectTries >= ConnectRetries) {
+            m_journal.WriteSysJournal(QStringLiteral("The device already open ") + u' ' + opened.text
+                    + QStringLiteral("(Try for 4 seconds)"),
+                opened.code, source);
+            return;
+        }
+        RunGuarded(m_journal, QStringLiteral("ErrCommConnect"), [&] { tryOpen(lConnectTries + 1); });
+    });
+}
+
+void ModemPath::startScenario()
+{
+    const QString source = QStringLiteral("CommConnect");
     if (colATCommands.isEmpty()) {
         m_journal.WriteSysJournal(
-            QStringLiteral("The AT command scenario is empty; nothing is sent to ") + port, 0, source);
-        return true;
+            QStringLiteral("The AT command scenario is empty; nothing is sent to ") + m_port, 0, source);
+        return;
     }
     m_journal.WriteSysJournal(QStringLiteral("AT COMMAND:") + colATCommands.first(), 0, source);
     const SerialPortStatus sent = MSComm1.write(colATCommands.first().toUtf8() + '\r');
     if (!sent.ok()) {
-        m_journal.WriteSysJournal(sent.text + port, sent.code, source);
-        return true;
+        m_journal.WriteSysJournal(sent.text + m_port, sent.code, source);
+        return;
     }
-    m_journal.WriteSysJournal(QStringLiteral("Success open comm port") + port, 0, source);
-    return true;
+    m_journal.WriteSysJournal(QStringLiteral("Success open comm port") + m_port, 0, source);
 }
 
 void ModemPath::CommDisconnect()
@@ -209,17 +228,16 @@ void ModemPath::tmrIDLE_Timer()
     emit IdleBound();
 }
 
-bool ModemPath::waitBounded(const std::function<bool()>& done, const QString& what, const QString& source)
+void ModemPath::waitBounded(
+    const std::function<bool()>& done, const QString& what, const QString& source, std::function<void()> then)
 {
-    for (qint32 waited = 0; !done(); ++waited) {
-        if (waited >= kCloseBoundTenths) {
-            m_journal.WriteSysJournal(
-                what + QStringLiteral(" did not report closed within 3 seconds"), 0, source);
-            return false;
-        }
-        WaitTenths(1);
-    }
-    return true;
+    lineWait().pollThen(
+        100, kCloseBoundTenths, done, [this, what, source, then = std::move(then)](bool closed) {
+            if (!closed)
+                m_journal.WriteSysJournal(
+                    what + QStringLiteral(" did not report closed within 3 seconds"), 0, source);
+            then();
+        });
 }
 
 void ModemPath::GetTapiFromComm(LineActions&)
@@ -231,12 +249,15 @@ void ModemPath::takeLineFromModem()
 {
     cancelHandOverRetry();
     lTapiTries = 0;
-    RunGuarded(m_journal, QStringLiteral("ErretTapiFromComm"), [this] { CommDisconnect(); });
-    // A dialled call goes on at once after the first open: it stays in line.
-    waitBounded([this] { return !MSComm1.isOpen(); }, QStringLiteral("The port"),
-        QStringLiteral("ErretTapiFromComm"));
-    WaitTenths(HandOverPauseMs / 100);
-    openLineAsOwner();
+    const QString source = QStringLiteral("ErretTapiFromComm");
+    RunGuarded(m_journal, source, [this] { CommDisconnect(); });
+    // A dialled call goes on after the first open (afterWaits): it stays in
+    // line.
+    waitBounded([this] { return !MSComm1.isOpen(); }, QStringLiteral("The port"), source,
+        [this, source] {
+            lineWait().waitThen(HandOverPauseMs,
+                [this, source] { RunGuarded(m_journal, source, [this] { openLineAsOwner(); }); });
+        });
 }
 
 void ModemPath::openLineAsOwner()
@@ -293,8 +314,13 @@ void ModemPath::CommCloseTapi(LineActions& line)
     QCoreApplication::processEvents();
     Tapi1.LineClose();
     Tapi1.LineShutdown();
-    waitBounded([this] { return !Tapi1.IsLineOpen(); }, QStringLiteral("The line device"), source);
-    WaitTenths(15);
-    InitVals();
-    CommConnect(line.state().lCommPort, line.state().sATCommands);
+    waitBounded([this] { return !Tapi1.IsLineOpen(); }, QStringLiteral("The line device"), source,
+        [this, &line, source] {
+            lineWait().waitThen(kPortTakeOverMs, [this, &line, source] {
+                RunGuarded(m_journal, source, [this, &line] {
+                    InitVals();
+                    CommConnect(line.state().lCommPort, line.state().sATCommands);
+                });
+            });
+        });
 }

@@ -34,7 +34,7 @@ public:
     ModemPath(SerialPort& port, TelephonyControl& tapi, const Journal& journal, QObject* parent = nullptr);
 
     void InitVals() override;
-    bool CommConnect(const QString& port, const QString& atCommands) override;
+    void CommConnect(const QString& port, const QString& atCommands) override;
     void CommDisconnect() override;
     bool PortOpen() const override;
     qint32 NumOfRing() const override { return lNumOfRing; }
@@ -62,9 +62,14 @@ private:
     void openLineAsOwner();
     void scheduleHandOverRetry();
     void cancelHandOverRetry();
-    // Waits (without events) until done() holds or the bound passes; false
-    // at the bound, journaled under source.
-    bool waitBounded(const std::function<bool()>& done, const QString& what, const QString& source);
+    // Checks done() every tenth of a second until it holds or the bound
+    // passes (journaled under source), then goes on with then.
+    void waitBounded(const std::function<bool()>& done, const QString& what, const QString& source,
+        std::function<void()> then);
+    // One try of the port's open; a busy port is tried again a second later.
+    void tryOpen(qint32 lConnectTries);
+    // The port is open: the scenario's first command goes out.
+    void startScenario();
     void sendCommand(const QString& command, const QString& source);
 
     SerialPort& MSComm1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/core/GuardedWait.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,17 +10,26 @@ class LineActions;
 // The modem's serial port as the line engine uses it in modem mode: once the
 // line device has been opened and closed again, the port takes over the line
 // and plays the AT scenario to the modem. The calls the modem sees come as
-// signals, as the line device's events do, each on the event loop.
+// signals, as the line device's events do, each on the event loop. Its
+// waits are timer steps on the line engine's wait (useLineWait), so the line
+// engine's handlers stay out of them, and a caller that goes on after one of
+// these calls goes on after its waits (GuardedWait::afterWaits).
 class ModemSerialPath : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 
+    // The line engine's wait; until it is given, the path's own.
+    void useLineWait(GuardedWait& wait) { m_lineWait = &wait; }
+    void useOwnWait() { m_lineWait = &m_ownWait; }
+    GuardedWait& lineWait() const { return *m_lineWait; }
+
     // Resets the modem call state (caller, ring count, report flags).
     virtual void InitVals() = 0;
-    // Opens the port (a device path) and starts the scenario; true when the
-    // port is open afterwards.
-    virtual bool CommConnect(const QString& port, const QString& atCommands) = 0;
+    // Opens the port (a device path) and starts the scenario; a busy port is
+    // tried again a second later, a few times. PortOpen() says, after the
+    // waits, whether it opened.
+    virtual void CommConnect(const QString& port, const QString& atCommands) = 0;
     // Closes the port when it is open.
     virtual void CommDisconnect() = 0;
     virtual bool PortOpen() const = 0;
@@ -49,4 +60,8 @@ signals:
     // The idle timer's bound: nobody took the call over, or its end was not
     // seen; it is over.
     void IdleBound();
+
+private:
+    GuardedWait m_ownWait;
+    GuardedWait* m_lineWait = &m_ownWait;
 };

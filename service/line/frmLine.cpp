@@ -6,7 +6,6 @@
 #include "common/ProgramPath.h"
 #include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
-#include "common/Waits.h"
 #include "platform/MessageControl.h"
 #include "platform/SpeechEngine.h"
 #include "platform/TelephonyControl.h"
@@ -32,6 +31,8 @@ constexpr qint32 kMediaDataModem = 16;
 // How long a line device may take to report its line closed before the modem
 // takes over: a device that never does must not hold the service.
 constexpr qint32 kLineCloseBoundTenths = 30;
+// Between the line device's close and the modem port's open.
+constexpr qint64 kPortTakeOverMs = 1500;
 
 } // namespace
 
@@ -89,21 +90,26 @@ frmLine::frmLine(const Controls& controls, LineState& state, const Journal& jour
     Q_ASSERT(Tapi1 && Wave1 && WavePlayer && MSComm1 && Alert && Recorder && Forwarding && controls.tts);
     setObjectName(QStringLiteral("frmLine"));
     tmrAutoMode.setInterval(1000);
-    connect(&tmrAutoMode, &QTimer::timeout, this, &frmLine::tmrAutoMode_Timer);
-    connect(WavePlayer, &WaveControl::PlayDone, this, &frmLine::WavePlayer_PlayDone);
-    connect(Wave1, &WaveControl::PlayDone, this, &frmLine::Wave1_PlayDone);
-    connect(Tapi1, &TelephonyControl::InComeCall, this, &frmLine::Tapi1_InComeCall);
-    connect(Tapi1, &TelephonyControl::Ring, this, &frmLine::Tapi1_Ring);
-    connect(Tapi1, &TelephonyControl::CallerID, this, &frmLine::Tapi1_CallerID);
-    connect(Tapi1, &TelephonyControl::Dialing, this, &frmLine::Tapi1_Dialing);
-    connect(Tapi1, &TelephonyControl::Connected, this, &frmLine::Tapi1_Connected);
-    connect(Tapi1, &TelephonyControl::Disconnected, this, &frmLine::Tapi1_Disconnected);
-    connect(Tapi1, &TelephonyControl::Idle, this, &frmLine::Tapi1_Idle);
-    connect(MSComm1, &ModemSerialPath::Ring, this, &frmLine::Tapi1_Ring);
-    connect(MSComm1, &ModemSerialPath::InComeCall, this, &frmLine::Comm_InComeCall);
-    connect(MSComm1, &ModemSerialPath::CallerID, this, &frmLine::Comm_CallerID);
-    connect(MSComm1, &ModemSerialPath::IdleBound, this, &frmLine::tmrIDLE_Bound);
-    connect(udiIn, &MessageControl::MessageArrived, this, &frmLine::udiIn_MessageArrived);
+    // Every handler comes through the wait guard: while a handler's wait is
+    // pending, the others are kept and run after it, in their order.
+    connect(&tmrAutoMode, &QTimer::timeout, this, m_lineWait.guarded(this, &frmLine::tmrAutoMode_Timer));
+    connect(
+        WavePlayer, &WaveControl::PlayDone, this, m_lineWait.guarded(this, &frmLine::WavePlayer_PlayDone));
+    connect(Wave1, &WaveControl::PlayDone, this, m_lineWait.guarded(this, &frmLine::Wave1_PlayDone));
+    connect(Tapi1, &TelephonyControl::InComeCall, this, m_lineWait.guarded(this, &frmLine::Tapi1_InComeCall));
+    connect(Tapi1, &TelephonyControl::Ring, this, m_lineWait.guarded(this, &frmLine::Tapi1_Ring));
+    connect(Tapi1, &TelephonyControl::CallerID, this, m_lineWait.guarded(this, &frmLine::Tapi1_CallerID));
+    connect(Tapi1, &TelephonyControl::Dialing, this, m_lineWait.guarded(this, &frmLine::Tapi1_Dialing));
+    connect(Tapi1, &TelephonyControl::Connected, this, m_lineWait.guarded(this, &frmLine::Tapi1_Connected));
+    connect(
+        Tapi1, &TelephonyControl::Disconnected, this, m_lineWait.guarded(this, &frmLine::Tapi1_Disconnected));
+    connect(Tapi1, &TelephonyControl::Idle, this, m_lineWait.guarded(this, &frmLine::Tapi1_Idle));
+    connect(MSComm1, &ModemSerialPath::Ring, this, m_lineWait.guarded(this, &frmLine::Tapi1_Ring));
+    connect(MSComm1, &ModemSerialPath::InComeCall, this, m_lineWait.guarded(this, &frmLine::Comm_InComeCall));
+    connect(MSComm1, &ModemSerialPath::CallerID, this, m_lineWait.guarded(this, &frmLine::Comm_CallerID));
+    connect(MSComm1, &ModemSerialPath::IdleBound, this, m_lineWait.guarded(this, &frmLine::tmrIDLE_Bound));
+    connect(udiIn, &MessageControl::MessageArrived, this,
+        m_lineWait.guarded(this, &frmLine::udiIn_MessageArrived));
 }
 
 frmLine::~frmLine()
@@ -116,6 +122,8 @@ void frmLine::Form_Load()
 {
     m_loaded = true;
     RegisterLoadedForm(this);
+    // The modem path waits as the engine does, while the engine is loaded.
+    MSComm1->useLineWait(m_lineWait);
     RunGuarded(m_journal, QStringLiteral("errForm_Load"), [this] {
         Wave1->InitDevices();
         WavePlayer->InitDevices();
@@ -133,6 +141,8 @@ void frmLine::Form_Unload()
 {
     if (!m_loaded)
         return;
+    // A wait in progress ends with the line; what it kept back goes with it.
+    m_lineWait.cancel();
     tmrAutoMode.stop();
     CloseLine();
     Wave1->CloseDevices();
@@ -140,6 +150,8 @@ void frmLine::Form_Unload()
     if (MSComm1->PortOpen())
         MSComm1->CommDisconnect();
     Forwarding->LineUnloading(*this);
+    // The modem path outlives the engine (the root owns it).
+    MSComm1->useOwnWait();
     m_loaded = false;
     UnregisterLoadedForm(this);
 }
@@ -161,7 +173,8 @@ void frmLine::LoadTTSSettings()
 
 qint32 frmLine::OpenLine(bool reportAlways)
 {
-    RunGuarded(m_journal, QStringLiteral("LineOpen:ErrOpenLine"), [this] {
+    bool reached = false;
+    RunGuarded(m_journal, QStringLiteral("LineOpen:ErrOpenLine"), [this, &reached] {
         const QString wanted = SettingText(Setting::cmbModemDev);
         // Every device of the name is journaled; the last one is taken.
         qint32 chosen = 0;
@@ -191,17 +204,22 @@ qint32 frmLine::OpenLine(bool reportAlways)
         // opening the device again would take the line from the modem.
         if (!IsWatching())
             OpenTheLine(chosen);
-        if (m_state.bAutoMode)
-            tmrAutoMode.start();
+        reached = true;
     });
-    if (reportAlways || m_state.nLineState != m_reportedState || m_state.bAutoMode != m_reportedAuto)
-        SendLineStatus();
+    // In modem mode the open goes on after its waits; so does this.
+    m_lineWait.afterWaits([this, reportAlways, reached] {
+        if (reached && m_state.bAutoMode)
+            tmrAutoMode.start();
+        if (reportAlways || m_state.nLineState != m_reportedState || m_state.bAutoMode != m_reportedAuto)
+            SendLineStatus();
+    });
     return 0;
 }
 
 void frmLine::OpenTheLine(qint32 index)
 {
-    RunGuarded(m_journal, QStringLiteral("LineOpen:errOpenTheLine"), [this, index] {
+    const QString source = QStringLiteral("LineOpen:errOpenTheLine");
+    RunGuarded(m_journal, source, [this, index, source] {
         Tapi1->setCurrentLine(index);
         DeviceCaps caps;
         Tapi1->GetDeviceCaps(caps);
@@ -209,52 +227,60 @@ void frmLine::OpenTheLine(qint32 index)
         const qint32 result = Tapi1->LineOpen(kWatchPrivileges, kMediaDataModem);
         m_journal.WriteSysJournal(Tapi1->ErrorText(result), result,
             QStringLiteral("OpenLine:Tapi1.LineOpen(") + QString::number(index) + u')');
-        bool open = result == LineResult::Ok;
+        const bool open = result == LineResult::Ok;
         const QString device = QStringLiteral("\"%1\" (line device %2)").arg(caps.DeviceName).arg(index);
-        QString problem = open ? QString() : Tapi1->ErrorText(result);
-        if (!m_state.bCallerIdFromTapi) {
-            if (!open) {
-                m_journal.WriteSysJournal(QStringLiteral("Can't open comm without TAPI"), 0,
-                    QStringLiteral("LineOpen:CommConnect"));
-            } else {
-                if (m_state.lCommPort.isEmpty())
-                    m_state.lCommPort = Tapi1->GetDeviceID(LineDeviceClass::SerialPort);
-                // What counts is that the line closes; the wait below says so.
-                static_cast<void>(Tapi1->LineClose());
-                static_cast<void>(Tapi1->LineShutdown());
-                if (!waitForLineClosed()) {
+        if (m_state.bCallerIdFromTapi) {
+            OpenTheLineDone(open, device, open ? QString() : Tapi1->ErrorText(result));
+            return;
+        }
+        if (!open) {
+            m_journal.WriteSysJournal(
+                QStringLiteral("Can't open comm without TAPI"), 0, QStringLiteral("LineOpen:CommConnect"));
+            OpenTheLineDone(false, device, Tapi1->ErrorText(result));
+            return;
+        }
+        if (m_state.lCommPort.isEmpty())
+            m_state.lCommPort = Tapi1->GetDeviceID(LineDeviceClass::SerialPort);
+        // What counts is that the line closes; the wait below says so.
+        static_cast<void>(Tapi1->LineClose());
+        static_cast<void>(Tapi1->LineShutdown());
+        // Timer steps: the loop runs on, the line's handlers wait their turn.
+        m_lineWait.pollThen(
+            100, kLineCloseBoundTenths, [this] { return !Tapi1->IsLineOpen(); },
+            [this, device, source](bool closed) {
+                if (!closed) {
                     m_journal.WriteSysJournal(
                         QStringLiteral(
                             "The line did not close within 3 seconds; the modem's port is not opened"),
                         0, QStringLiteral("LineOpen:IsLineOpen"));
-                    open = false;
-                    problem = QStringLiteral("the line did not close for the modem's port");
-                } else {
-                    WaitTenths(15);
-                    MSComm1->InitVals();
-                    // The line counts as open only once the port watches it.
-                    open = MSComm1->CommConnect(m_state.lCommPort, m_state.sATCommands);
-                    if (!open)
-                        problem = QStringLiteral("the modem's port %1 could not be opened")
-                                      .arg(m_state.lCommPort);
+                    OpenTheLineDone(
+                        false, device, QStringLiteral("the line did not close for the modem's port"));
+                    return;
                 }
-            }
-        }
-        m_state.nLineState = open ? 0 : 1;
-        Q_EMIT lineOpenTried(open, open ? device : device + QStringLiteral(": ") + problem);
-        if (open)
-            playBeep();
+                m_lineWait.waitThen(kPortTakeOverMs, [this, device, source] {
+                    RunGuarded(m_journal, source, [this, device] {
+                        MSComm1->InitVals();
+                        MSComm1->CommConnect(m_state.lCommPort, m_state.sATCommands);
+                        // The line counts as open only once the port watches it.
+                        m_lineWait.afterWaits([this, device] {
+                            const bool watching = MSComm1->PortOpen();
+                            OpenTheLineDone(watching, device,
+                                watching ? QString()
+                                         : QStringLiteral("the modem's port %1 could not be opened")
+                                               .arg(m_state.lCommPort));
+                        });
+                    });
+                });
+            });
     });
 }
 
-bool frmLine::waitForLineClosed()
+void frmLine::OpenTheLineDone(bool open, const QString& device, const QString& problem)
 {
-    for (qint32 waited = 0; Tapi1->IsLineOpen(); ++waited) {
-        if (waited >= kLineCloseBoundTenths)
-            return false;
-        WaitTenths(1);
-    }
-    return true;
+    m_state.nLineState = open ? 0 : 1;
+    Q_EMIT lineOpenTried(open, open ? device : device + QStringLiteral(": ") + problem);
+    if (open)
+        playBeep();
 }
 
 void frmLine::playBeep()
@@ -331,7 +357,7 @@ void frmLine::tmrAutoMode_Timer()
             resetAutoRetry();
         } else if (inside && !watching && Clock::instance().elapsedMs() >= m_autoRetryAtMs) {
             OpenLine(false);
-            noteAutoOpenResult();
+            m_lineWait.afterWaits([this] { noteAutoOpenResult(); });
         }
     });
 }

@@ -3,6 +3,7 @@
 #include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
 #include "service/core/CallOptions.h"
+#include "service/core/GuardedWait.h"
 #include "service/core/PendingCallRecords.h"
 #include "service/line/LineActions.h"
 
@@ -86,6 +87,11 @@ public:
     bool isAutoModeTimerActive() const { return tmrAutoMode.isActive(); }
     // The line device last opened by OpenTheLine.
     qint32 lineIndex() const { return lLineIndex; }
+    // A handler's wait is pending, or handlers it kept back have yet to run.
+    bool isWaiting() const { return m_lineWait.isHolding(); }
+    // Runs rest now, or once the handler's waits now pending have passed
+    // (what follows an OpenLine in modem mode).
+    void afterWaits(std::function<void()> rest) { m_lineWait.afterWaits(std::move(rest)); }
 
     // Handlers of Tapi1's events. Each catches and journals its failures.
     void Tapi1_InComeCall();
@@ -163,14 +169,19 @@ private:
     void noteAutoOpenResult();
     void resetAutoRetry();
     void ForwardEndedCall(const QString& source);
+    // The connected handler after its half-second wait: a rejected call is
+    // dropped, a dialled call to record is recorded.
+    void Tapi1_ConnectedSettled(const QString& source, qint32 index);
     void WavePlayer_PlayDone();
     // Something played into the line ended: a call that is no longer
     // connected is hung up.
     void Wave1_PlayDone();
     void playBeep();
-    // After closing the line for the modem: false when the line device still
-    // reports it open once the bound has passed.
-    bool waitForLineClosed();
+    // The end of OpenTheLine, after the modem's waits in modem mode: the line
+    // state, the report of the try, the beep.
+    void OpenTheLineDone(bool open, const QString& device, const QString& problem);
+    // The dial itself, once the modem has given the line to the line device.
+    void DialNumber(const QString& number, bool record, const QString& source);
 
     TelephonyControl* const Tapi1;
     WaveControl* const Wave1;
@@ -185,6 +196,9 @@ private:
     DialledCallRecorder* const Recorder;
     CallForwarding* const Forwarding;
     QTimer tmrAutoMode;
+    // The waits of the call handlers (the answer of a rejected call, the
+    // connection): the event loop runs on, the handlers are kept out.
+    GuardedWait m_lineWait;
 
     RegistryRoutines Reg;
     // The line device last opened by OpenTheLine.

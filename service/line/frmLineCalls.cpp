@@ -6,7 +6,6 @@
 #include "common/Clock.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
-#include "common/Waits.h"
 #include "platform/MessageControl.h"
 #include "platform/SpeechEngine.h"
 #include "platform/TelephonyControl.h"
@@ -31,6 +30,10 @@ namespace {
 
 // A blocked caller is answered and dropped from this ring on.
 constexpr qint32 kRejectAtRing = 3;
+// Between its answer and its drop.
+constexpr qint64 kRejectDropMs = 1000;
+// Between the connection's report and what follows it.
+constexpr qint64 kConnectedSettleMs = 500;
 
 QString indexed(const QString& name, qint32 index)
 {
@@ -204,8 +207,9 @@ void frmLine::Tapi1_Ring(qint32 count)
             if (answered != LineResult::Ok)
                 m_journal.WriteSysJournal(Tapi1->ErrorText(answered), answered,
                     indexed(QStringLiteral("Tapi.LineAnswer"), Tapi1->CurrentLine()));
-            WaitTenths(10);
-            DropCall();
+            // A second with no other line event, command or tick in between.
+            m_lineWait.waitThen(
+                kRejectDropMs, [this, source] { RunGuarded(m_journal, source, [this] { DropCall(); }); });
         }
     });
 }
@@ -322,18 +326,24 @@ void frmLine::Tapi1_Connected()
             Tapi1->ErrorText(LineResult::Ok), 0, indexed(QStringLiteral("Tapi_Conected"), index));
         send(udiOut, ChannelNumber::EventChannel, ChannelMessages::tapiConnected(index));
         RunGuarded(m_journal, source, [this] { m_tts.StopSpeak(); });
-        WaitTenths(5);
-        if (m_call.bRejectCall) {
-            // The ring handler's drop usually ended the call already.
-            if (const qint32 result = Tapi1->LineDrop();
-                result != LineResult::Ok && result != LineResult::NoCall)
-                m_journal.WriteSysJournal(
-                    Tapi1->ErrorText(result), result, indexed(QStringLiteral("Tapi.LineDrop"), index));
-            return;
-        }
-        if (m_call.bRecordDialledCall)
-            RunGuarded(m_journal, source, [this] { StartRecordIfConnected(); });
+        // Half a second with no other line event, command or tick in between.
+        m_lineWait.waitThen(kConnectedSettleMs, [this, source, index] {
+            RunGuarded(m_journal, source, [this, source, index] { Tapi1_ConnectedSettled(source, index); });
+        });
     });
+}
+
+void frmLine::Tapi1_ConnectedSettled(const QString& source, qint32 index)
+{
+    if (m_call.bRejectCall) {
+        // The ring handler's drop usually ended the call already.
+        if (const qint32 result = Tapi1->LineDrop(); result != LineResult::Ok && result != LineResult::NoCall)
+            m_journal.WriteSysJournal(
+                Tapi1->ErrorText(result), result, indexed(QStringLiteral("Tapi.LineDrop"), index));
+        return;
+    }
+    if (m_call.bRecordDialledCall)
+        RunGuarded(m_journal, source, [this] { StartRecordIfConnected(); });
 }
 
 void frmLine::Tapi1_Disconnected()
@@ -390,8 +400,10 @@ void frmLine::tmrIDLE_Bound()
             MSComm1->CommConnect(m_state.lCommPort, m_state.sATCommands);
         }
     });
-    Comm_Idle();
-    RunGuarded(m_journal, source, [this] { MSComm1->InitVals(); });
+    m_lineWait.afterWaits([this, source] {
+        Comm_Idle();
+        RunGuarded(m_journal, source, [this] { MSComm1->InitVals(); });
+    });
 }
 
 void frmLine::EndCall(bool giveLineBack, bool fromModem)
@@ -423,8 +435,9 @@ void frmLine::EndCall(bool giveLineBack, bool fromModem)
             this->giveLineBack();
         });
     }
+    // Forwarding comes after the line is back with the modem.
     if (ended)
-        ForwardEndedCall(source);
+        m_lineWait.afterWaits([this, source] { ForwardEndedCall(source); });
 }
 
 void frmLine::ForwardEndedCall(const QString& source)

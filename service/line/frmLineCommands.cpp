@@ -134,6 +134,15 @@ void frmLine::PlaceCall(const QString& requested, bool record)
     }
     if (!m_state.bCallerIdFromTapi)
         RunGuarded(m_journal, source, [this] { GetTapiFromComm(); });
+    // The modem hands the line over first, its waits included.
+    m_lineWait.afterWaits([this, number, record, source] {
+        RunGuarded(m_journal, QStringLiteral("ErrudiIn_MessageArrived"),
+            [&] { DialNumber(number, record, source); });
+    });
+}
+
+void frmLine::DialNumber(const QString& number, bool record, const QString& source)
+{
     // Fresh options, as for an incoming call: the last caller's contact
     // overrides (its forwarding address or program) are not this call's.
     SetDefaultCallOption();

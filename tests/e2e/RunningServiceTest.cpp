@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -325,22 +326,34 @@ TEST_F(RunningService, UnwritableJournalIsSaidOnce)
         << err.constData();
 }
 
-TEST_F(RunningService, UnloadUnderSystemdIsANormalStop)
+TEST_F(RunningService, UnloadOrStopControlUnderSystemdStopsInOrder)
 {
+    // READY=1 once running, then either stop: stop-pending, the line closed
+    // (the forms unloaded), stopped, exit 0.
     set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"1"_s);
-    NotifySocket notify;
-    ASSERT_TRUE(notify.isValid());
-    svc = start(notify.path());
-    EXPECT_EQ(notify.receive(), QByteArray("STATUS=Starting"));
-    EXPECT_EQ(notify.receive(), QByteArray("READY=1\nSTATUS=Running"));
-    EXPECT_EQ(nextEvent(), kOpen);
-    ASSERT_TRUE(waitForProcessChannel());
-    ASSERT_TRUE(send(u"UNLOAD"_s));
-    EXPECT_EQ(notify.receive(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
-    EXPECT_EQ(nextEvent(), kClosed);
-    EXPECT_EQ(notify.receive(), QByteArray("STATUS=Stopped"));
-    EXPECT_EQ(svc->waitForExit(), 0);
-    EXPECT_EQ(svc->userStderr(), QByteArray());
+    for (const bool bySignal : {false, true}) {
+        SCOPED_TRACE(bySignal ? "SIGTERM" : "UNLOAD");
+        received.clear();
+        NotifySocket notify;
+        ASSERT_TRUE(notify.isValid());
+        svc = start(notify.path());
+        EXPECT_EQ(notify.receive(), QByteArray("STATUS=Starting"));
+        EXPECT_EQ(notify.receive(), QByteArray("READY=1\nSTATUS=Running"));
+        EXPECT_EQ(nextEvent(), kOpen);
+        ASSERT_TRUE(waitForProcessChannel());
+        if (bySignal)
+            svc->signal(SIGTERM);
+        else
+            ASSERT_TRUE(send(u"UNLOAD"_s));
+        EXPECT_EQ(notify.receive(), QByteArray("STOPPING=1\nSTATUS=Stopping"));
+        EXPECT_EQ(nextEvent(), kClosed);
+        EXPECT_EQ(notify.receive(), QByteArray("STATUS=Stopped"));
+        EXPECT_EQ(svc->waitForExit(), 0);
+        EXPECT_FALSE(notify.receive(0).has_value());
+        EXPECT_EQ(svc->userStderr(), QByteArray());
+        EXPECT_TRUE(svc->progress().endsWith("RingvaleSvc: stopped.\n")) << svc->progress().constData();
+        svc.reset();
+    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "platform/SystemctlServiceManager.h"
-#include "platform/ScriptedServiceManager.h"
+#include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestClock.h"

@@ -10,9 +10,9 @@
 #include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
-#include "platform/ScriptedServiceManager.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 

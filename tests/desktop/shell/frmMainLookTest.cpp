@@ -1,10 +1,10 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
-#include "platform/ScriptedServiceManager.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QAction>

@@ -1,25 +1,24 @@
 #include "service/host/NTService.h"
 #include "platform/UnixSignalRoute.h"
-#include "service/host/WaitWithMessages.h"
 #include "tests/support/NotifySocket.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
-#include <barrier>
 #include <csignal>
-#include <thread>
 
 namespace {
 
-TEST(NTService, WithoutNotifySocketTheDispatcherEndsAndTheServiceNeverStarts)
+TEST(NTService, WithoutNotifySocketTheServiceNeverStartsAndReportsNothing)
 {
+    NotifySocket socket;
     UnixSignalRoute controls;
     NTService service(QByteArray(), controls);
-    std::unique_ptr<ThreadHandle> dispatcher = service.StartServiceThread();
-    ASSERT_TRUE(dispatcher);
-    WaitHandle* const handles[] = {dispatcher.get(), &service.hStartedEvent};
-    EXPECT_EQ(WaitWithMessages(5000, handles), 0u);
-    EXPECT_FALSE(service.hStartedEvent.isSignalled());
+    EXPECT_FALSE(service.ServiceMain());
+    EXPECT_EQ(service.CurrentState(), 0u);
+    EXPECT_FALSE(socket.receive(0).has_value());
 }
 
 // A service brought up to start-pending against a notify socket of the test.
@@ -30,28 +29,16 @@ protected:
         ASSERT_TRUE(socket.isValid());
         ASSERT_TRUE(controls.route(SIGTERM));
         ASSERT_TRUE(controls.route(SIGHUP));
-        dispatcher = service.StartServiceThread();
-        ASSERT_TRUE(dispatcher);
-        WaitHandle* const handles[] = {dispatcher.get(), &service.hStartedEvent};
-        ASSERT_EQ(WaitWithMessages(5000, handles), 1u);
+        QObject::connect(&service, &NTService::stopControl, [this] { ++stopControls; });
+        ASSERT_TRUE(service.ServiceMain());
         EXPECT_EQ(socket.receive(), kStarting);
         EXPECT_EQ(service.CurrentState(), ServiceState::StartPending);
-    }
-
-    void TearDown() override
-    {
-        if (!dispatcher)
-            return;
-        service.SetServiceState(ServiceState::Stopped);
-        service.hEndEvent.set();
-        WaitHandle* const handles[] = {dispatcher.get()};
-        EXPECT_EQ(WaitWithMessages(5000, handles), 0u) << "dispatcher did not end after hEndEvent";
     }
 
     NotifySocket socket;
     UnixSignalRoute controls;
     NTService service{socket.path().toUtf8(), controls};
-    std::unique_ptr<ThreadHandle> dispatcher;
+    int stopControls = 0;
 };
 
 TEST_F(NTServiceTest, EachStateGoesOutAsItsNotifyAssignments)
@@ -72,18 +59,20 @@ TEST_F(NTServiceTest, EachStateGoesOutAsItsNotifyAssignments)
     }
 }
 
-TEST_F(NTServiceTest, StopWaitsWhileStartingThenReportsStopPendingAndSetsTheStopEvent)
+TEST_F(NTServiceTest, StopWaitsWhileStartingThenReportsStopPendingAndSignals)
 {
     ASSERT_EQ(::raise(SIGTERM), 0);
     // Start-pending accepts no controls: stop-pending must not overtake running.
-    EXPECT_FALSE(socket.receive(50).has_value());
-    EXPECT_FALSE(service.hStopEvent.isSignalled());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(socket.receive(0).has_value());
+    EXPECT_EQ(stopControls, 0);
     service.SetServiceState(ServiceState::Running);
     EXPECT_EQ(socket.receive(), kRunning);
+    ASSERT_TRUE(waitUntil([&] { return stopControls == 1; }));
     EXPECT_EQ(socket.receive(), kStopping);
-    WaitHandle* const handles[] = {&service.hStopEvent};
-    EXPECT_EQ(WaitWithMessages(5000, handles), 0u);
     EXPECT_EQ(service.CurrentState(), ServiceState::StopPending);
+    EXPECT_TRUE(service.isStopping());
 }
 
 TEST_F(NTServiceTest, InterrogateReReportsTheCurrentStateAndChangesNothing)
@@ -91,35 +80,24 @@ TEST_F(NTServiceTest, InterrogateReReportsTheCurrentStateAndChangesNothing)
     service.SetServiceState(ServiceState::Running);
     ASSERT_EQ(socket.receive(), kRunning);
     ASSERT_EQ(::raise(SIGHUP), 0);
-    EXPECT_EQ(socket.receive(), kRunning);
+    ASSERT_TRUE(waitUntil([&] { return socket.receive(0) == kRunning; }));
     EXPECT_EQ(service.CurrentState(), ServiceState::Running);
-    EXPECT_FALSE(service.hStopEvent.isSignalled());
-    EXPECT_FALSE(socket.receive(20).has_value());
+    EXPECT_TRUE(staysFalse([&] { return stopControls > 0 || socket.receive(0).has_value(); }, 20));
 }
 
-TEST_F(NTServiceTest, RacingReportsLeaveTheManagerWithTheStateTheRecordHolds)
+TEST_F(NTServiceTest, OwnStopIsReportedOnceAndControlsEndWithStopped)
 {
-    // Reports come from three threads. Were the record and its report not
-    // under one lock, a stale report could go out last.
-    for (int round = 0; round < 200; ++round) {
-        std::barrier start(2);
-        std::thread a([&] {
-            start.arrive_and_wait();
-            service.SetServiceState(ServiceState::Running);
-        });
-        std::thread b([&] {
-            start.arrive_and_wait();
-            service.SetServiceState(ServiceState::StopPending);
-        });
-        a.join();
-        b.join();
-        std::optional<QByteArray> last;
-        for (int i = 0; i < 2; ++i)
-            last = socket.receive();
-        ASSERT_TRUE(last.has_value());
-        const QByteArray expected = service.CurrentState() == ServiceState::Running ? kRunning : kStopping;
-        ASSERT_EQ(*last, expected) << "round " << round;
-    }
+    service.SetServiceState(ServiceState::Running);
+    ASSERT_EQ(socket.receive(), kRunning);
+    service.RequestStop();
+    service.RequestStop(); // a stop under way is not started again
+    EXPECT_EQ(stopControls, 1);
+    EXPECT_EQ(socket.receive(), kStopping);
+    service.SetServiceState(ServiceState::Stopped);
+    EXPECT_EQ(socket.receive(), kStopped);
+    // A stopped service answers no control: nothing may follow stopped.
+    ASSERT_EQ(::raise(SIGHUP), 0);
+    EXPECT_TRUE(staysFalse([&] { return socket.receive(0).has_value(); }, 20));
 }
 
 } // namespace

@@ -6,7 +6,6 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -110,24 +109,33 @@ protected:
 
 TEST_F(MainTest, ServiceStopDuringMainFormLoadIsNotLost)
 {
-    setRunAsProc(QStringLiteral("1"));
-    QElapsedTimer elapsed;
-    const int rc = runMain([&](ScriptedForm&) {
-        EXPECT_EQ(socket.receive(), kStarting);
-        EXPECT_EQ(socket.receive(), kRunning);
-        elapsed.start();
-        ASSERT_EQ(::raise(SIGTERM), 0);
-        // Stop-pending goes out at once, while the form is still loading.
-        EXPECT_EQ(socket.receive(), kStopping);
-    });
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(socket.receive(), kStopped);
-    EXPECT_FALSE(socket.receive(0).has_value());
-    EXPECT_EQ(log.loads, 1);
-    EXPECT_EQ(log.unloads, 1);
-    EXPECT_FALSE(log.unloadedWhileLoading);
-    // The set stop event ends the first one-second round at once.
-    EXPECT_LT(elapsed.elapsed(), testTimeout(900));
+    // A load that lets events run sees the stop control inside it: stop-pending
+    // goes out at once, the unload waits until loading is done. A load that
+    // runs nothing meets the stop on the loop right after.
+    for (const bool loadRunsEvents : {true, false}) {
+        SCOPED_TRACE(loadRunsEvents ? "load runs events" : "load runs none");
+        log = FormLog();
+        setRunAsProc(QStringLiteral("1"));
+        // The service takes it out of its environment as it starts.
+        qputenv("NOTIFY_SOCKET", socket.path().toUtf8());
+        const int rc = runMain([&](ScriptedForm&) {
+            EXPECT_EQ(socket.receive(), kStarting);
+            EXPECT_EQ(socket.receive(), kRunning);
+            ASSERT_EQ(::raise(SIGTERM), 0);
+            if (!loadRunsEvents)
+                return;
+            EXPECT_TRUE(waitUntil([&] { return socket.receive(0) == kStopping; }));
+        });
+        EXPECT_EQ(rc, 0);
+        if (!loadRunsEvents) {
+            EXPECT_EQ(socket.receive(), kStopping);
+        }
+        EXPECT_EQ(socket.receive(), kStopped);
+        EXPECT_FALSE(socket.receive(0).has_value());
+        EXPECT_EQ(log.loads, 1);
+        EXPECT_EQ(log.unloads, 1);
+        EXPECT_FALSE(log.unloadedWhileLoading);
+    }
 }
 
 TEST_F(MainTest, ServiceInterrogateReReportsRunningAndChangesNothing)
@@ -139,8 +147,9 @@ TEST_F(MainTest, ServiceInterrogateReReportsRunningAndChangesNothing)
                 EXPECT_EQ(socket.receive(), kStarting);
                 EXPECT_EQ(socket.receive(), kRunning);
                 ASSERT_EQ(::raise(SIGHUP), 0);
-                EXPECT_EQ(socket.receive(), kRunning);
-                EXPECT_FALSE(socket.receive(20).has_value());
+                // The control is read by the event loop, which runs meanwhile.
+                EXPECT_TRUE(waitUntil([&] { return socket.receive(0) == kRunning; }));
+                EXPECT_TRUE(staysFalse([&] { return socket.receive(0).has_value(); }, 20));
                 EXPECT_TRUE(form.isLoaded());
                 ASSERT_EQ(::raise(SIGTERM), 0);
             });

@@ -94,6 +94,8 @@ void CallFixture::settle() const
     QMetaObject::invokeMethod(
         tapi, [handled] { *handled = true; }, Qt::QueuedConnection);
     EXPECT_TRUE(waitUntil([&] { return *handled; }, 3000)) << "the line engine did not come round";
+    // A handler's wait keeps the events after it back until it has passed.
+    EXPECT_TRUE(waitUntil([&] { return !line || !line->isWaiting(); }, 3000)) << "a line wait did not end";
 }
 
 void CallFixture::incomingCall(const QString& name, const QString& number, int rings, int nthCall)

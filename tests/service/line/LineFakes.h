@@ -71,11 +71,10 @@ public:
 class ModemPort final : public ModemSerialPath {
 public:
     void InitVals() override { ++initVals; }
-    bool CommConnect(const QString& port, const QString& atCommands) override
+    void CommConnect(const QString& port, const QString& atCommands) override
     {
         connects.append(port + u'|' + atCommands);
         m_open = opens;
-        return m_open;
     }
     void CommDisconnect() override
     {

@@ -165,6 +165,7 @@ TEST_F(ModemPathTest, BusyPortIsRetriedAndEachEpisodeHasTheWholeBudget)
     line->CloseLine();
     port.busy(3000);
     line->OpenLine();
+    settle();
     EXPECT_TRUE(line->IsWatching());
     EXPECT_EQ(port.opens, 4);
 
@@ -173,6 +174,7 @@ TEST_F(ModemPathTest, BusyPortIsRetriedAndEachEpisodeHasTheWholeBudget)
     port.busy(-1);
     events.clear();
     line->OpenLine();
+    settle();
     EXPECT_FALSE(line->IsWatching());
     EXPECT_EQ(port.opens, 5);
     EXPECT_TRUE(sysJournal().contains(
@@ -341,8 +343,11 @@ TEST_F(ModemPathTest, RefusedHandOverIsRetriedEveryHalfSecondOnTheClock)
     const QString refused = u"GetTapiFromComm:Tapi1.LineOpen->The line refused the request(10)"_s;
     say("\r\nRING\r\n\r\nNMBR=5551234\r\nNAME=Ann Lee\r\n\r\nRING\r\n");
     ASSERT_TRUE(waitUntil([&] { return callerIds.size() == 1; }));
-    EXPECT_EQ(sysJournal().count(refused), 1);
     EXPECT_FALSE(path->PortOpen());
+    // The first try, too, comes half a second after the port's close.
+    EXPECT_TRUE(staysFalse([&] { return sysJournal().count(refused) > 0; }, 20));
+    clock.advance(ModemPath::HandOverPauseMs);
+    ASSERT_TRUE(waitUntil([&] { return sysJournal().count(refused) == 1; }));
 
     const qint64 firstTry = clock.elapsedMs();
     for (int retry = 1; retry <= 2; ++retry) {
@@ -410,6 +415,8 @@ TEST_F(ModemPathTest, DialledCallGivesTheLineBackOnlyWhenTheLineIsOn)
             line->udiIn_MessageArrived(u"OFF"_s);
         line->udiIn_MessageArrived(u"CallOut\r\n5559876"_s);
         EXPECT_FALSE(path->PortOpen());
+        // The dial follows the hand-over's waits.
+        settle();
         ASSERT_TRUE(tapi->IsLineOpen());
         ASSERT_TRUE(waitUntil([&] { return device()->hasCall(); }));
         ASSERT_EQ(device()->farAnswer(), QString());
@@ -434,6 +441,8 @@ TEST_F(ModemPathTest, AutoModeWaitsLongerEachTimeThePortDoesNotOpen)
         clock.advance(afterMs);
         const int before = port.opens;
         line->tmrAutoMode_Timer();
+        // An open goes through the modem's waits first.
+        EXPECT_TRUE(waitUntil([&] { return !line->isWaiting(); }));
         return port.opens > before;
     };
     EXPECT_TRUE(tryNow(0));

@@ -1,7 +1,9 @@
 #include "common/CallStore.h"
 #include "common/ChannelLayout.h"
+#include "common/ChannelMessages.h"
 #include "common/ContactRecord.h"
 #include "common/FixedRecord.h"
+#include "platform/MessageControl.h"
 #include "service/line/LineState.h"
 #include "tests/service/line/CallFixture.h"
 #include "tests/support/DataFiles.h"
@@ -154,6 +156,45 @@ TEST_F(CallEvents, BlockedCallerIsAnsweredAndDroppedFromTheThirdRingAfterItsCall
         EXPECT_EQ(recordCount(), calls) << "a rejected call is stored all the same";
         EXPECT_EQ(last().size(), calls);
     }
+}
+
+TEST_F(CallEvents, RejectionsWaitsKeepOtherHandlersOutWhileTheLoopRuns)
+{
+    ContactRecord blocked = contactAsEditorWrites(u"Pest"_s, u"5550666"_s);
+    blocked.CallHandling = u"2"_s;
+    ASSERT_NO_FATAL_FAILURE(writeContactFile({blocked}));
+    ASSERT_NO_FATAL_FAILURE(load());
+    clock.setAutoAdvance(false);
+    MessageControl desktop(nullptr, MessageControl::Delivery::SameProcessToo);
+    ASSERT_TRUE(desktop.Channel(ChannelNumber::CommandChannel));
+    ASSERT_EQ(device()->farOffer(u"5550666"_s, u"P. Est"_s), QString());
+    ASSERT_EQ(device()->farRing(), QString());
+    ASSERT_EQ(device()->farCallerId(u"P. Est"_s, u"5550666"_s), QString());
+    ASSERT_EQ(device()->farRing(), QString());
+    ASSERT_EQ(device()->farRing(), QString());
+    const auto actions
+        = [&] { return device()->actions().filter(u"answer"_s) + device()->actions().filter(u"drop"_s); };
+    ASSERT_TRUE(waitUntil([&] { return actions() == QStringList{u"answer -> 0"_s}; }));
+    // During the second after the answer: the connection and a command come,
+    // channels and timers keep running, and neither handler runs yet.
+    desktop.Send(u"HELLO"_s);
+    EXPECT_TRUE(staysFalse([&] { return events.size() > 4; }, 100)) << events.join(u" | "_s).toStdString();
+    clock.advance(999);
+    EXPECT_TRUE(staysFalse([&] { return actions().size() > 1; }, 20));
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return actions().size() == 2; }));
+    EXPECT_EQ(actions().last(), u"drop -> 0"_s);
+    // The connected handler ran next and waits its half second: the command
+    // is still kept.
+    ASSERT_TRUE(waitUntil([&] { return events.contains(kConnected); }));
+    EXPECT_TRUE(staysFalse([&] { return events.size() > 5; }, 20)) << events.join(u" | "_s).toStdString();
+    clock.advance(500);
+    ASSERT_TRUE(waitForIdles(1));
+    settle();
+    EXPECT_EQ(events,
+        (QStringList{kIncomming, ring(1), ring(2), ring(3), kConnected, u"LineStatus\r\n0\r\n0\r\nFalse"_s,
+            idleOf("0")}));
+    EXPECT_EQ(actions(), (QStringList{u"answer -> 0"_s, u"drop -> 0"_s, u"drop -> 6"_s}));
 }
 
 TEST_F(CallEvents, EachStartedCallIsStoredOnceWhileEveryIdleIsReported)

@@ -224,7 +224,8 @@ TEST_F(LineCommands, DropTheCallAnswersTheOfferedCallAndHangsUpOnceConnected)
 
     // While the modem's port watches the line, the call is not the line
     // device's to answer.
-    ASSERT_TRUE(modem->CommConnect(u"/dev/ttyS0"_s, QString()));
+    modem->CommConnect(u"/dev/ttyS0"_s, QString());
+    ASSERT_TRUE(modem->PortOpen());
     const QStringList before = device()->actions();
     line->udiIn_MessageArrived(u"DropTheCall"_s);
     EXPECT_EQ(device()->actions(), before);

@@ -166,6 +166,11 @@ protected:
         return std::exchange(received, {});
     }
     QStringList journalLines() const { return journalEntries(testDaySysJournal(env.programFolder())); }
+    // Until the engine's waits (the modem's hand-over in modem mode) are over.
+    void settleLine() const
+    {
+        EXPECT_TRUE(waitUntil([&] { return !line->isWaiting(); }));
+    }
 
     TestEnvironment env;
     TestClock clock; // 12/10/2026 09:30:00
@@ -385,6 +390,7 @@ TEST_F(LineTest, AutoTickFollowsTheWindowUnlessACallIsInProgress)
             const QDateTime then = clock.now();
             clock.setNow(QDateTime(QDate(2026, 12, 10), QTime(12, 0, 0)));
             line->OpenLine();
+            settleLine();
             clock.setNow(then);
         }
         ASSERT_EQ(line->IsWatching(), row.watching);
@@ -392,6 +398,7 @@ TEST_F(LineTest, AutoTickFollowsTheWindowUnlessACallIsInProgress)
         frmLineProbe(*line).setInCall(row.incomingCall, row.dialledCall);
 
         line->tmrAutoMode_Timer();
+        settleLine();
         EXPECT_EQ(line->IsWatching(), row.watchingAfter);
         EXPECT_EQ(takeReceived(row.reported.size()), row.reported);
         frmLineProbe(*line).setInCall(false, false);
@@ -426,6 +433,9 @@ TEST_F(LineTest, ModemModeHandsTheLineToThePortAndCountsItOpenOnlyWhenThePortOpe
         loadOnSimulatedLines({1, {u"/dev/ttyS7"_s}, {}});
         modem->opens = portOpens;
         line->OpenLine();
+        // The port takes over after the line device's close and 1.5 s.
+        EXPECT_TRUE(modem->connects.isEmpty());
+        settleLine();
         // The line device is closed again: the port watches the line.
         EXPECT_FALSE(lines->device(0)->isOpen());
         EXPECT_EQ(modem->initVals, 1);
@@ -445,6 +455,29 @@ TEST_F(LineTest, ModemModeHandsTheLineToThePortAndCountsItOpenOnlyWhenThePortOpe
     }
 }
 
+TEST_F(LineTest, ModemHandOverWaitsKeepCommandsOutUntilThePortWatches)
+{
+    setTapiMode(false);
+    loadOnSimulatedLines({1, {u"/dev/ttyS7"_s}, {}});
+    clock.setAutoAdvance(false);
+    MessageControl desktop(nullptr, MessageControl::Delivery::SameProcessToo);
+    ASSERT_TRUE(desktop.Channel(ChannelNumber::CommandChannel));
+    line->OpenLine();
+    EXPECT_FALSE(lines->device(0)->isOpen()) << "closed again for the modem";
+    // "OFF" comes during the 1.5 s before the port takes over: the loop
+    // runs (the command is read) but the command waits its turn.
+    desktop.Send(u"OFF"_s);
+    clock.advance(1499);
+    EXPECT_TRUE(staysFalse([&] { return !received.isEmpty() || !modem->connects.isEmpty(); }, 50));
+    clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 2; })) << received.join(u" | "_s).toStdString();
+    // The open ran to its end and reported, then "OFF" closed the port.
+    EXPECT_EQ(modem->connects, QStringList{u"/dev/ttyS7|"_s});
+    EXPECT_EQ(received, (QStringList{kStatusOpen, kStatusClosed}));
+    EXPECT_GE(modem->disconnects, 1);
+    EXPECT_FALSE(line->IsWatching());
+}
+
 TEST_F(LineTest, ModemModeWithoutTheLineDeviceLeavesThePortClosed)
 {
     setTapiMode(false);
@@ -461,6 +494,7 @@ TEST_F(LineTest, LineThatNeverReportsClosedIsGivenUpAfterABoundedWait)
     loadOnSimulatedLines({1, {u"/dev/ttyS7"_s}, {u"close"_s}});
     const qint64 before = clock.elapsedMs();
     line->OpenLine();
+    settleLine();
     EXPECT_LE(clock.elapsedMs() - before, 3500);
     EXPECT_TRUE(modem->connects.isEmpty());
     EXPECT_EQ(state.nLineState, 1);

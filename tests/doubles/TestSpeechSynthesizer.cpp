@@ -1,4 +1,4 @@
-#include "platform/TestSpeechSynthesizer.h"
+#include "tests/doubles/TestSpeechSynthesizer.h"
 
 #include <QTimer>
 

@@ -1,4 +1,4 @@
-#include "platform/ScriptedServiceManager.h"
+#include "tests/doubles/ScriptedServiceManager.h"
 
 #include "common/Clock.h"
 
