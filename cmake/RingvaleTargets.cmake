@@ -16,17 +16,7 @@ target_include_directories(ringvale_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 # at a time as one (a unity build). The programs' own code is compiled unit by
 # unit, so each of its files must stand on its own includes.
 option(RINGVALE_UNITY_TESTS "Compile each test program's units in batches (unity build)" ON)
-set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
-# The programs' code in batches too: for a build whose only job is to run
-# the tests once more (the sanitizer half of CI), where a header parsed once
-# for a batch instead of once per unit halves the compile time. The other
-# half builds unit by unit, so a missing include still fails there.
-option(RINGVALE_UNITY "Compile the programs' own units in batches as well" OFF)
-if(RINGVALE_UNITY)
-    set(CMAKE_UNITY_BUILD ON)
-    set(CMAKE_UNITY_BUILD_BATCH_SIZE ${RINGVALE_UNITY_BATCH})
-    add_compile_options(-Wno-subobject-linkage)
-endif()
+set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Test units per unity batch")
 
 # Automatic moc re-runs when a file it already knows of changes, but not
 # when a glob brings in a new one: its list of inputs is from its last run.
