@@ -7,7 +7,7 @@ SANITIZE_BUILD ?= build-sanitize
 # -O1 and line tables only: quicker to build, and enough for the sanitizers'
 # reports to name file and line.
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON -DRINGVALE_UNITY_BATCH=16
+	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON
 # Tests spend much of their time waiting for the programs they start, so
 # twice as many run at once as there are cores; each holds under that load.
 TEST_JOBS ?= $$(( $$(nproc) * 2 ))
