@@ -114,7 +114,8 @@ QStringList realSubfolders(const QString& native)
 
 } // namespace
 
-CallTreeSearch::CallTreeSearch(const QString& folder, const SearchCriteria& criteria, const QString& programFolder)
+CallTreeSearch::CallTreeSearch(
+    const QString& folder, const SearchCriteria& criteria, const QString& programFolder)
     : m_folder(folder)
     , m_programFolder(programFolder.isEmpty() ? AppPaths::programFolder() : programFolder)
     // Fields are UTF-8, so a text occurs in a field exactly when its bytes
@@ -176,7 +177,8 @@ void CallTreeSearch::walk(const QString& folder)
     const std::optional<QString> native = ProgramPath::toNative(folder, m_programFolder);
     {
         const std::lock_guard lock(m_mutex);
-        const std::optional<QString> dataFile = ProgramPath::toNative(QString(folder + u"Data"_s), m_programFolder);
+        const std::optional<QString> dataFile
+            = ProgramPath::toNative(QString(folder + u"Data"_s), m_programFolder);
         m_jobs.push_back(Job{folder, dataFile.value_or(QString()), {}, false});
     }
     m_wake.notify_one();

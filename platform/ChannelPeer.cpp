@@ -62,8 +62,8 @@ bool ChannelPeer::write(const QByteArray& bytes)
 bool ChannelPeer::writePending()
 {
     while (m_fd >= 0 && bytesToWrite() > 0) {
-        const ssize_t n = ::send(m_fd, m_pending.constData() + m_offset, size_t(bytesToWrite()),
-            MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::send(
+            m_fd, m_pending.constData() + m_offset, size_t(bytesToWrite()), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n > 0) {
             m_offset += n;
             continue;

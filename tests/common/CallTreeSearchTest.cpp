@@ -39,7 +39,8 @@ protected:
             QList<CallRecord> records;
             for (int n = 1; n <= calls; ++n, ++serial) {
                 // Two callers in three match "Hit".
-                const QString name = (serial % 3 ? u"Hit %1"_s : u"Miss %1"_s).arg(serial, 6, 10, QChar(u'0'));
+                const QString name
+                    = (serial % 3 ? u"Hit %1"_s : u"Miss %1"_s).arg(serial, 6, 10, QChar(u'0'));
                 records.append(storedCall(name, u"555"_s, u"10:00:00"_s));
                 if (serial % 3)
                     expected.append(name + u'@' + folder + u':' + QString::number(n));
@@ -61,7 +62,8 @@ protected:
         }
         day(u"\\Data\\Saved\\"_s, 4);
         writeDay(u"\\Data\\Log\\.hidden\\"_s, {storedCall(u"Hit hidden"_s, u"1"_s, u"10:00:00"_s)});
-        EXPECT_TRUE(QFile::link(DataPaths::native(u"\\Data\\Saved"_s), DataPaths::native(u"\\Data\\Log\\link"_s)));
+        EXPECT_TRUE(
+            QFile::link(DataPaths::native(u"\\Data\\Saved"_s), DataPaths::native(u"\\Data\\Log\\link"_s)));
     }
 
     TestEnvironment env;
