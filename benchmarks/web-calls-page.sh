@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Requests per second and latency of the web server's calls page with 100
-# recent calls and a contact file of 10,000 contacts (each row's contact name
-# is looked up) under 256 concurrent connections, beside nginx serving the same
-# page as a static file on this machine. Not part of the tests or CI.
+# Requests per second and latency of the calls page of the real RingvaleSvc
+# (started with -gc, remote access on) with 100 recent calls and a contact file
+# of 10,000 contacts (each row's contact name is looked up), beside nginx
+# serving the same page as a static file on this machine, taking turns. Not
+# part of the tests or CI.
 #
 #   benchmarks/web-calls-page.sh            (after `make build`)
 #
 # Environment: BUILD (build folder, default build), CONTACTS (default 10000),
-# DURATION (seconds per run,
-# default 10), THREADS (wrk threads, default 4), NGINX_WORKERS (default 1: one
-# process, as the service serves from one event loop).
+# DURATION (seconds per run, default 10), ROUNDS (turns of each, default 3;
+# the medians are compared), CONNECTIONS (default 32: the service's share for
+# one address, and wrk's connections all come from 127.0.0.1), THREADS (wrk
+# threads, default 4), NGINX_WORKERS (default 1: one process, as the service
+# serves from one event loop).
 #
 # Both servers are asked with "Connection: close": the web server answers one
 # request per connection, so keep-alive would measure nginx alone.
@@ -21,7 +24,8 @@ contacts=${CONTACTS:-10000}
 duration=${DURATION:-10}
 threads=${THREADS:-4}
 workers=${NGINX_WORKERS:-1}
-connections=256
+connections=${CONNECTIONS:-32}
+rounds=${ROUNDS:-3}
 
 need=()
 command -v wrk >/dev/null || need+=(wrk)
@@ -34,7 +38,7 @@ if [ ${#need[@]} -gt 0 ]; then
     $sudo apt-get install -y -q --no-install-recommends "${need[@]}"
 fi
 
-cmake --build "$build" --target web-host callwriter bench-write-contacts ringvale-reg >/dev/null
+cmake --build "$build" --target RingvaleSvc callwriter bench-write-contacts ringvale-reg >/dev/null
 
 work=$(mktemp -d)
 host_pid=""
@@ -47,26 +51,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export RINGVALE_HOME=$work/home RINGVALE_REGISTRY=$work/registry
-mkdir -p "$RINGVALE_HOME" "$RINGVALE_REGISTRY"
+export RINGVALE_HOME=$work/home RINGVALE_REGISTRY=$work/registry XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$RINGVALE_HOME" "$RINGVALE_REGISTRY" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
 bash "$here/scripts/install-data" "$RINGVALE_HOME" "$build/bin/ringvale-reg"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-"$build/bin/ringvale-reg" set 'HKLM\SOFTWARE\Brask\Ringvale 1.1\RemoteAccess\TabInternetAccess' txtWWWPort "$(free_port)"
+web_port=$(free_port)
+access='HKLM\SOFTWARE\Brask\Ringvale 1.1\RemoteAccess\TabInternetAccess'
+"$build/bin/ringvale-reg" set "$access" txtWWWPort "$web_port"
+"$build/bin/ringvale-reg" set "$access" chkAllowWWWRemoteAccess 1
 # The page as anyone reaches it: the installation protects it with a password.
-"$build/bin/ringvale-reg" set 'HKLM\SOFTWARE\Brask\Ringvale 1.1\RemoteAccess\TabInternetAccess' chkWWWProtect 0
+"$build/bin/ringvale-reg" set "$access" chkWWWProtect 0
 # 100 calls of one day, all of them on the recent-calls list.
 "$build/tests/callwriter" Caller 100 '\Data\Log\2026\12\10\' 100
 "$build/benchmarks/bench-write-contacts" "$contacts"
 
-# Every wrk connection comes from 127.0.0.1: let that one address hold all.
-"$build/tests/web-host" --connections-per-address "$connections" >"$work/host.out" 2>"$work/host.err" &
+"$build/bin/RingvaleSvc" -gc >"$work/host.out" 2>"$work/host.err" &
 host_pid=$!
-for _ in $(seq 50); do
-    grep -q '^port ' "$work/host.out" 2>/dev/null && break
+for _ in $(seq 100); do
+    curl -fsS -o /dev/null "http://127.0.0.1:$web_port/calls" 2>/dev/null && break
     sleep 0.1
 done
-web_port=$(awk '/^port /{print $2}' "$work/host.out")
-[ -n "$web_port" ] || { cat "$work/host.err"; exit 1; }
+curl -fsS -o /dev/null "http://127.0.0.1:$web_port/calls" || { cat "$work/host.err"; exit 1; }
 
 mkdir -p "$work/static"
 curl -fsS "http://127.0.0.1:$web_port/calls" -o "$work/static/calls"
@@ -105,15 +111,23 @@ measure() { # name url
 rps() { awk '/^Requests\/sec:/{print $2}' "$work/$1.wrk"; }
 latency() { awk -v p="$2" '$1 == p {print $2}' "$work/$1.wrk"; }
 errors() { awk '/Socket errors|Non-2xx/{print}' "$work/$1.wrk" | tr '\n' ' '; }
-
-measure web "http://127.0.0.1:$web_port/calls"
-measure nginx "http://127.0.0.1:$nginx_port/calls"
+median() { sort -g | awk '{v[NR] = $1} END { print v[int((NR + 1) / 2)] }'; }
 
 bytes=$(stat -c %s "$work/static/calls")
-echo "calls page: 100 calls, $contacts contacts, $bytes bytes; $connections connections, $threads wrk threads, ${duration}s each; nginx workers: $workers"
-printf '%-10s %12s %10s %10s %10s  %s\n' server 'requests/s' p50 p90 p99 errors
-for s in web nginx; do
-    printf '%-10s %12s %10s %10s %10s  %s\n' "$s" "$(rps $s)" "$(latency $s 50%)" "$(latency $s 90%)" \
-        "$(latency $s 99%)" "$(errors $s)"
+echo "calls page: 100 calls, $contacts contacts, $bytes bytes; $connections connections, $threads wrk threads, ${duration}s each, $rounds rounds; nginx workers: $workers"
+printf '%-14s %12s %10s %10s %10s  %s\n' server 'requests/s' p50 p90 p99 errors
+: >"$work/web.all"
+: >"$work/nginx.all"
+for r in $(seq "$rounds"); do
+    measure web "http://127.0.0.1:$web_port/calls"
+    measure nginx "http://127.0.0.1:$nginx_port/calls"
+    for s in web nginx; do
+        rps "$s" >>"$work/$s.all"
+        printf '%-14s %12s %10s %10s %10s  %s\n' "$s $r" "$(rps $s)" "$(latency $s 50%)" "$(latency $s 90%)" \
+            "$(latency $s 99%)" "$(errors $s)"
+    done
 done
-awk -v a="$(rps web)" -v b="$(rps nginx)" 'BEGIN { printf "ratio web/nginx: %.3f\n", a / b }'
+web_median=$(median <"$work/web.all")
+nginx_median=$(median <"$work/nginx.all")
+awk -v a="$web_median" -v b="$nginx_median" \
+    'BEGIN { printf "median requests/s: RingvaleSvc %.0f, nginx %.0f; ratio RingvaleSvc/nginx: %.3f\n", a, b, a / b }'

@@ -3,22 +3,25 @@
 #include "platform/ChannelFrame.h"
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
-class QLocalSocket;
-
-// The receiving end of one sender's connection to an endpoint. Texts are handed
-// out from the event loop, never from inside the socket's own signals, so a
-// receiver may process events or destroy the endpoint in its handler; a nested
-// event loop never reorders one sender's texts. A text that has not come whole
-// within frameBoundMs of its first byte ends the connection, so a sender
-// cannot hold a part of one for ever.
+// The receiving end of one sender's connection to an endpoint. Texts are
+// handed out as soon as they have come whole, from the descriptor's own
+// notifier (which outlives its handlers): a receiver may process events or
+// destroy the endpoint in its handler, and a nested event loop never reorders
+// one sender's texts (what comes meanwhile waits until the handler returns).
+// A text that has not come whole within frameBoundMs of its first byte ends
+// the connection, so a sender cannot hold a part of one for ever.
 class ChannelConnection : public QObject {
     Q_OBJECT
 public:
-    // Takes the socket over.
-    ChannelConnection(QLocalSocket* socket, int frameBoundMs, QObject* parent);
+    // Takes the descriptor over: a connected, non-blocking stream socket.
+    ChannelConnection(int fd, int frameBoundMs, QObject* parent);
+    ~ChannelConnection() override;
+    ChannelConnection(const ChannelConnection&) = delete;
+    ChannelConnection& operator=(const ChannelConnection&) = delete;
 
     // Closes the connection at once; texts not yet handed out are lost.
     void shutdown();
@@ -28,16 +31,16 @@ signals:
 
 private:
     void readAvailable();
-    void scheduleDelivery();
     void deliver();
     // Starts the bound when a new text has begun, stops it when none is open.
     void watchFrame(bool newFrame);
     void end();
+    void closeDescriptor();
 
-    QLocalSocket* m_socket;
+    int m_fd;
+    QSocketNotifier m_notifier;
     ChannelFrame::Reader m_reader;
     QTimer m_frameBound;
-    bool m_scheduled = false;
     bool m_delivering = false;
     bool m_ended = false;
 };

@@ -69,6 +69,13 @@ LocalListener::LocalListener(int reserve, Handler handler, QObject* parent)
 {
 }
 
+LocalListener::LocalListener(int reserve, DescriptorHandler handler, QObject* parent)
+    : QObject(parent)
+    , m_reserve(reserve)
+    , m_descriptorHandler(std::move(handler))
+{
+}
+
 LocalListener::~LocalListener()
 {
     close();
@@ -156,6 +163,10 @@ void LocalListener::acceptPending()
             continue;
         }
         m_warnedFull = false;
+        if (m_descriptorHandler) {
+            m_descriptorHandler(fd);
+            continue;
+        }
         auto* socket = new QLocalSocket(this);
         if (!socket->setSocketDescriptor(fd)) {
             ::close(fd);

@@ -25,8 +25,12 @@ public:
 
     // The handler takes over the socket of each connection it is given.
     using Handler = std::function<void(QLocalSocket* socket)>;
+    // The same with the bare descriptor (non-blocking), for a reader that
+    // does its own reads.
+    using DescriptorHandler = std::function<void(int fd)>;
 
     LocalListener(int reserve, Handler handler, QObject* parent = nullptr);
+    LocalListener(int reserve, DescriptorHandler handler, QObject* parent = nullptr);
     ~LocalListener() override;
     LocalListener(const LocalListener&) = delete;
     LocalListener& operator=(const LocalListener&) = delete;
@@ -48,6 +52,7 @@ private:
 
     const int m_reserve;
     Handler m_handler;
+    DescriptorHandler m_descriptorHandler;
     QString m_path;
     int m_fd = -1;
     int m_spare = -1;

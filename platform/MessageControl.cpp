@@ -4,12 +4,12 @@
 #include "platform/ChannelConnection.h"
 #include "platform/ChannelFolderWatch.h"
 #include "platform/ChannelFrame.h"
+#include "platform/ChannelPeer.h"
 #include "platform/LocalListener.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSet>
@@ -141,8 +141,8 @@ bool MessageControl::Channel(qint32 number)
 bool MessageControl::listen(qint32 number, const QString& folder)
 {
     delete m_server;
-    m_server = new LocalListener(
-        LocalListener::ChannelReserve, [this](QLocalSocket* socket) { acceptConnection(socket); }, this);
+    m_server = new LocalListener(LocalListener::ChannelReserve,
+        LocalListener::DescriptorHandler([this](int fd) { acceptConnection(fd); }), this);
     const QString path = folder + u'/' + socketFileName(number, ::getpid(), m_token);
     QString error;
     if (!m_server->listen(path, &error)) {
@@ -166,7 +166,7 @@ void MessageControl::unbind()
     // connection closes (and deletes itself).
     for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
         if (it.value())
-            it.value()->disconnectFromServer();
+            it.value()->closeWhenWritten();
     }
     m_peers.clear();
     m_peerPids.clear();
@@ -179,17 +179,16 @@ void MessageControl::unbind()
     m_folder.clear();
 }
 
-void MessageControl::acceptConnection(QLocalSocket* socket)
+void MessageControl::acceptConnection(int fd)
 {
     m_incoming.removeAll(QPointer<ChannelConnection>());
     if (m_incoming.size() >= MaxConnections) {
         qCWarning(lcChannels) << "channel" << m_number.value_or(0) << "already has" << MaxConnections
                               << "senders: closing a new one";
-        socket->abort();
-        socket->deleteLater();
+        ::close(fd);
         return;
     }
-    auto* connection = new ChannelConnection(socket, m_frameBoundMs, this);
+    auto* connection = new ChannelConnection(fd, m_frameBoundMs, this);
     connect(connection, &ChannelConnection::textArrived, this, &MessageControl::MessageArrived);
     m_incoming.append(connection);
 }
@@ -218,31 +217,18 @@ int MessageControl::refreshPeers()
                 qCDebug(lcChannels) << "removed stale socket" << path;
             continue;
         }
-        const QPointer<QLocalSocket> known = m_peers.value(path);
-        if (known && known->state() == QLocalSocket::ConnectedState) {
+        const QPointer<ChannelPeer> known = m_peers.value(path);
+        if (known && known->isOpen()) {
             present.insert(path);
             continue;
         }
         int fd = -1;
         switch (connectTo(path, fd)) {
         case ConnectResult::Connected: {
-            auto* socket = new QLocalSocket(this);
-            if (!socket->setSocketDescriptor(fd)) {
-                ::close(fd);
-                delete socket;
-                break;
-            }
-            // Nothing is read from a peer; a close or an error ends it.
-            connect(socket, &QLocalSocket::readyRead, socket, [socket] { socket->readAll(); });
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::errorOccurred, socket, [socket] {
-                qCDebug(lcChannels) << "peer dropped:" << socket->errorString();
-                socket->abort();
-                socket->deleteLater();
-            });
+            auto* connection = new ChannelPeer(fd, this);
             if (known)
-                known->deleteLater();
-            m_peers.insert(path, socket);
+                known->abort();
+            m_peers.insert(path, connection);
             m_peerPids.insert(path, peer->pid);
             present.insert(path);
             break;
@@ -264,14 +250,14 @@ int MessageControl::refreshPeers()
         }
     }
     for (auto it = m_peers.begin(); it != m_peers.end();) {
-        const bool alive = it.value() && it.value()->state() == QLocalSocket::ConnectedState;
+        const bool alive = it.value() && it.value()->isOpen();
         if (alive && present.contains(it.key())) {
             ++it;
             continue;
         }
         // The peer has gone or unbound.
         if (it.value())
-            it.value()->deleteLater();
+            it.value()->abort();
         m_peerPids.remove(it.key());
         it = m_peers.erase(it);
     }
@@ -295,8 +281,8 @@ int MessageControl::followPeers()
 
 bool MessageControl::peersIntact() const
 {
-    for (const QPointer<QLocalSocket>& socket : m_peers) {
-        if (!socket || socket->state() != QLocalSocket::ConnectedState)
+    for (const QPointer<ChannelPeer>& peer : m_peers) {
+        if (!peer || !peer->isOpen())
             return false;
     }
     return true;
@@ -315,11 +301,9 @@ void MessageControl::dropPeer(const QString& path)
 {
     m_listedAt = 0; // it may take a new connection at the next send
     m_peerPids.remove(path);
-    const QPointer<QLocalSocket> socket = m_peers.take(path);
-    if (socket) {
-        socket->abort();
-        socket->deleteLater();
-    }
+    const QPointer<ChannelPeer> peer = m_peers.take(path);
+    if (peer)
+        peer->abort();
 }
 
 void MessageControl::Send(const QString& text)
@@ -337,23 +321,21 @@ void MessageControl::Send(const QString& text)
     const QByteArray frame = ChannelFrame::encode(payload);
     const QStringList paths = m_peers.keys();
     for (const QString& path : paths) {
-        const QPointer<QLocalSocket> socket = m_peers.value(path);
-        if (!socket)
+        const QPointer<ChannelPeer> peer = m_peers.value(path);
+        if (!peer)
             continue;
-        const qint64 pending = socket->bytesToWrite();
+        const qint64 pending = peer->bytesToWrite();
         if (pending > 0 && pending + frame.size() > MaxPendingBytes) {
             qCWarning(lcChannels) << "dropping a peer that stopped reading:" << path;
             dropPeer(path);
             continue;
         }
-        if (socket->write(frame) != frame.size()) {
-            qCDebug(lcChannels) << "write failed, dropping" << path;
-            dropPeer(path);
-            continue;
-        }
         // What the kernel takes goes now, so the text is out even if this
         // thread then blocks (WaitTenths); never waits.
-        socket->flush();
+        if (!peer->write(frame)) {
+            qCDebug(lcChannels) << "write failed, dropping" << path;
+            dropPeer(path);
+        }
     }
 }
 
@@ -361,14 +343,9 @@ bool MessageControl::Flush(int msecs)
 {
     const QDeadlineTimer deadline(msecs);
     bool done = true;
-    const QList<QPointer<QLocalSocket>> peers = m_peers.values();
-    for (const QPointer<QLocalSocket>& socket : peers) {
-        while (socket && socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() > 0) {
-            const qint64 left = deadline.remainingTime();
-            if (left == 0 || !socket->waitForBytesWritten(static_cast<int>(left)))
-                break;
-        }
-        if (socket && socket->state() == QLocalSocket::ConnectedState && socket->bytesToWrite() > 0)
+    const QList<QPointer<ChannelPeer>> peers = m_peers.values();
+    for (const QPointer<ChannelPeer>& peer : peers) {
+        if (peer && !peer->waitForWritten(deadline))
             done = false;
     }
     return done;

@@ -9,8 +9,8 @@
 #include <optional>
 
 class ChannelConnection;
+class ChannelPeer;
 class LocalListener;
-class QLocalSocket;
 
 // One endpoint of the numbered text channels between the two programs and
 // Postrun. Each bound endpoint listens on a local socket of its own in
@@ -70,7 +70,7 @@ signals:
 private:
     bool listen(qint32 number, const QString& folder);
     void unbind();
-    void acceptConnection(QLocalSocket* socket);
+    void acceptConnection(int fd);
     // Connects to the endpoints bound to the number that are not connected yet,
     // forgets the ones that have gone, and answers how many are there.
     int refreshPeers();
@@ -89,7 +89,7 @@ private:
     LocalListener* m_server = nullptr;
     int m_frameBoundMs = FrameBoundMs;
     QList<QPointer<ChannelConnection>> m_incoming;
-    QHash<QString, QPointer<QLocalSocket>> m_peers; // by socket path
+    QHash<QString, QPointer<ChannelPeer>> m_peers; // by socket path
     QHash<QString, qint64> m_peerPids; // by socket path
     // ChannelFolderWatch's stamp when the peers were last listed and all
     // connected; 0 lists them at the next send.

@@ -71,12 +71,7 @@ frmSearch::frmSearch(QWidget* owner)
     Form_Load();
 }
 
-frmSearch::~frmSearch()
-{
-    // A search on the stack of this window is stopped before it goes.
-    if (m_searching)
-        StopCallSearch(*vbalGrid1);
-}
+frmSearch::~frmSearch() = default;
 
 void frmSearch::Form_Load()
 {
@@ -129,6 +124,8 @@ void frmSearch::Form_Load()
     panel1 = named(new QLabel(vbalStatusBar1), "panel1");
     vbalStatusBar1->addWidget(panel1, 1);
     m_status = std::make_unique<StatusPanel>(panel1);
+    m_search = std::make_unique<CallSearch>(*vbalGrid1, *m_status);
+    connect(m_search.get(), &CallSearch::Finished, this, &frmSearch::searchFinished);
     Timer1.setInterval(600);
     connect(&Timer1, &QTimer::timeout, this, &frmSearch::Timer1_Timer);
     connect(cmdSearch, &QPushButton::clicked, this, &frmSearch::cmdSearch_Click);
@@ -193,27 +190,28 @@ void frmSearch::cmdSearch_Click()
     criteria.number = txtCallerNumber->text();
     criteria.notes = txtNotes->text();
     criteria.flagOnly = chkWithFlag->isChecked();
-    // Enter in the flag box reaches here while a search runs: it would walk
-    // the same grid a second time inside the first.
+    // Enter in the flag box reaches here while a search runs: the running
+    // one goes on alone.
     if (m_searching || m_unloaded)
         return;
-    if (criteria.name.isEmpty() && criteria.number.isEmpty() && criteria.notes.isEmpty())
+    // Position 0 is the whole \Data tree; this window has no recordings filter.
+    if (!m_search->Start(0, criteria))
         return;
     picFolder->show();
     setSearching(true);
-    // Position 0 is the whole \Data tree; this window has no recordings filter.
-    const std::optional<qint32> found = StartCallSearch(*vbalGrid1, 0, criteria, *m_status);
+}
+
+void frmSearch::searchFinished(qint32 count)
+{
     setSearching(false);
     vbalGrid1->SetRedraw(true);
-    if (found)
-        showCount(*found);
-    if (m_closeAfterSearch)
-        done(m_closeResult);
+    showCount(count);
 }
 
 void frmSearch::cmdStop_Click()
 {
-    StopCallSearch(*vbalGrid1);
+    // Finished comes before Stop returns: the buttons are as after a search.
+    m_search->Stop();
     cmdSearch->setEnabled(true);
     cmdStop->setEnabled(false);
     cmdNew->setEnabled(true);
@@ -275,14 +273,8 @@ void frmSearch::resizeEvent(QResizeEvent* event)
 
 void frmSearch::done(int result)
 {
-    if (m_searching) {
-        // Stopped here, closed when the search has unwound.
+    if (m_searching)
         cmdStop_Click();
-        m_closeAfterSearch = true;
-        m_closeResult = result;
-        hide();
-        return;
-    }
     if (!m_unloaded)
         Form_Unload();
     QDialog::done(result);

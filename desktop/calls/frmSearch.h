@@ -10,13 +10,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class CallSearch;
 class vbalGrid;
 
 // The call search: the stored calls below \Data whose caller name, number or
 // note holds a text, optionally flagged only, listed as the main list lists
 // calls (the day folder shown), opened in the call details window with a
-// double click. The search runs inside the Search click and lets events
-// run, so Stop, the picture's walk and the line events go on meanwhile.
+// double click. The search runs on worker threads (CallSearch) and its rows
+// come in as they are found, so Stop, the picture's walk and the line events
+// go on meanwhile.
 class frmSearch : public QDialog {
     Q_OBJECT
 public:
@@ -24,8 +26,8 @@ public:
     ~frmSearch() override;
 
     void SetCallsHeaders();
-    // Searches with the boxes' texts; nothing when all three are empty or a
-    // search runs already.
+    // Starts a search with the boxes' texts; nothing when all three are empty
+    // or a search runs already. The search goes on after this returns.
     void cmdSearch_Click();
     void cmdStop_Click();
     void cmdNew_Click();
@@ -38,8 +40,7 @@ public:
     // Where imgSearch stands in picFolder, in twips.
     QPoint SearchPicturePosition() const { return m_imgAt; }
 
-    // A search still running goes first: the window closes once it has
-    // unwound.
+    // A search still running is stopped first.
     void done(int result) override;
 
     QWidget* Picture1 = nullptr;
@@ -71,13 +72,13 @@ private:
     void Form_Unload();
     void setSearching(bool searching);
     void showCount(qint32 count);
+    void searchFinished(qint32 count);
 
     std::unique_ptr<StatusPanel> m_status;
+    // Before the grid goes: the search writes into it.
+    std::unique_ptr<CallSearch> m_search;
     bool m_searching = false;
     bool m_bDetailsOpened = false;
     bool m_unloaded = false;
-    // A close asked for while the search ran, done once it has returned.
-    bool m_closeAfterSearch = false;
-    int m_closeResult = 0;
     QPoint m_imgAt;
 };

@@ -1,267 +1,192 @@
 #include "desktop/foundation/CallSearch.h"
 
-#include "common/CallRecord.h"
 #include "common/Clock.h"
 #include "common/DataPaths.h"
-#include "common/RecordReader.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlFunctions.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QPointer>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThreadPool>
 
-#include <algorithm>
-#include <string_view>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <condition_variable>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 g_eventIntervalMs = 50;
-// Records tested between two looks at the clock: well under a millisecond.
-constexpr int kTicksPerClockLook = 256;
-bool g_searchActive = false;
-
-// Where a field lies in a record's bytes.
-struct FieldSpan {
-    int offset = 0;
-    int width = 0;
-};
-
-FieldSpan spanOf(QString CallRecord::*member)
-{
-    for (const RecordField<CallRecord>& field : CallRecord::layout()) {
-        if (field.member == member)
-            return {field.offset, field.width};
-    }
-    return {};
-}
-
-// The field's bytes with blanks trimmed, as readers compare fields.
-QByteArrayView trimmedField(QByteArrayView record, const FieldSpan& span)
-{
-    QByteArrayView field = record.sliced(span.offset, span.width);
-    while (!field.isEmpty() && field.front() == ' ')
-        field = field.sliced(1);
-    while (!field.isEmpty() && field.back() == ' ')
-        field.chop(1);
-    return field;
-}
-
-// Whether the text (not empty) occurs in the field once its blanks are
-// trimmed. Outside its trimmed part a field holds only blanks, so a text that
-// neither starts nor ends with one occurs there exactly when it occurs in the
-// whole field, which spares trimming the padding of every record.
-bool fieldContains(QByteArrayView record, const FieldSpan& span, const QByteArray& text)
-{
-    if (text.front() == ' ' || text.back() == ' ')
-        return trimmedField(record, span).contains(text);
-    const std::string_view field(record.data() + span.offset, size_t(span.width));
-    return field.find(std::string_view(text.constData(), size_t(text.size()))) != std::string_view::npos;
-}
-
-// The criteria as the bytes they are compared with: fields are UTF-8, so a
-// text occurs in a field exactly when its bytes occur in the field's bytes,
-// and only the records that match need decoding.
-struct Matcher {
-    QByteArray name;
-    QByteArray number;
-    QByteArray notes;
-    bool flagOnly = false;
-    bool recordedOnly = false;
-    FieldSpan nameSpan = spanOf(&CallRecord::CallerName);
-    FieldSpan numberSpan = spanOf(&CallRecord::CallerNumber);
-    FieldSpan notesSpan = spanOf(&CallRecord::Notes);
-    FieldSpan flagSpan = spanOf(&CallRecord::FlagMark);
-    FieldSpan typeSpan = spanOf(&CallRecord::CallType);
-
-    bool matches(QByteArrayView record) const
-    {
-        const bool text = (!name.isEmpty() && fieldContains(record, nameSpan, name))
-            || (!number.isEmpty() && fieldContains(record, numberSpan, number))
-            || (!notes.isEmpty() && fieldContains(record, notesSpan, notes));
-        if (!text)
-            return false;
-        if (flagOnly && trimmedField(record, flagSpan) != "1")
-            return false;
-        if (recordedOnly) {
-            const QByteArrayView type = trimmedField(record, typeSpan);
-            if (type != "2" && type != "3" && type != "4")
-                return false;
-        }
-        return true;
-    }
-};
-
-QString countText(qint32 counter)
-{
-    return ReplacePlaceholder(g_sTrans(161), QString::number(counter));
-}
-
-// Lets events run when the interval has passed since they last did, and
-// shows the running count meanwhile.
-class EventPace {
-public:
-    static EventPace& instance()
-    {
-        static EventPace pace;
-        return pace;
-    }
-
-    void begin(MainWindowSurfaces* statusBar, const qint32* counter)
-    {
-        m_statusBar = statusBar;
-        m_counter = counter;
-        m_last = Clock::instance().elapsedMs();
-    }
-    void end()
-    {
-        m_statusBar = nullptr;
-        m_counter = nullptr;
-    }
-
-    void tick()
-    {
-        // Looking at the clock costs more than testing a record.
-        if (g_eventIntervalMs > 0 && ++m_sinceClock < kTicksPerClockLook)
-            return;
-        m_sinceClock = 0;
-        const qint64 now = Clock::instance().elapsedMs();
-        if (g_eventIntervalMs > 0 && now - m_last < g_eventIntervalMs)
-            return;
-        m_last = now;
-        if (m_statusBar && m_counter)
-            m_statusBar->SetPanelText(1, countText(*m_counter));
-        QCoreApplication::processEvents();
-    }
-
-private:
-    MainWindowSurfaces* m_statusBar = nullptr;
-    const qint32* m_counter = nullptr;
-    qint64 m_last = 0;
-    int m_sinceClock = 0;
-};
-
-QString withBackslash(const QString& folder)
-{
-    return folder.endsWith(u'\\') ? folder : folder + u'\\';
-}
-
-void searchTree(QPointer<vbalGrid>& grid, const QString& folder, qint32& counter,
-    MainWindowSurfaces& statusBar, const Matcher& matcher);
-
-// The folder's subfolders that are neither hidden nor symbolic links, in name
-// order, as QDir::entryList(Dirs | NoDotAndDotDot | NoSymLinks, Name) lists
-// them; the listing's own types spare a stat per entry.
-QStringList realSubfolders(const QString& native)
-{
-    QStringList names;
-    DIR* dir = ::opendir(QFile::encodeName(native).constData());
-    if (!dir)
-        return names;
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.')
-            continue; // ".", ".." and hidden folders
-        bool folder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
-            struct stat info { };
-            folder
-                = ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
-        }
-        if (folder)
-            names.append(QFile::decodeName(entry->d_name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void searchDay(QPointer<vbalGrid>& grid, qint32& counter, const QString& folder, const Matcher& matcher)
-{
-    if (!g_bSearchRunning || !grid)
-        return;
-    const QString path = DataPaths::native(folder + u"Data"_s);
-    if (path.isEmpty())
-        return;
-    RecordReader reader(path, CallRecord::Size);
-    if (!reader.isOpen())
-        return; // no day file here
-    grid->SetRedraw(false);
-    qint32 number = 0;
-    EventPace& pace = EventPace::instance();
-    for (QByteArrayView block = reader.nextBlock(); !block.isEmpty(); block = reader.nextBlock()) {
-        for (qsizetype at = 0; at < block.size(); at += CallRecord::Size) {
-            pace.tick();
-            if (!g_bSearchRunning || !grid)
-                break; // Stop: not one record more
-            ++number;
-            const QByteArrayView bytes = block.sliced(at, CallRecord::Size);
-            if (matcher.matches(bytes)) {
-                ++counter;
-                SetCallRow(*grid, counter, CallRecord::fromBytes(bytes), folder, number, CallGrid::Search);
-            }
-        }
-        if (!g_bSearchRunning || !grid)
-            break;
-    }
-    if (grid)
-        grid->SetRedraw(true);
-}
-
-void searchTree(QPointer<vbalGrid>& grid, const QString& folder, qint32& counter,
-    MainWindowSurfaces& statusBar, const Matcher& matcher)
-{
-    const QString here = withBackslash(folder);
-    searchDay(grid, counter, here, matcher);
-    statusBar.SetPanelText(1, countText(counter));
-    const QString native = DataPaths::native(here);
-    if (!native.isEmpty()) {
-        // Real folders only: a symbolic link could lead out of the program
-        // folder or round in a circle.
-        const QStringList subfolders = realSubfolders(native);
-        for (const QString& name : subfolders) {
-            EventPace::instance().tick();
-            if (!g_bSearchRunning || !grid)
-                break;
-            searchTree(grid, here + name, counter, statusBar, matcher);
-        }
-    }
-    if (grid)
-        grid->SetRedraw(true);
-}
-
-Matcher matcherFor(
-    const QString& name, const QString& number, const QString& notes, bool flagOnly, bool recordedOnly)
-{
-    return Matcher{name.toUtf8(), number.toUtf8(), notes.toUtf8(), flagOnly, recordedOnly};
-}
+// Rows found and not yet in the grid, at most (a little more when one day
+// file brings more): the worker waits beyond, so a search that matches
+// everything never holds the whole store in memory twice.
+constexpr qint64 kMostWaitingRows = 4096;
+// Rows go into the grid in turns of about this long, so timers, input and
+// painting run in between. A row takes some 20 microseconds (the first far
+// more, while fonts load), so the clock is looked at after each.
+constexpr qint64 kRowTurnMs = 8;
 
 } // namespace
 
-qint32 SearchFolderTree(vbalGrid& grid, const QString& folder, qint32& counter, MainWindowSurfaces& statusBar,
-    const QString& name, const QString& number, const QString& notes, bool flagOnly, bool recordedOnly)
+// What the window's side and the worker share. The worker posts to the
+// receiver only while it is set, under the mutex, so a receiver that has let
+// go is never posted to; a post already queued dies with its receiver.
+struct CallSearch::Run {
+    Run(const QString& folder, const SearchCriteria& criteria)
+        : search(folder, criteria)
+    {
+    }
+
+    CallTreeSearch search;
+    std::mutex mutex;
+    std::condition_variable room;
+    CallSearch* receiver = nullptr;
+    qint64 waiting = 0; // rows posted and not yet in the grid
+};
+
+CallSearch::CallSearch(vbalGrid& grid, MainWindowSurfaces& statusBar, QObject* parent)
+    : QObject(parent)
+    , m_grid(grid)
+    , m_statusBar(statusBar)
 {
-    QPointer<vbalGrid> guarded(&grid);
-    EventPace::instance().begin(&statusBar, &counter);
-    searchTree(guarded, folder, counter, statusBar, matcherFor(name, number, notes, flagOnly, recordedOnly));
-    EventPace::instance().end();
-    return counter;
 }
 
-void SearchDataFile(vbalGrid& grid, qint32& counter, const QString& folder, const QString& name,
-    const QString& number, const QString& notes, bool flagOnly, bool recordedOnly)
+CallSearch::~CallSearch()
 {
-    QPointer<vbalGrid> guarded(&grid);
-    searchDay(
-        guarded, counter, withBackslash(folder), matcherFor(name, number, notes, flagOnly, recordedOnly));
+    release();
+}
+
+bool CallSearch::Start(qint32 position, const SearchCriteria& criteria)
+{
+    return StartIn(SearchFolderAt(position, Clock::instance().now().date()), criteria);
+}
+
+bool CallSearch::StartIn(const QString& folder, const SearchCriteria& criteria)
+{
+    if (criteria.name.isEmpty() && criteria.number.isEmpty() && criteria.notes.isEmpty())
+        return false;
+    if (m_run)
+        return false;
+    m_grid.Clear();
+    m_pending.clear();
+    m_count = 0;
+    m_walkEnded = false;
+    const quint64 generation = ++m_generation;
+    auto run = std::make_shared<Run>(folder, criteria);
+    run->receiver = this;
+    m_run = run;
+    const int threads = m_threads;
+    QThreadPool::globalInstance()->start([run, threads, generation] {
+        run->search.run(
+            [&run, generation](QList<FoundCall>&& found) {
+                std::unique_lock lock(run->mutex);
+                run->room.wait(lock, [&run] { return !run->receiver || run->waiting < kMostWaitingRows; });
+                CallSearch* receiver = run->receiver;
+                if (!receiver)
+                    return;
+                run->waiting += found.size();
+                QMetaObject::invokeMethod(
+                    receiver,
+                    [receiver, generation, found = std::move(found)] { receiver->take(generation, found); },
+                    Qt::QueuedConnection);
+            },
+            threads);
+        const std::lock_guard lock(run->mutex);
+        if (CallSearch* receiver = run->receiver) {
+            QMetaObject::invokeMethod(
+                receiver, [receiver, generation] { receiver->walkEnded(generation); }, Qt::QueuedConnection);
+        }
+    });
+    return true;
+}
+
+void CallSearch::take(quint64 generation, const QList<FoundCall>& found)
+{
+    if (generation != m_generation || !m_run)
+        return; // from a search stopped before this one
+    m_pending.insert(m_pending.end(), found.cbegin(), found.cend());
+    if (!m_addScheduled) {
+        m_addScheduled = true;
+        QMetaObject::invokeMethod(this, &CallSearch::addRows, Qt::QueuedConnection);
+    }
+}
+
+void CallSearch::addRows()
+{
+    m_addScheduled = false;
+    if (!m_run)
+        return;
+    QElapsedTimer turn;
+    turn.start();
+    m_grid.SetRedraw(false);
+    qint64 added = 0;
+    while (!m_pending.empty()) {
+        const FoundCall& call = m_pending.front();
+        ++m_count;
+        SetCallRow(m_grid, m_count, call.record, call.folder, call.number, CallGrid::Search);
+        m_pending.pop_front();
+        ++added;
+        if (turn.elapsed() >= kRowTurnMs)
+            break;
+    }
+    m_grid.SetRedraw(true);
+    showCount();
+    {
+        const std::lock_guard lock(m_run->mutex);
+        m_run->waiting -= added;
+    }
+    m_run->room.notify_all();
+    if (!m_pending.empty()) {
+        m_addScheduled = true;
+        QMetaObject::invokeMethod(this, &CallSearch::addRows, Qt::QueuedConnection);
+    } else if (m_walkEnded) {
+        finish();
+    }
+}
+
+void CallSearch::walkEnded(quint64 generation)
+{
+    if (generation != m_generation || !m_run)
+        return;
+    m_walkEnded = true;
+    // Every delivery was posted before this: they are all in m_pending now.
+    if (m_pending.empty() && !m_addScheduled)
+        finish();
+}
+
+void CallSearch::Stop()
+{
+    if (!m_run)
+        return;
+    release();
+    finish();
+}
+
+void CallSearch::finish()
+{
+    m_run.reset();
+    m_pending.clear();
+    m_addScheduled = false;
+    m_grid.SetRedraw(true);
+    showCount();
+    emit Finished(m_count);
+}
+
+void CallSearch::release()
+{
+    if (!m_run)
+        return;
+    {
+        const std::lock_guard lock(m_run->mutex);
+        m_run->receiver = nullptr;
+    }
+    m_run->room.notify_all();
+    m_run->search.stop();
+}
+
+void CallSearch::showCount()
+{
+    m_statusBar.SetPanelText(1, ReplacePlaceholder(g_sTrans(161), QString::number(m_count)));
 }
 
 QString SearchFolderAt(qint32 position, const QDate& today)
@@ -283,31 +208,11 @@ QString SearchFolderAt(qint32 position, const QDate& today)
 std::optional<qint32> StartCallSearch(
     vbalGrid& grid, qint32 position, const SearchCriteria& criteria, MainWindowSurfaces& statusBar)
 {
-    if (criteria.name.isEmpty() && criteria.number.isEmpty() && criteria.notes.isEmpty())
+    CallSearch search(grid, statusBar);
+    QEventLoop loop;
+    QObject::connect(&search, &CallSearch::Finished, &loop, &QEventLoop::quit);
+    if (!search.Start(position, criteria))
         return std::nullopt;
-    // A Search pressed while one runs (its events run inside the search)
-    // would walk the same grid twice.
-    if (g_searchActive)
-        return std::nullopt;
-    g_searchActive = true;
-    grid.Clear();
-    g_bSearchRunning = true;
-    qint32 counter = 0;
-    const qint32 found
-        = SearchFolderTree(grid, SearchFolderAt(position, Clock::instance().now().date()), counter, statusBar,
-            criteria.name, criteria.number, criteria.notes, criteria.flagOnly, criteria.recordedOnly);
-    statusBar.SetPanelText(1, countText(found));
-    g_searchActive = false;
-    return found;
-}
-
-void StopCallSearch(vbalGrid& grid)
-{
-    g_bSearchRunning = false;
-    grid.SetRedraw(true);
-}
-
-void SetSearchEventInterval(qint64 ms)
-{
-    g_eventIntervalMs = qMax<qint64>(0, ms);
+    loop.exec();
+    return search.Count();
 }

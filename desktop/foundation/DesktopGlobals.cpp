@@ -11,7 +11,6 @@ QString g_sTimeOn;
 QString g_sTimeOff;
 bool g_bMarkAsReadInPlay = false;
 bool g_bDelFromDiaryWhenDelLast = false;
-bool g_bSearchRunning = false;
 bool g_bDisplayIC = false;
 qint32 sCallDisplay = 0;
 bool g_bWhenCallerID = false;

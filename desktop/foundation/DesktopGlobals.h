@@ -39,9 +39,6 @@ extern bool g_bDelFromDiaryWhenDelLast;
 extern qint32 lCol; // the column last sorted, as clicked
 extern QString g_sColOrder; // "DESC" after a descending sort, else empty
 
-// True while a call search may go on; the search window's Stop clears it.
-extern bool g_bSearchRunning;
-
 // Options of the call handling and the pop-up, read at the main window's
 // load and set again by the events window's OK.
 extern bool g_bDisplayIC;

@@ -298,6 +298,31 @@ TEST_F(MessageControlTest, HandlersMayNestEventLoopsOrDestroyTheEndpoint)
         trace, (QStringList{u"start 1"_s, u"end 1"_s, u"start 2"_s, u"end 2"_s, u"start 3"_s, u"end 3"_s}));
 }
 
+// A sender that ends while the receiver's handler runs a nested event loop:
+// the texts it sent before arrive once the handler returns, in order.
+TEST_F(MessageControlTest, TextsSentBeforeTheSenderEndedArriveAfterANestedLoop)
+{
+    auto sender = std::make_unique<MessageControl>(nullptr, MessageControl::Delivery::SameProcessToo);
+    MessageControl receiver;
+    receiver.Channel(306);
+    ASSERT_TRUE(sender->Channel(306));
+    QStringList trace;
+    QObject::connect(&receiver, &MessageControl::MessageArrived, [&](const QString& text) {
+        trace << u"start "_s + text;
+        if (text == u"1") {
+            sender->Send(u"2"_s);
+            sender->Send(u"3"_s);
+            sender.reset();
+            QTest::qWait(50);
+        }
+        trace << u"end "_s + text;
+    });
+    sender->Send(u"1"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 6, 5000);
+    EXPECT_EQ(
+        trace, (QStringList{u"start 1"_s, u"end 1"_s, u"start 2"_s, u"end 2"_s, u"start 3"_s, u"end 3"_s}));
+}
+
 // Another local user who reaches the socket (here through folder and socket
 // permissions opened on purpose) is turned away by its credentials.
 TEST_F(MessageControlTest, RefusesTextsFromAnotherUser)

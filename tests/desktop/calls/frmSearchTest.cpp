@@ -6,12 +6,12 @@
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/KeyedPopupMenu.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/support/CallDays.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -51,8 +50,6 @@ protected:
     }
     void TearDown() override
     {
-        SetSearchEventInterval(50);
-        g_bSearchRunning = false;
         SetMainWindow(nullptr);
         CallWindowsFixture::TearDown();
     }
@@ -65,15 +62,28 @@ protected:
         return result;
     }
 
-    // Many calls over many days, for searches stopped midway.
-    static void writeManyDays()
+    // The search runs on: waits for its end.
+    static void search(frmSearch& window)
     {
-        for (int day = 1; day <= 20; ++day) {
+        window.cmdSearch_Click();
+        ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); }));
+    }
+
+    // Many calls over many days, far more than the grid takes in one turn,
+    // for searches stopped midway; their names in walk order.
+    static QStringList writeManyDays()
+    {
+        QStringList order;
+        for (int day = 1; day <= 28; ++day) {
             QList<CallRecord> calls;
-            for (int n = 0; n < 10; ++n)
-                calls << call(u"Many"_s, u"555"_s + QString::number(n));
+            for (int n = 0; n < 250; ++n) {
+                const QString name = u"Many %1.%2"_s.arg(day).arg(n);
+                calls << call(name, u"555"_s + QString::number(n));
+                order << name;
+            }
             writeDay(u"\\Data\\Log\\2025\\01\\%1\\"_s.arg(day, 2, 10, QChar(u'0')), calls);
         }
+        return order;
     }
 
     RecordedMainWindow mainWindow;
@@ -106,6 +116,7 @@ TEST_F(frmSearchTest, EachCriterionIsASubstringOfItsTrimmedFieldWithItsCase)
         window.txtNotes->setText(c.notes);
         window.chkWithFlag->setChecked(c.flagged);
         QTest::mouseClick(window.cmdSearch, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); })) << c.why;
         EXPECT_EQ(names(window), c.found) << c.why;
         EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(c.found.size())) << c.why;
         EXPECT_TRUE(window.cmdSearch->isEnabled()) << c.why;
@@ -129,6 +140,8 @@ TEST_F(frmSearchTest, EmptyTextsStartNothingEvenWithTheFlagBoxOrEnter)
     // Enter in a text box searches.
     QTest::keyClicks(window.txtCallerNumber, u"999"_s);
     QTest::keyClick(window.txtCallerNumber, Qt::Key_Return);
+    EXPECT_TRUE(window.IsSearching());
+    ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); }));
     EXPECT_EQ(names(window), QStringList{u"Bob"_s});
 }
 
@@ -136,7 +149,7 @@ TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 {
     frmSearch window;
     window.txtCallerName->setText(u"Bob"_s);
-    window.cmdSearch_Click();
+    search(window);
     ASSERT_EQ(window.vbalGrid1->Rows(), 1);
     EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::Folder), u"\\Data\\Log\\2024\\03\\05\\"_s);
     EXPECT_TRUE(window.vbalGrid1->ColumnVisible(CallColumn::Folder));
@@ -149,30 +162,34 @@ TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 
 TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
 {
-    writeManyDays();
-    SetSearchEventInterval(0);
+    const QStringList order = writeManyDays();
     frmSearch window;
-    window.txtCallerNumber->setText(u"555"_s);
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (window.IsSearching() && window.vbalGrid1->Rows() >= 15) {
-            stopper.stop();
-            EXPECT_TRUE(window.cmdStop->isEnabled());
-            EXPECT_FALSE(window.txtCallerName->isEnabled());
-            EXPECT_FALSE(window.cmdNew->isEnabled());
-            window.cmdStop->click();
-        }
-    });
-    stopper.start(0);
+    window.txtCallerName->setText(u"Many"_s);
     window.cmdSearch_Click();
+    EXPECT_TRUE(window.IsSearching());
+    EXPECT_TRUE(window.cmdStop->isEnabled());
+    EXPECT_FALSE(window.txtCallerName->isEnabled());
+    EXPECT_FALSE(window.cmdNew->isEnabled());
+    EXPECT_FALSE(window.cmdSearch->isEnabled());
+    EXPECT_TRUE(window.Timer1.isActive());
+    ASSERT_TRUE(waitUntil([&] { return window.vbalGrid1->Rows() > 0; }));
+    ASSERT_TRUE(window.IsSearching());
+    // The running count is on the panel meanwhile.
+    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(window.vbalGrid1->Rows()));
+    window.cmdStop->click();
     const qint32 rows = window.vbalGrid1->Rows();
-    EXPECT_GE(rows, 15);
-    EXPECT_LT(rows, 203);
+    EXPECT_FALSE(window.IsSearching());
+    EXPECT_LT(rows, order.size());
+    EXPECT_EQ(names(window), order.mid(0, rows));
     EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(rows));
     EXPECT_TRUE(window.cmdSearch->isEnabled());
     EXPECT_FALSE(window.cmdStop->isEnabled());
     EXPECT_TRUE(window.cmdNew->isEnabled());
+    EXPECT_TRUE(window.txtCallerName->isEnabled());
     EXPECT_FALSE(window.Timer1.isActive());
+    EXPECT_TRUE(window.vbalGrid1->Redraw());
+    EXPECT_TRUE(staysFalse([&] { return window.vbalGrid1->Rows() != rows; }, 100));
+    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(rows));
 }
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
@@ -182,7 +199,7 @@ TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
     window.txtCallerNumber->setText(u"5"_s);
     window.txtNotes->setText(u"x"_s);
     window.chkWithFlag->setChecked(true);
-    window.cmdSearch_Click();
+    search(window);
     ASSERT_EQ(window.vbalGrid1->Rows(), 1);
     QTest::mouseClick(window.cmdNew, Qt::LeftButton);
     EXPECT_TRUE(window.txtCallerName->text().isEmpty());
@@ -196,38 +213,45 @@ TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
 
 TEST_F(frmSearchTest, ClosingMidSearchStopsItFirstAndEnterInTheFlagBoxStartsNoSecond)
 {
-    writeManyDays();
-    SetSearchEventInterval(0);
+    const QStringList order = writeManyDays();
     frmSearch window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.txtCallerNumber->setText(u"555"_s);
-    bool enterPressed = false;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (!window.IsSearching() || window.vbalGrid1->Rows() < 5)
-            return;
-        if (!enterPressed) {
-            enterPressed = true;
-            const qint32 before = window.vbalGrid1->Rows();
-            QTest::keyClick(window.chkWithFlag, Qt::Key_Return);
-            // Still the first search: its rows stay and Stop is still there.
-            EXPECT_GE(window.vbalGrid1->Rows(), before);
-            EXPECT_TRUE(window.cmdStop->isEnabled());
-            return;
-        }
-        closer.stop();
-        window.close();
-    });
-    closer.start(0);
+    window.txtCallerName->setText(u"Many"_s);
     window.cmdSearch_Click();
-    EXPECT_TRUE(enterPressed);
+    ASSERT_TRUE(waitUntil([&] { return window.vbalGrid1->Rows() >= 5; }));
+    ASSERT_TRUE(window.IsSearching());
+    const qint32 before = window.vbalGrid1->Rows();
+    QTest::keyClick(window.chkWithFlag, Qt::Key_Return);
+    // Still the first search: its rows stay and Stop is still there.
+    EXPECT_GE(window.vbalGrid1->Rows(), before);
+    EXPECT_TRUE(window.IsSearching());
+    EXPECT_TRUE(window.cmdStop->isEnabled());
+    window.close();
     EXPECT_FALSE(window.IsSearching());
-    EXPECT_FALSE(g_bSearchRunning);
     EXPECT_TRUE(window.isHidden());
-    EXPECT_LT(window.vbalGrid1->Rows(), 203);
-    const QStringList found = names(window);
-    EXPECT_EQ(found.size(), window.vbalGrid1->Rows());
+    const qint32 rows = window.vbalGrid1->Rows();
+    EXPECT_LT(rows, order.size());
+    EXPECT_EQ(names(window), order.mid(0, rows));
+    EXPECT_TRUE(staysFalse([&] { return window.vbalGrid1->Rows() != rows; }, 100));
+}
+
+TEST_F(frmSearchTest, AWindowClosedAndGoneMidSearchLeavesTheSearchBehind)
+{
+    writeManyDays();
+    {
+        frmSearch window;
+        window.txtCallerName->setText(u"Many"_s);
+        window.cmdSearch_Click();
+        ASSERT_TRUE(waitUntil([&] { return window.vbalGrid1->Rows() > 0; }));
+        ASSERT_TRUE(window.IsSearching());
+    }
+    // Whatever the workers still find has no window to go to; a new window
+    // searches as before meanwhile.
+    frmSearch window;
+    window.txtCallerName->setText(u"Bob"_s);
+    search(window);
+    EXPECT_EQ(names(window), QStringList{u"Bob"_s});
 }
 
 TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
@@ -245,7 +269,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
     {
         frmSearch window;
         window.txtCallerName->setText(u"Ann"_s);
-        window.cmdSearch_Click();
+        search(window);
         window.show();
         window.close();
     }
@@ -254,7 +278,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
     {
         frmSearch window;
         window.txtCallerName->setText(u"Ann"_s);
-        window.cmdSearch_Click();
+        search(window);
         ASSERT_EQ(window.vbalGrid1->Rows(), 2);
         window.vbalGrid1->SetSelectedRow(1);
         WidgetShots::onNextModal([](QWidget* modal) {
@@ -304,7 +328,7 @@ TEST_F(frmSearchTest, Screenshot)
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
     frmSearch window;
     window.txtCallerNumber->setText(u"555"_s);
-    window.cmdSearch_Click();
+    search(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_TRUE(WidgetShots::save(&window, u"search.png"_s));

@@ -4,17 +4,20 @@
 #include "common/DataPaths.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "tests/desktop/foundation/StandInDesktop.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,63 @@ CallRecord call(const QString& name, const QString& number, const QString& type,
         record.FlagMark = u"1"_s;
     return record;
 }
+
+// The longest the thread may work at a stretch without its event loop
+// running: a window feels stuck beyond. AddressSanitizer runs everything
+// several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kBusyBoundMs = 400;
+#else
+constexpr qint64 kBusyBoundMs = 50;
+#endif
+
+qint64 threadCpuNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A 10 ms timer on the thread's event loop that records, between two of its
+// ticks, the longest time that passed and the longest processor time the
+// thread spent.
+class EventLoopWork {
+public:
+    EventLoopWork()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_timer.start();
+        m_wall.start();
+        m_cpuAt = threadCpuNs();
+    }
+    void stop()
+    {
+        tick();
+        m_timer.stop();
+    }
+    int ticks() const { return m_ticks; }
+    qint64 longestBusyMs() const { return m_longestBusyNs / 1000000; }
+    qint64 longestGapMs() const { return m_longestGapMs; }
+
+private:
+    void tick()
+    {
+        const qint64 cpu = threadCpuNs();
+        m_longestBusyNs = qMax(m_longestBusyNs, cpu - m_cpuAt);
+        m_cpuAt = cpu;
+        m_longestGapMs = qMax(m_longestGapMs, m_wall.restart());
+        ++m_ticks;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_wall;
+    qint64 m_cpuAt = 0;
+    qint64 m_longestBusyNs = 0;
+    qint64 m_longestGapMs = 0;
+    int m_ticks = 0;
+};
 
 // Two days below Data\Log, a call in Data\Saved itself, and two folders the
 // walk must not enter: a hidden one and a link back to Data\Saved.
@@ -55,12 +115,6 @@ protected:
         EXPECT_TRUE(QFile::link(DataPaths::native(u"\\Data\\Saved"_s), log + u"/link"_s));
         SetCallsHeaders(grid, CallGrid::Search);
     }
-    void TearDown() override
-    {
-        SetSearchEventInterval(50);
-        g_bSearchRunning = false;
-    }
-
     // "name@folder:number" of each row, top to bottom.
     QString rows() const
     {
@@ -138,29 +192,81 @@ TEST_F(CallSearchTest, SearchRowsNameEveryCallsRecordingAndShowTheEmergencyImage
     EXPECT_EQ(grid.Columns(), 12);
 }
 
-TEST_F(CallSearchTest, StopMidFileReadsNoFurtherRecordAndTheCountIsTheRows)
+// Many day folders of calls that all match: the grid gets far more rows than
+// one turn of the event loop adds.
+QStringList writeManyDays(int days, int perDay)
 {
-    QList<CallRecord> many;
-    for (int i = 1; i <= 40; ++i)
-        many.append(call(u"Jo%1"_s.arg(i), u"1"_s, u"0"_s));
-    writeDay(kDayA, many);
-    SetSearchEventInterval(0);
-    QTimer stopper;
-    QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (grid.Rows() >= 3)
-            StopCallSearch(grid);
-    });
-    stopper.start(0);
-    const std::optional<qint32> found = StartCallSearch(grid, 2, {u"Jo"_s, {}, {}}, searchWindow);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(grid.Rows(), 3);
-    EXPECT_EQ(*found, 3);
-    EXPECT_FALSE(g_bSearchRunning);
+    QStringList order;
+    for (int day = 1; day <= days; ++day) {
+        const QString folder = u"\\Data\\Log\\2025\\%1\\%2\\"_s.arg(1 + (day - 1) / 28, 2, 10, QChar(u'0'))
+                                   .arg(1 + (day - 1) % 28, 2, 10, QChar(u'0'));
+        QList<CallRecord> calls;
+        for (int n = 1; n <= perDay; ++n) {
+            calls.append(call(u"Many %1"_s.arg(n), u"1"_s, u"0"_s));
+            order.append(folder + u':' + QString::number(n));
+        }
+        writeDay(folder, calls);
+    }
+    return order;
+}
+
+// "folder:number" of each row, top to bottom.
+QStringList rowPlaces(const vbalGrid& grid)
+{
+    QStringList places;
+    for (qint32 r = 1; r <= grid.Rows(); ++r)
+        places.append(grid.CellText(r, CallColumn::Folder) + u':' + grid.CellText(r, CallColumn::Index));
+    return places;
+}
+
+TEST_F(CallSearchTest, StopKeepsAPrefixOfTheRowsAndAddsNoneAfter)
+{
+    const QStringList order = writeManyDays(40, 250);
+    CallSearch search(grid, searchWindow);
+    QList<qint32> finished;
+    QObject::connect(&search, &CallSearch::Finished, [&](qint32 count) { finished.append(count); });
+    ASSERT_TRUE(search.Start(2, {u"Many"_s, {}, {}}));
+    EXPECT_FALSE(search.Start(2, {u"Many"_s, {}, {}})) << "a second search while one runs";
+    ASSERT_TRUE(waitUntil([&] { return grid.Rows() > 0; }));
+    ASSERT_TRUE(search.IsRunning());
+    search.Stop();
+    const qint32 rows = grid.Rows();
+    EXPECT_FALSE(search.IsRunning());
+    EXPECT_EQ(finished, QList<qint32>{rows});
+    EXPECT_EQ(search.Count(), rows);
+    EXPECT_LT(rows, order.size());
+    EXPECT_EQ(rowPlaces(grid), order.mid(0, rows));
     EXPECT_TRUE(grid.Redraw());
-    EXPECT_EQ(searchWindow.panelText(1), u"Found 3 calls"_s);
-    // The running count went through the status bar as the rows came in.
-    EXPECT_TRUE(searchWindow.calls().contains(
-        RecordedMainWindow::Call{RecordedMainWindow::Call::PanelText, 1, u"Found 2 calls"_s}));
+    EXPECT_EQ(searchWindow.panelText(1), u"Found %1 calls"_s.arg(rows));
+    // What the workers had found by then never comes.
+    EXPECT_TRUE(staysFalse([&] { return grid.Rows() != rows; }, 100));
+    EXPECT_EQ(finished.size(), 1);
+
+    // A new search after a stop starts afresh and runs to its end.
+    ASSERT_TRUE(search.Start(2, {u"Many"_s, {}, {}}));
+    ASSERT_TRUE(waitUntil([&] { return !search.IsRunning(); }, 20000));
+    EXPECT_EQ(rowPlaces(grid), order);
+    EXPECT_EQ(finished, (QList<qint32>{rows, qint32(order.size())}));
+    EXPECT_EQ(searchWindow.panelText(1), u"Found %1 calls"_s.arg(order.size()));
+}
+
+TEST_F(CallSearchTest, TheSearchLeavesTheThreadsEventLoopFree)
+{
+    const QStringList order = writeManyDays(80, 250);
+    CallSearch search(grid, searchWindow);
+    // The longest stretch the thread worked between two ticks of a 10 ms
+    // timer. Its own processor time, so a loaded machine that keeps it
+    // waiting for a processor does not count.
+    EventLoopWork work;
+    ASSERT_TRUE(search.Start(2, {u"Many"_s, {}, {}}));
+    const int ticksBefore = work.ticks();
+    ASSERT_TRUE(waitUntil([&] { return !search.IsRunning(); }, 30000));
+    work.stop();
+    EXPECT_EQ(rowPlaces(grid), order);
+    EXPECT_GE(work.ticks() - ticksBefore, 3) << "the timer hardly ran during the search";
+    ::testing::Test::RecordProperty("longest_busy_ms", int(work.longestBusyMs()));
+    ::testing::Test::RecordProperty("longest_gap_ms", int(work.longestGapMs()));
+    EXPECT_LT(work.longestBusyMs(), kBusyBoundMs);
 }
 
 } // namespace
