@@ -41,13 +41,12 @@ struct UnitState {
 };
 
 // LoadState and ActiveState as "show" reports them.
-UnitState readUnitState()
+UnitState parseUnitState(const ServiceManagerReply& reply, QString& why)
 {
-    const ServiceManagerReply reply = ServiceManagerControl::instance().run(QStringLiteral("show"),
-        {QStringLiteral("-p"), QStringLiteral("LoadState"), QStringLiteral("-p"),
-            QStringLiteral("ActiveState"), kUnit});
-    if (reply.status != 0)
-        return {failed(reply.status, reply.error), {}, {}};
+    if (reply.status != 0) {
+        why = reply.error;
+        return {reply.status, {}, {}};
+    }
     std::optional<QString> load;
     std::optional<QString> active;
     for (const QByteArray& line : reply.output.split('\n')) {
@@ -57,11 +56,40 @@ UnitState readUnitState()
         else if (text.startsWith(u"ActiveState="))
             active = text.mid(12);
     }
-    if (!load || !active)
-        return {failed(ServiceControlError::NotInstalled,
-                    QStringLiteral("systemctl show gave no state for ") + kUnit),
-            {}, {}};
+    if (!load || !active) {
+        why = QStringLiteral("systemctl show gave no state for ") + kUnit;
+        return {ServiceControlError::NotInstalled, {}, {}};
+    }
     return {0, *load, *active};
+}
+
+qint32 stateNumber(const UnitState& state)
+{
+    if (state.status != 0 || state.load != u"loaded")
+        return 0;
+    const QString& active = state.active;
+    if (active == u"inactive" || active == u"failed")
+        return 1;
+    if (active == u"activating")
+        return 2;
+    if (active == u"deactivating")
+        return 3;
+    if (active == u"active")
+        return 4;
+    if (active == u"reloading")
+        return 5;
+    return 0;
+}
+
+UnitState readUnitState()
+{
+    const ServiceManagerReply reply
+        = ServiceManagerControl::instance().run(QStringLiteral("show"), ServiceUnitParts::showArguments());
+    QString why;
+    UnitState state = parseUnitState(reply, why);
+    if (state.status != 0)
+        failed(state.status, why);
+    return state;
 }
 
 QString configFolder()
@@ -77,21 +105,7 @@ QString configFolder()
 
 qint32 ServiceGetState()
 {
-    const UnitState state = readUnitState();
-    if (state.status != 0 || state.load != u"loaded")
-        return 0;
-    const QString& active = state.active;
-    if (active == u"inactive" || active == u"failed")
-        return 1;
-    if (active == u"activating")
-        return 2;
-    if (active == u"deactivating")
-        return 3;
-    if (active == u"active")
-        return 4;
-    if (active == u"reloading")
-        return 5;
-    return 0;
+    return stateNumber(readUnitState());
 }
 
 qint32 ServiceIsInstalled()
@@ -134,32 +148,13 @@ QString ServiceUnitPath()
 
 qint32 ServiceInstall(QString& account)
 {
-    account = ComposeServiceAccount(account);
-    const QString login = DesktopUserLogin();
-    if (account != u"LocalSystem" && (login.isEmpty() || account != QStringLiteral(".\\") + login))
-        return failed(ServiceControlError::AccountRefused,
-            QStringLiteral("the service runs as the desktop's user: the account must be LocalSystem or .\\")
-                + login);
-
-    const QString path = ServiceUnitPath();
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return failed(ServiceControlError::UnitExists, path + QStringLiteral(" exists already"));
-
-    const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
-    const std::optional<QByteArray> text = ServiceUnitText({folder + QStringLiteral("RingvaleSvc"),
-        AppPaths::programFolder(), AppPaths::registryFolder(), AppPaths::runtimeBase()});
-    if (!text)
-        return failed(ServiceControlError::UnitNotWritten,
-            QStringLiteral("a folder of the installation holds a character a unit file cannot carry"));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !SharedFile::writeAtomically(path, *text))
-        return failed(ServiceControlError::UnitNotWritten,
-            SharedFile::lastWriteFailure().isEmpty() ? QStringLiteral("cannot write ") + path
-                                                     : SharedFile::lastWriteFailure());
-
+    QString why;
+    if (const qint32 rc = ServiceUnitParts::writeUnit(account, why))
+        return failed(rc, why);
     if (const qint32 rc = runVerb(QStringLiteral("daemon-reload"), {})) {
         // systemd never saw it: a file left behind would make every later
         // install fail as "exists" while the panel offers to install.
-        QFile::remove(path);
+        ServiceUnitParts::removeUnitFile();
         return rc;
     }
     return runVerb(QStringLiteral("enable"), {kUnit});
@@ -170,9 +165,9 @@ qint32 ServiceUninstall()
     ServiceManagerControl::instance().run(QStringLiteral("stop"), {kUnit});
     if (const qint32 rc = runVerb(QStringLiteral("disable"), {kUnit}))
         return rc;
-    const QString path = ServiceUnitPath();
-    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
-        return failed(ServiceControlError::UnitNotRemoved, QStringLiteral("cannot remove ") + path);
+    if (!ServiceUnitParts::removeUnitFile())
+        return failed(
+            ServiceControlError::UnitNotRemoved, QStringLiteral("cannot remove ") + ServiceUnitPath());
     return runVerb(QStringLiteral("daemon-reload"), {});
 }
 
@@ -190,3 +185,67 @@ QString ServiceLastError()
 {
     return g_lastError;
 }
+
+namespace ServiceUnitParts {
+
+QString unitName()
+{
+    return kUnit;
+}
+
+QStringList showArguments()
+{
+    return {QStringLiteral("-p"), QStringLiteral("LoadState"), QStringLiteral("-p"),
+        QStringLiteral("ActiveState"), kUnit};
+}
+
+State stateOf(const ServiceManagerReply& show)
+{
+    State result;
+    const UnitState state = parseUnitState(show, result.why);
+    result.state = stateNumber(state);
+    if (state.status != 0) {
+        result.installed = state.status;
+    } else if (state.load != u"loaded") {
+        result.installed = ServiceControlError::NotInstalled;
+        result.why = kUnit + QStringLiteral(" is ") + state.load;
+    }
+    return result;
+}
+
+qint32 writeUnit(QString& account, QString& why)
+{
+    account = ComposeServiceAccount(account);
+    const QString login = DesktopUserLogin();
+    if (account != u"LocalSystem" && (login.isEmpty() || account != QStringLiteral(".\\") + login)) {
+        why = QStringLiteral("the service runs as the desktop's user: the account must be LocalSystem or .\\")
+            + login;
+        return ServiceControlError::AccountRefused;
+    }
+    const QString path = ServiceUnitPath();
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        why = path + QStringLiteral(" exists already");
+        return ServiceControlError::UnitExists;
+    }
+    const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
+    const std::optional<QByteArray> text = ServiceUnitText({folder + QStringLiteral("RingvaleSvc"),
+        AppPaths::programFolder(), AppPaths::registryFolder(), AppPaths::runtimeBase()});
+    if (!text) {
+        why = QStringLiteral("a folder of the installation holds a character a unit file cannot carry");
+        return ServiceControlError::UnitNotWritten;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !SharedFile::writeAtomically(path, *text)) {
+        why = SharedFile::lastWriteFailure().isEmpty() ? QStringLiteral("cannot write ") + path
+                                                       : SharedFile::lastWriteFailure();
+        return ServiceControlError::UnitNotWritten;
+    }
+    return 0;
+}
+
+bool removeUnitFile()
+{
+    const QString path = ServiceUnitPath();
+    return !(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) || QFile::remove(path);
+}
+
+} // namespace ServiceUnitParts

@@ -58,3 +58,26 @@ QString ServiceUnitPath();
 
 // Why the last failing call failed, one line.
 QString ServiceLastError();
+
+// The pieces the asynchronous controller (ServiceController) shares with the
+// calls above.
+namespace ServiceUnitParts {
+// "RingvaleSvc.service".
+QString unitName();
+// The arguments of the "show" that reads LoadState and ActiveState.
+QStringList showArguments();
+// What a "show" reply says: installed is 0 exactly when the unit is loaded
+// (else the failure, with why), state as ServiceGetState answers.
+struct State {
+    qint32 installed = 0;
+    qint32 state = 0;
+    QString why;
+};
+State stateOf(const ServiceManagerReply& show);
+// The first part of ServiceInstall: the account composed and checked and the
+// unit file written. 0, or the failure with why; daemon-reload and enable
+// remain.
+qint32 writeUnit(QString& account, QString& why);
+// Removes the unit file if there; false when it stays.
+bool removeUnitFile();
+} // namespace ServiceUnitParts

@@ -31,7 +31,8 @@ protected:
     // (it must outlive the test's body: TearDown ends it).
     void startDesktop(const QStringList& arguments = {});
     void startDesktop(const QStringList& arguments, const QProcessEnvironment& environment);
-    void startDesktop(QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment);
+    void startDesktop(
+        QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment);
 
     // A program's one-instance lock is free again once it has ended.
     static bool ended(const QString& lockName);
