@@ -18,22 +18,6 @@ namespace {
 
 const QString kUnit = QStringLiteral("RingvaleSvc.service");
 
-QString g_lastError;
-
-qint32 failed(qint32 status, const QString& error)
-{
-    g_lastError = error;
-    return status;
-}
-
-qint32 runVerb(const QString& verb, const QStringList& arguments)
-{
-    const ServiceManagerReply reply = ServiceManagerControl::instance().run(verb, arguments);
-    if (reply.status != 0)
-        return failed(reply.status, reply.error);
-    return 0;
-}
-
 struct UnitState {
     qint32 status = 0; // non-zero: unreadable
     QString load;
@@ -81,17 +65,6 @@ qint32 stateNumber(const UnitState& state)
     return 0;
 }
 
-UnitState readUnitState()
-{
-    const ServiceManagerReply reply
-        = ServiceManagerControl::instance().run(QStringLiteral("show"), ServiceUnitParts::showArguments());
-    QString why;
-    UnitState state = parseUnitState(reply, why);
-    if (state.status != 0)
-        failed(state.status, why);
-    return state;
-}
-
 QString configFolder()
 {
     const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
@@ -102,21 +75,6 @@ QString configFolder()
 }
 
 } // namespace
-
-qint32 ServiceGetState()
-{
-    return stateNumber(readUnitState());
-}
-
-qint32 ServiceIsInstalled()
-{
-    const UnitState state = readUnitState();
-    if (state.status != 0)
-        return state.status;
-    if (state.load != u"loaded")
-        return failed(ServiceControlError::NotInstalled, kUnit + QStringLiteral(" is ") + state.load);
-    return 0;
-}
 
 QString GetLogonDomain()
 {
@@ -144,46 +102,6 @@ QString DesktopUserLogin()
 QString ServiceUnitPath()
 {
     return configFolder() + QStringLiteral("/systemd/user/") + kUnit;
-}
-
-qint32 ServiceInstall(QString& account)
-{
-    QString why;
-    if (const qint32 rc = ServiceUnitParts::writeUnit(account, why))
-        return failed(rc, why);
-    if (const qint32 rc = runVerb(QStringLiteral("daemon-reload"), {})) {
-        // systemd never saw it: a file left behind would make every later
-        // install fail as "exists" while the panel offers to install.
-        ServiceUnitParts::removeUnitFile();
-        return rc;
-    }
-    return runVerb(QStringLiteral("enable"), {kUnit});
-}
-
-qint32 ServiceUninstall()
-{
-    ServiceManagerControl::instance().run(QStringLiteral("stop"), {kUnit});
-    if (const qint32 rc = runVerb(QStringLiteral("disable"), {kUnit}))
-        return rc;
-    if (!ServiceUnitParts::removeUnitFile())
-        return failed(
-            ServiceControlError::UnitNotRemoved, QStringLiteral("cannot remove ") + ServiceUnitPath());
-    return runVerb(QStringLiteral("daemon-reload"), {});
-}
-
-qint32 ServiceStart()
-{
-    return runVerb(QStringLiteral("start"), {kUnit});
-}
-
-qint32 ServiceStop()
-{
-    return runVerb(QStringLiteral("stop"), {kUnit});
-}
-
-QString ServiceLastError()
-{
-    return g_lastError;
 }
 
 namespace ServiceUnitParts {

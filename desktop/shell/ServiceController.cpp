@@ -95,17 +95,18 @@ void ServiceController::Install(const QString& account, QString& composedAccount
         QTimer::singleShot(0, this, [done = std::move(done), written, why] { done({written, why}); });
         return;
     }
-    ask(QStringLiteral("daemon-reload"), {}, [this, done = std::move(done)](const ServiceManagerReply& reload) {
-        if (reload.status != 0) {
-            // systemd never saw it: a file left behind would make every later
-            // install fail as "exists" while the panel offers to install.
-            ServiceUnitParts::removeUnitFile();
-            done(resultOf(reload));
-            return;
-        }
-        ask(QStringLiteral("enable"), {ServiceUnitParts::unitName()},
-            [done](const ServiceManagerReply& enable) { done(resultOf(enable)); });
-    });
+    ask(QStringLiteral("daemon-reload"), {},
+        [this, done = std::move(done)](const ServiceManagerReply& reload) {
+            if (reload.status != 0) {
+                // systemd never saw it: a file left behind would make every later
+                // install fail as "exists" while the panel offers to install.
+                ServiceUnitParts::removeUnitFile();
+                done(resultOf(reload));
+                return;
+            }
+            ask(QStringLiteral("enable"), {ServiceUnitParts::unitName()},
+                [done](const ServiceManagerReply& enable) { done(resultOf(enable)); });
+        });
 }
 
 void ServiceController::Uninstall(Done done)
@@ -113,18 +114,20 @@ void ServiceController::Uninstall(Done done)
     const QString unit = ServiceUnitParts::unitName();
     // The stop's result does not matter: a stopped unit is removed as well.
     ask(QStringLiteral("stop"), {unit}, {});
-    ask(QStringLiteral("disable"), {unit}, [this, done = std::move(done)](const ServiceManagerReply& disable) {
-        if (disable.status != 0) {
-            done(resultOf(disable));
-            return;
-        }
-        if (!ServiceUnitParts::removeUnitFile()) {
-            done({ServiceControlError::UnitNotRemoved, QStringLiteral("cannot remove ") + ServiceUnitPath()});
-            return;
-        }
-        ask(QStringLiteral("daemon-reload"), {},
-            [done](const ServiceManagerReply& reload) { done(resultOf(reload)); });
-    });
+    ask(QStringLiteral("disable"), {unit},
+        [this, done = std::move(done)](const ServiceManagerReply& disable) {
+            if (disable.status != 0) {
+                done(resultOf(disable));
+                return;
+            }
+            if (!ServiceUnitParts::removeUnitFile()) {
+                done({ServiceControlError::UnitNotRemoved,
+                    QStringLiteral("cannot remove ") + ServiceUnitPath()});
+                return;
+            }
+            ask(QStringLiteral("daemon-reload"), {},
+                [done](const ServiceManagerReply& reload) { done(resultOf(reload)); });
+        });
 }
 
 void ServiceController::Start(Done done)
@@ -148,8 +151,8 @@ void ServiceController::Stop(Done done)
 void ServiceController::WaitForState(qint32 state, std::function<void(bool)> done)
 {
     ++m_steps;
-    pollState(state, Clock::instance().elapsedMs() + kStateWaitMs,
-        [this, done = std::move(done)](bool reached) {
+    pollState(
+        state, Clock::instance().elapsedMs() + kStateWaitMs, [this, done = std::move(done)](bool reached) {
             --m_steps;
             done(reached);
         });

@@ -15,7 +15,8 @@ protected:
     bool called(const QString& verb) const
     {
         const QList<QStringList> calls = systemctl.calls();
-        return std::any_of(calls.begin(), calls.end(), [&](const QStringList& call) { return call.contains(verb); });
+        return std::any_of(
+            calls.begin(), calls.end(), [&](const QStringList& call) { return call.contains(verb); });
     }
 };
 

@@ -14,8 +14,8 @@
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/support/TestClock.h"
-#include "tests/support/WaitUntil.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 
