@@ -91,8 +91,12 @@ void ServiceController::Install(const QString& account, QString& composedAccount
     const qint32 written = ServiceUnitParts::writeUnit(typed, why);
     composedAccount = typed;
     if (written != 0) {
-        // Answered from the loop, like every other result.
-        QTimer::singleShot(0, this, [done = std::move(done), written, why] { done({written, why}); });
+        // Answered from the loop, like every other result; busy till then.
+        ++m_steps;
+        QTimer::singleShot(0, this, [this, done = std::move(done), written, why] {
+            --m_steps;
+            done({written, why});
+        });
         return;
     }
     ask(QStringLiteral("daemon-reload"), {},

@@ -80,7 +80,7 @@ private:
 
     std::deque<Request> m_queue;
     bool m_inFlight = false;
-    int m_steps = 0; // state waits on the clock
+    int m_steps = 0; // state waits on the clock, answers on their way
     qint32 m_installed = -1;
     qint32 m_state = 0;
     bool m_known = false;

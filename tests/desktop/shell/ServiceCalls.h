@@ -67,17 +67,20 @@ inline qint32 ServiceInstall(QString& account)
 
 inline qint32 ServiceUninstall()
 {
-    return finished([](ServiceController& service, ServiceController::Done done) { service.Uninstall(std::move(done)); });
+    return finished(
+        [](ServiceController& service, ServiceController::Done done) { service.Uninstall(std::move(done)); });
 }
 
 inline qint32 ServiceStart()
 {
-    return finished([](ServiceController& service, ServiceController::Done done) { service.Start(std::move(done)); });
+    return finished(
+        [](ServiceController& service, ServiceController::Done done) { service.Start(std::move(done)); });
 }
 
 inline qint32 ServiceStop()
 {
-    return finished([](ServiceController& service, ServiceController::Done done) { service.Stop(std::move(done)); });
+    return finished(
+        [](ServiceController& service, ServiceController::Done done) { service.Stop(std::move(done)); });
 }
 
 inline QString ServiceLastError()
