@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -351,12 +352,15 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         frames.withHub = true;
         {
             mdlMain start;
-            EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
+            ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
             frmProc* hub = frames.window->hub();
             ASSERT_NE(hub, nullptr);
             ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
             UnloadMainWindow();
         }
+        // Postrun's start forks on a worker; until its exec the child holds
+        // the instance lock too, and the next start would find it taken.
+        QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(trays.balloons().filter(u"#393"_s).isEmpty());
         EXPECT_FALSE(manager.verbs().contains(u"daemon-reload"_s));
         EXPECT_FALSE(manager.verbs().contains(u"start"_s));
