@@ -87,6 +87,7 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000))
         << "linked " << hub->bLinked;
     probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
     EXPECT_TRUE(g_bServiceMode);
@@ -111,6 +112,7 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     GuiStallProbe probe;
     ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 60000));
     probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
     EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
