@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QTimer>
+#include <QVariant>
 
 bool WaitLettingEventsRun(qint64 timeoutMs, const std::function<bool()>& done)
 {
@@ -44,4 +45,22 @@ void WaitTenths(qint32 tenths)
 {
     Clock& clock = Clock::instance();
     clock.sleepUntil(clock.elapsedMs() + qMax<qint64>(0, tenths) * 100);
+}
+
+QObject* RunAfter(qint64 ms, QObject* context, std::function<void()> step)
+{
+    auto* waiter = new QObject(context);
+    Clock& clock = Clock::instance();
+    const qint64 deadline = clock.elapsedMs() + qMax<qint64>(0, ms);
+    QObject::connect(&clock, &Clock::wakeUp, waiter, [waiter, deadline, step = std::move(step)] {
+        Clock& now = Clock::instance();
+        if (now.elapsedMs() < deadline || waiter->property("ran").toBool())
+            return;
+        waiter->setProperty("ran", true);
+        now.cancelWakeUps(waiter);
+        waiter->deleteLater();
+        step();
+    });
+    clock.requestWakeUp(deadline, waiter);
+    return waiter;
 }

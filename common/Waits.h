@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QObject;
+
 // The two kinds of wait. Both take their time from Clock::instance(), so with a
 // test clock nothing sleeps for real.
 
@@ -21,3 +23,8 @@ void Pause(qint32 tenths);
 // Blocks the thread for tenths / 10 seconds: no timer, channel or control
 // event is handled meanwhile.
 void WaitTenths(qint32 tenths);
+
+// A timer-driven step: runs step from the event loop once ms of the clock
+// have passed, and returns at once. The step is dropped when context goes
+// first, or when the returned waiter (a child of context) is deleted.
+QObject* RunAfter(qint64 ms, QObject* context, std::function<void()> step);

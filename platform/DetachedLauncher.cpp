@@ -2,13 +2,17 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QProcessEnvironment>
+#include <QPromise>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <memory>
 #include <string>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -101,37 +105,44 @@ void writeError(int fd, int error)
     _exit(127);
 }
 
-} // namespace
+// Everything the child needs, made before fork and owned until the exec.
+struct Launch {
+    QByteArray name;
+    std::vector<std::string> candidates;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int maxFd = 0;
+};
 
-LaunchResult DetachedLauncher::Start(const QString& program, const QStringList& arguments, WindowStyle style)
+Launch prepare(const QString& program, const QStringList& arguments, WindowStyle style)
 {
-    if (program.isEmpty())
-        return failure(ENOENT);
-
-    // Everything the child needs is made here, before fork.
-    const QByteArray name = QFile::encodeName(program);
-    std::vector<std::string> candidateTexts = candidatePaths(name);
-    const std::vector<char*> candidates = pointers(candidateTexts);
-
-    std::vector<std::string> argumentTexts{name.toStdString()};
+    Launch launch;
+    launch.name = QFile::encodeName(program);
+    launch.candidates = candidatePaths(launch.name);
+    launch.arguments.push_back(launch.name.toStdString());
     for (QString argument : arguments) {
         argument.remove(QChar(0)); // cannot pass through exec
-        argumentTexts.push_back(argument.toStdString());
+        launch.arguments.push_back(argument.toStdString());
     }
-    const std::vector<char*> argv = pointers(argumentTexts);
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (style == WindowStyle::Hidden) {
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     }
-    std::vector<std::string> environmentTexts;
     for (const QString& entry : environment.toStringList())
-        environmentTexts.push_back(entry.toStdString());
-    const std::vector<char*> envp = pointers(environmentTexts);
-
+        launch.environment.push_back(entry.toStdString());
     const long openMax = sysconf(_SC_OPEN_MAX);
-    const int maxFd = openMax > 0 && openMax < 65536 ? int(openMax) : 65536;
+    launch.maxFd = openMax > 0 && openMax < 65536 ? int(openMax) : 65536;
+    return launch;
+}
+
+// Reads no environment and touches nothing shared: safe on any thread.
+LaunchResult spawn(Launch launch)
+{
+    const std::vector<char*> candidates = pointers(launch.candidates);
+    const std::vector<char*> argv = pointers(launch.arguments);
+    const std::vector<char*> envp = pointers(launch.environment);
+    const int maxFd = launch.maxFd;
 
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0)
@@ -149,7 +160,7 @@ LaunchResult DetachedLauncher::Start(const QString& program, const QStringList& 
         }
         if (grandchild > 0)
             _exit(0);
-        execProgram(candidates, name.contains('/'), argv.data(), envp.data(), errorPipe[1], maxFd);
+        execProgram(candidates, launch.name.contains('/'), argv.data(), envp.data(), errorPipe[1], maxFd);
     }
     const int forkError = errno;
     close(errorPipe[1]);
@@ -169,4 +180,32 @@ LaunchResult DetachedLauncher::Start(const QString& program, const QStringList& 
     if (got == sizeof error && error != 0)
         return failure(error);
     return {};
+}
+
+} // namespace
+
+LaunchResult DetachedLauncher::Start(const QString& program, const QStringList& arguments, WindowStyle style)
+{
+    if (program.isEmpty())
+        return failure(ENOENT);
+    return spawn(prepare(program, arguments, style));
+}
+
+void DetachedLauncher::StartInBackground(
+    const QString& program, const QStringList& arguments, WindowStyle style, QObject* context, Started done)
+{
+    auto* watcher = new QFutureWatcher<LaunchResult>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, done = std::move(done)] {
+        const LaunchResult result = watcher->result();
+        watcher->deleteLater();
+        done(result);
+    });
+    auto promise = std::make_shared<QPromise<LaunchResult>>();
+    watcher->setFuture(promise->future());
+    promise->start();
+    const bool named = !program.isEmpty();
+    QThreadPool::globalInstance()->start([promise, named, launch = prepare(program, arguments, style)] {
+        promise->addResult(named ? spawn(launch) : failure(ENOENT));
+        promise->finish();
+    });
 }

@@ -10,4 +10,8 @@
 class DetachedLauncher final : public ProgramLauncher {
 public:
     LaunchResult Start(const QString& program, const QStringList& arguments, WindowStyle style) override;
+    // The fork and exec on a worker thread; what the child gets (the
+    // environment, PATH) is taken here, on the caller's.
+    void StartInBackground(const QString& program, const QStringList& arguments, WindowStyle style,
+        QObject* context, Started done) override;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/SystemctlServiceManager.h"
 
+#include <QTimer>
+
 namespace {
 
 ServiceManagerControl* g_override = nullptr;
@@ -9,6 +11,15 @@ ServiceManagerControl* g_override = nullptr;
 } // namespace
 
 ServiceManagerControl::~ServiceManagerControl() = default;
+
+void ServiceManagerControl::runAsync(
+    const QString& verb, const QStringList& arguments, QObject* context, ReplyHandler done)
+{
+    QTimer::singleShot(0, context, [this, verb, arguments, done = std::move(done)] {
+        const ServiceManagerReply reply = run(verb, arguments);
+        done(reply);
+    });
+}
 
 ServiceManagerControl& ServiceManagerControl::instance()
 {

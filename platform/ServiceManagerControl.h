@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 // What one request to the service manager gave.
 struct ServiceManagerReply {
     // 0 on success; otherwise systemctl's exit status or one of
@@ -29,6 +33,13 @@ public:
     // systemctl --user <verb> <arguments>. "start" and "stop" only queue the
     // job: callers that need the new state wait for it themselves.
     virtual ServiceManagerReply run(const QString& verb, const QStringList& arguments = {}) = 0;
+
+    using ReplyHandler = std::function<void(const ServiceManagerReply&)>;
+    // The same request without waiting: done gets the reply through the event
+    // loop of context's thread, never before this returns, and not at all
+    // once context is gone. By default run() answers, from the event loop.
+    virtual void runAsync(
+        const QString& verb, const QStringList& arguments, QObject* context, ReplyHandler done);
 
     // The process's service manager: systemctl, or the installed override.
     static ServiceManagerControl& instance();

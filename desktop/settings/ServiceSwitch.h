@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 // What the properties window does to the service program through the hub
@@ -19,6 +21,18 @@ public:
     virtual void InstallRunServ() = 0;
     // frmProc.UnInstallRunServ: stops and removes it.
     virtual void UnInstallRunServ() = 0;
+    // The same as steps that return at once; done follows the last. The
+    // waiting forms above keep window events running meanwhile.
+    virtual void InstallRunServ(std::function<void()> done)
+    {
+        InstallRunServ();
+        done();
+    }
+    virtual void UnInstallRunServ(std::function<void()> done)
+    {
+        UnInstallRunServ();
+        done();
+    }
     // The installed service is running or on its way.
     virtual bool ServiceRunning() = 0;
     // Starts <program folder>/RingvaleSvc -gc as a plain process, without a

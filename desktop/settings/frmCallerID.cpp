@@ -442,15 +442,18 @@ void frmCallerID::Unload(int result)
     TelephonyControl& tapi = CurrentMainDevices().Tapi1();
     (void)tapi.LineDrop();
     (void)tapi.LineShutdown();
-    Pause(kClosingPauseTenths);
-    if (nLineState == 2)
-        SendModemState(2, g_sTimeOn, g_sTimeOff);
-    else
-        SendModemState(nLineState, QString(), QString());
-    enableClosingButtons(true);
-    Pause(kClosingPauseTenths);
-    m_unloaded = true;
-    QDialog::done(result);
+    // Steps a second apart; the window stays up, its buttons off, meanwhile.
+    RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
+        if (nLineState == 2)
+            SendModemState(2, g_sTimeOn, g_sTimeOff);
+        else
+            SendModemState(nLineState, QString(), QString());
+        enableClosingButtons(true);
+        RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
+            m_unloaded = true;
+            QDialog::done(result);
+        });
+    });
 }
 
 void ShowCallerIDSetup(QWidget* owner)

@@ -59,6 +59,8 @@ public:
     bool PortOpen() const;
     // True from the start of the closing steps.
     bool Closing() const { return m_closing; }
+    // True once the closing steps, a second apart each, have ended.
+    bool Unloaded() const { return m_unloaded; }
 
     QLabel* Label1 = nullptr;
     QComboBox* cmbCallerIDMode = nullptr;

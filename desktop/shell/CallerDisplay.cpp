@@ -7,6 +7,7 @@
 #include "common/Clock.h"
 #include "common/DateTimeText.h"
 #include "common/SharedUtilities.h"
+#include "common/Waits.h"
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialerFeedback.h"
@@ -211,18 +212,8 @@ void frmProc::GreetAfter(qint64 ms)
 {
     // In place of a nested wait: the handler returns, and messages that come
     // meanwhile (a new call) are handled as at any other time.
-    auto* waiter = new QObject(this);
-    Clock& clock = Clock::instance();
-    const qint64 deadline = clock.elapsedMs() + ms;
-    connect(&clock, &Clock::wakeUp, waiter, [this, waiter, deadline] {
-        Clock& now = Clock::instance();
-        if (now.elapsedMs() < deadline || waiter->property("done").toBool())
-            return;
-        waiter->setProperty("done", true);
-        now.cancelWakeUps(waiter);
-        waiter->deleteLater();
+    RunAfter(ms, this, [this] {
         if (!tmrHello.isActive())
             tmrHello.start();
     });
-    clock.requestWakeUp(deadline, waiter);
 }

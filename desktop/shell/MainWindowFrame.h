@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class frmProc;
 class frmSysTray;
 
 // What the start-up and the hub reach of the main window (frmMain): whether
@@ -24,6 +25,8 @@ public:
     // The program's exit: "UNLOAD" to the service unless it runs as a
     // systemd service, every window unloaded, the event loop ended.
     virtual void ExitApp() = 0;
+    // The hub the load made; none in a stand-in.
+    virtual frmProc* hub() const { return nullptr; }
 };
 
 // The loaded main window; null before its load and after its exit.

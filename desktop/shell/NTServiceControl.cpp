@@ -18,22 +18,6 @@ namespace {
 
 const QString kUnit = QStringLiteral("RingvaleSvc.service");
 
-QString g_lastError;
-
-qint32 failed(qint32 status, const QString& error)
-{
-    g_lastError = error;
-    return status;
-}
-
-qint32 runVerb(const QString& verb, const QStringList& arguments)
-{
-    const ServiceManagerReply reply = ServiceManagerControl::instance().run(verb, arguments);
-    if (reply.status != 0)
-        return failed(reply.status, reply.error);
-    return 0;
-}
-
 struct UnitState {
     qint32 status = 0; // non-zero: unreadable
     QString load;
@@ -41,13 +25,12 @@ struct UnitState {
 };
 
 // LoadState and ActiveState as "show" reports them.
-UnitState readUnitState()
+UnitState parseUnitState(const ServiceManagerReply& reply, QString& why)
 {
-    const ServiceManagerReply reply = ServiceManagerControl::instance().run(QStringLiteral("show"),
-        {QStringLiteral("-p"), QStringLiteral("LoadState"), QStringLiteral("-p"),
-            QStringLiteral("ActiveState"), kUnit});
-    if (reply.status != 0)
-        return {failed(reply.status, reply.error), {}, {}};
+    if (reply.status != 0) {
+        why = reply.error;
+        return {reply.status, {}, {}};
+    }
     std::optional<QString> load;
     std::optional<QString> active;
     for (const QByteArray& line : reply.output.split('\n')) {
@@ -57,27 +40,15 @@ UnitState readUnitState()
         else if (text.startsWith(u"ActiveState="))
             active = text.mid(12);
     }
-    if (!load || !active)
-        return {failed(ServiceControlError::NotInstalled,
-                    QStringLiteral("systemctl show gave no state for ") + kUnit),
-            {}, {}};
+    if (!load || !active) {
+        why = QStringLiteral("systemctl show gave no state for ") + kUnit;
+        return {ServiceControlError::NotInstalled, {}, {}};
+    }
     return {0, *load, *active};
 }
 
-QString configFolder()
+qint32 stateNumber(const UnitState& state)
 {
-    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // A relative XDG_CONFIG_HOME is invalid and ignored, as systemd does.
-    if (!config.isEmpty() && QDir::isAbsolutePath(config))
-        return config;
-    return QDir::homePath() + QStringLiteral("/.config");
-}
-
-} // namespace
-
-qint32 ServiceGetState()
-{
-    const UnitState state = readUnitState();
     if (state.status != 0 || state.load != u"loaded")
         return 0;
     const QString& active = state.active;
@@ -94,15 +65,16 @@ qint32 ServiceGetState()
     return 0;
 }
 
-qint32 ServiceIsInstalled()
+QString configFolder()
 {
-    const UnitState state = readUnitState();
-    if (state.status != 0)
-        return state.status;
-    if (state.load != u"loaded")
-        return failed(ServiceControlError::NotInstalled, kUnit + QStringLiteral(" is ") + state.load);
-    return 0;
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as systemd does.
+    if (!config.isEmpty() && QDir::isAbsolutePath(config))
+        return config;
+    return QDir::homePath() + QStringLiteral("/.config");
 }
+
+} // namespace
 
 QString GetLogonDomain()
 {
@@ -132,61 +104,66 @@ QString ServiceUnitPath()
     return configFolder() + QStringLiteral("/systemd/user/") + kUnit;
 }
 
-qint32 ServiceInstall(QString& account)
+namespace ServiceUnitParts {
+
+QString unitName()
+{
+    return kUnit;
+}
+
+QStringList showArguments()
+{
+    return {QStringLiteral("-p"), QStringLiteral("LoadState"), QStringLiteral("-p"),
+        QStringLiteral("ActiveState"), kUnit};
+}
+
+State stateOf(const ServiceManagerReply& show)
+{
+    State result;
+    const UnitState state = parseUnitState(show, result.why);
+    result.state = stateNumber(state);
+    if (state.status != 0) {
+        result.installed = state.status;
+    } else if (state.load != u"loaded") {
+        result.installed = ServiceControlError::NotInstalled;
+        result.why = kUnit + QStringLiteral(" is ") + state.load;
+    }
+    return result;
+}
+
+qint32 writeUnit(QString& account, QString& why)
 {
     account = ComposeServiceAccount(account);
     const QString login = DesktopUserLogin();
-    if (account != u"LocalSystem" && (login.isEmpty() || account != QStringLiteral(".\\") + login))
-        return failed(ServiceControlError::AccountRefused,
-            QStringLiteral("the service runs as the desktop's user: the account must be LocalSystem or .\\")
-                + login);
-
+    if (account != u"LocalSystem" && (login.isEmpty() || account != QStringLiteral(".\\") + login)) {
+        why = QStringLiteral("the service runs as the desktop's user: the account must be LocalSystem or .\\")
+            + login;
+        return ServiceControlError::AccountRefused;
+    }
     const QString path = ServiceUnitPath();
-    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
-        return failed(ServiceControlError::UnitExists, path + QStringLiteral(" exists already"));
-
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
+        why = path + QStringLiteral(" exists already");
+        return ServiceControlError::UnitExists;
+    }
     const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
     const std::optional<QByteArray> text = ServiceUnitText({folder + QStringLiteral("RingvaleSvc"),
         AppPaths::programFolder(), AppPaths::registryFolder(), AppPaths::runtimeBase()});
-    if (!text)
-        return failed(ServiceControlError::UnitNotWritten,
-            QStringLiteral("a folder of the installation holds a character a unit file cannot carry"));
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !SharedFile::writeAtomically(path, *text))
-        return failed(ServiceControlError::UnitNotWritten,
-            SharedFile::lastWriteFailure().isEmpty() ? QStringLiteral("cannot write ") + path
-                                                     : SharedFile::lastWriteFailure());
-
-    if (const qint32 rc = runVerb(QStringLiteral("daemon-reload"), {})) {
-        // systemd never saw it: a file left behind would make every later
-        // install fail as "exists" while the panel offers to install.
-        QFile::remove(path);
-        return rc;
+    if (!text) {
+        why = QStringLiteral("a folder of the installation holds a character a unit file cannot carry");
+        return ServiceControlError::UnitNotWritten;
     }
-    return runVerb(QStringLiteral("enable"), {kUnit});
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !SharedFile::writeAtomically(path, *text)) {
+        why = SharedFile::lastWriteFailure().isEmpty() ? QStringLiteral("cannot write ") + path
+                                                       : SharedFile::lastWriteFailure();
+        return ServiceControlError::UnitNotWritten;
+    }
+    return 0;
 }
 
-qint32 ServiceUninstall()
+bool removeUnitFile()
 {
-    ServiceManagerControl::instance().run(QStringLiteral("stop"), {kUnit});
-    if (const qint32 rc = runVerb(QStringLiteral("disable"), {kUnit}))
-        return rc;
     const QString path = ServiceUnitPath();
-    if ((QFileInfo::exists(path) || QFileInfo(path).isSymLink()) && !QFile::remove(path))
-        return failed(ServiceControlError::UnitNotRemoved, QStringLiteral("cannot remove ") + path);
-    return runVerb(QStringLiteral("daemon-reload"), {});
+    return !(QFileInfo::exists(path) || QFileInfo(path).isSymLink()) || QFile::remove(path);
 }
 
-qint32 ServiceStart()
-{
-    return runVerb(QStringLiteral("start"), {kUnit});
-}
-
-qint32 ServiceStop()
-{
-    return runVerb(QStringLiteral("stop"), {kUnit});
-}
-
-QString ServiceLastError()
-{
-    return g_lastError;
-}
+} // namespace ServiceUnitParts

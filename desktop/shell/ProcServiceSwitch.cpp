@@ -6,20 +6,30 @@
 #include "platform/DetachedLauncher.h"
 #include "platform/ServiceManagerControl.h"
 
+#include "common/Waits.h"
+
+#include <QStandardPaths>
+
 #include <cstdio>
 
 ProcServiceSwitch::ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher)
     : m_proc(proc)
     , m_launcher(launcher ? std::move(launcher) : std::make_unique<DetachedLauncher>())
 {
+    // The user's systemd instance answers: units can be installed and run.
+    ServiceManagerControl::instance().runAsync(QStringLiteral("show-environment"), {}, &m_context,
+        [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
 }
 
 ProcServiceSwitch::~ProcServiceSwitch() = default;
 
 bool ProcServiceSwitch::CanRunAsService()
 {
-    // The user's systemd instance answers: units can be installed and run.
-    return ServiceManagerControl::instance().run(QStringLiteral("show-environment")).status == 0;
+    // Asked while the properties window is built, before systemd may have
+    // answered: until then a systemctl on PATH is taken as a yes.
+    if (m_canRun)
+        return *m_canRun;
+    return !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty();
 }
 
 bool ProcServiceSwitch::ServiceMode() const
@@ -29,17 +39,37 @@ bool ProcServiceSwitch::ServiceMode() const
 
 void ProcServiceSwitch::InstallRunServ()
 {
-    m_proc.InstallRunServ();
+    bool done = false;
+    m_proc.InstallRunServ([&done] { done = true; });
+    WaitLettingEventsRun(-1, [&done] { return done; });
 }
 
 void ProcServiceSwitch::UnInstallRunServ()
 {
-    m_proc.UnInstallRunServ();
+    bool done = false;
+    m_proc.UnInstallRunServ([&done] { done = true; });
+    WaitLettingEventsRun(-1, [&done] { return done; });
+}
+
+void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
+{
+    m_proc.InstallRunServ(std::move(done));
+}
+
+void ProcServiceSwitch::UnInstallRunServ(std::function<void()> done)
+{
+    m_proc.UnInstallRunServ(std::move(done));
 }
 
 bool ProcServiceSwitch::ServiceRunning()
 {
-    const qint32 state = ServiceGetState();
+    // Installing and removing end with a read: that state is fresh.
+    if (!m_proc.service.stateKnown()) {
+        bool read = false;
+        m_proc.service.ReadState([&read] { read = true; });
+        WaitLettingEventsRun(-1, [&read] { return read; });
+    }
+    const qint32 state = m_proc.service.state();
     return state == 2 || state == 4;
 }
 

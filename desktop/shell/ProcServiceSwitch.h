@@ -2,7 +2,10 @@
 
 #include "desktop/settings/ServiceSwitch.h"
 
+#include <QObject>
+
 #include <memory>
+#include <optional>
 
 class ProgramLauncher;
 class frmProc;
@@ -20,6 +23,8 @@ public:
     bool ServiceMode() const override;
     void InstallRunServ() override;
     void UnInstallRunServ() override;
+    void InstallRunServ(std::function<void()> done) override;
+    void UnInstallRunServ(std::function<void()> done) override;
     bool ServiceRunning() override;
     void StartServiceProcess() override;
     void ShowServiceManager(QWidget* owner) override;
@@ -27,4 +32,8 @@ public:
 private:
     frmProc& m_proc;
     std::unique_ptr<ProgramLauncher> m_launcher;
+    // systemd's answer to the probe made at construction; empty until then.
+    std::optional<bool> m_canRun;
+    // Where the probe answers; it goes with the switch.
+    QObject m_context;
 };

@@ -95,11 +95,14 @@ void frmMAPI::StartPostrun()
     const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
     const QString program = sPostrunProgram.isEmpty() ? folder + QStringLiteral("Postrun") : sPostrunProgram;
     // Every hand-over: a Postrun already running lets the new one end at once.
-    const LaunchResult result = launcher->Start(program, {QStringLiteral("-gc")}, WindowStyle::Hidden);
-    if (!result.started() && !m_saidLaunch) {
-        m_saidLaunch = true;
-        say(QStringLiteral("cannot start %1: %2").arg(program, result.errorText));
-    }
+    // Its start is not waited for: it is asked for on 112 a second later.
+    launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
+        [this, program](const LaunchResult& result) {
+            if (!result.started() && !m_saidLaunch) {
+                m_saidLaunch = true;
+                say(QStringLiteral("cannot start %1: %2").arg(program, result.errorText));
+            }
+        });
 }
 
 void frmMAPI::SendNextQueuedMail()
@@ -113,17 +116,15 @@ void frmMAPI::SendNextQueuedMail()
     m_nextTry = 0;
     m_tick.start();
     StartPostrun();
-    // Events run meanwhile: new mails queue behind this one, and an answer
-    // may end this hand-over before it sends anything.
-    QPointer<frmMAPI> self(this);
+    // A step, not a wait: new mails queue behind this one meanwhile, and an
+    // answer may end this hand-over before it sends anything.
     m_pausing = true;
-    Pause(kPauseTenths);
-    if (!self)
-        return;
-    if (generation != m_generation)
-        return;
-    m_pausing = false;
-    TryHandOver();
+    RunAfter(qint64(kPauseTenths) * 100, this, [this, generation] {
+        if (generation != m_generation)
+            return;
+        m_pausing = false;
+        TryHandOver();
+    });
 }
 
 void frmMAPI::TryHandOver()

@@ -290,7 +290,7 @@ void frmMain::Form_Unload()
     m_frmSysTray.reset();
     if (m_hub) {
         m_hub->tmrHello.stop();
-        m_hub->tmrCheck.stop();
+        m_hub->service.SetPolling(false);
         m_hub->UnloadMailForm();
     }
     UnloadPropertiesWindow();

@@ -119,7 +119,7 @@ public:
     QTimer tmrBlink;
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
-    frmProc* hub() const { return m_hub.get(); }
+    frmProc* hub() const override { return m_hub.get(); }
 
     // The regions, top to bottom.
     QWidget* picHolder = nullptr;

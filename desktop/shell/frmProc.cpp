@@ -22,14 +22,17 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
-constexpr qint64 kStateWaitMs = 30000;
-constexpr qint32 kStatePollTenths = 5;
-constexpr qint32 kRunning = 4;
-constexpr qint32 kStopped = 1;
-constexpr qint32 kRestartPauseTenths = 40;
+constexpr qint64 kStateWaitMs = ServiceController::kStateWaitMs;
+constexpr qint64 kStatePollMs = ServiceController::kStatePollMs;
+constexpr qint32 kRunning = ServiceController::kRunning;
+constexpr qint32 kStopped = ServiceController::kStopped;
+constexpr qint64 kRestartPauseMs = 4000;
+constexpr qint64 kInstallPauseMs = 3000;
+constexpr qint64 kBeforeInstallMs = 2000;
 constexpr int kStartingUpText = 18;
 
 // A failure of install or removal that leaves the wrong outcome, said once.
@@ -86,8 +89,7 @@ frmProc::frmProc(QWidget* parent)
     connect(chkSystem, &QCheckBox::clicked, this, &frmProc::chkSystem_Click);
     connect(cmdInstall, &QPushButton::clicked, this, &frmProc::cmdInstall_Click);
     connect(cmdStart, &QPushButton::clicked, this, &frmProc::cmdStart_Click);
-    tmrCheck.setInterval(1000);
-    connect(&tmrCheck, &QTimer::timeout, this, &frmProc::tmrCheck_Timer);
+    connect(&service, &ServiceController::stateRead, this, &frmProc::ShowServiceState);
     tmrHello.setInterval(1000);
     connect(&tmrHello, &QTimer::timeout, this, &frmProc::tmrHello_Timer);
     connect(&udiIn, &MessageControl::MessageArrived, this, &frmProc::udiIn_MessageArrived);
@@ -104,24 +106,66 @@ void frmProc::Form_Load()
     g_sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     sCallStatus = QStringLiteral("NOTHING");
-    tmrCheck.start();
     // "-uis" and "-uia" load the hub alone: it links nothing there.
     if (!LoadedMainWindow())
         return;
-    if (ServiceIsInstalled() == 0) {
-        lServiceState = ServiceGetState();
-        if (lServiceState == kRunning) {
-            if (!RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"))
-                     .setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("1")))
-                reportFailure(QStringLiteral("ChkRunAsProc"), QStringLiteral("cannot be written"));
-            g_bServiceMode = true;
+    service.ReadState([this] {
+        takeServiceMode();
+        if (!m_installing || service.installed() == 0) {
+            m_installing = {};
+            m_installed = {};
+            QTimer::singleShot(0, this, &frmProc::linkUp);
+            return;
         }
-    }
+        std::exchange(m_installing, {})();
+        RunAfter(kBeforeInstallMs, this, [this] {
+            InstallRunServ([this] {
+                if (m_installed)
+                    std::exchange(m_installed, {})();
+                linkUp();
+            });
+        });
+    });
+}
+
+void frmProc::InstallWhenMissing(std::function<void()> installing, std::function<void()> installed)
+{
+    m_installing = std::move(installing);
+    m_installed = std::move(installed);
+}
+
+void frmProc::takeServiceMode()
+{
+    if (service.installed() != 0)
+        return;
+    lServiceState = service.state();
+    if (lServiceState != kRunning)
+        return;
+    // Written only when it changes: a synced write is a wait of its own.
+    const RegistryRoutines general = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
+    if (general.getString(QStringLiteral("ChkRunAsProc")) != u"1"
+        && !general.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("1")))
+        reportFailure(QStringLiteral("ChkRunAsProc"), QStringLiteral("cannot be written"));
+    g_bServiceMode = true;
+}
+
+void frmProc::linkUp()
+{
+    // One step per turn of the event loop, so none holds it long; what
+    // arrives in between is handled as at any time.
     LoadMailForm();
-    RunApp();
-    if (udiOut.Channel(ChannelNumber::CommandChannel))
-        udiOut.Send(MessageName::Hello.toString());
-    tmrHello.start();
+    QTimer::singleShot(0, this, [this] {
+        RunApp([this] {
+            QTimer::singleShot(0, this, [this] {
+                if (udiOut.Channel(ChannelNumber::CommandChannel))
+                    udiOut.Send(MessageName::Hello.toString());
+                tmrHello.start();
+                UpdatePolling();
+                bLinked = true;
+                emit linked();
+            });
+        });
+    });
 }
 
 void frmProc::BindAll()
@@ -137,58 +181,89 @@ void frmProc::BindAll()
     udiMail.Channel(ChannelNumber::MailChannel);
 }
 
-void frmProc::RunApp()
+void frmProc::RunApp(std::function<void()> then)
 {
     MainWindowFrame* window = LoadedMainWindow();
     g_bStartingUp = true;
     if (window)
         window->SysTray().ToolTip(g_sTrans(kStartingUpText));
+    const auto linked = [this, then = std::move(then)] {
+        g_bStartingUp = false;
+        if (MainWindowFrame* frame = LoadedMainWindow()) {
+            frame->SysTray().CloseBalloone();
+            frame->SysTray().ToolTip(g_sProductTitle);
+        }
+        if (then)
+            then();
+    };
     if (!g_bServiceMode) {
         BindAll();
         const QString program
             = sServiceProgram.isEmpty() ? g_sAppFolder + QStringLiteral("RingvaleSvc") : sServiceProgram;
-        // Every start: a service already running lets the new copy end by itself.
-        const LaunchResult result = launcher->Start(program, {QStringLiteral("-gc")}, WindowStyle::Hidden);
-        if (!result.started())
-            reportFailure(QStringLiteral("cannot start ") + program, result.errorText);
-    } else {
-        if (window)
-            window->SetPanelText(3, g_sTrans(kStartingUpText));
-        g_sAppFolder = ExecutableFolderWithSlash();
-        chkSystem_Click();
-        RefreshServiceButtons();
-        BindAll();
-        // A reachable service is bound to 308 already.
-        if (!udiOut.Channel(ChannelNumber::CommandChannel))
-            RestartUnreachableService();
+        // Every start: a service already running lets the new copy end by
+        // itself. Not waited for: the greeting is repeated twice a second apart.
+        launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
+            [program](const LaunchResult& result) {
+                if (!result.started())
+                    reportFailure(QStringLiteral("cannot start ") + program, result.errorText);
+            });
+        linked();
+        return;
     }
-    g_bStartingUp = false;
-    if (window) {
-        window->SysTray().CloseBalloone();
-        window->SysTray().ToolTip(g_sProductTitle);
+    if (window)
+        window->SetPanelText(3, g_sTrans(kStartingUpText));
+    g_sAppFolder = ExecutableFolderWithSlash();
+    chkSystem_Click();
+    RefreshServiceButtons();
+    BindAll();
+    // A reachable service is bound to 308 already.
+    if (udiOut.Channel(ChannelNumber::CommandChannel)) {
+        linked();
+        return;
     }
+    RestartUnreachableService(linked);
 }
 
-void frmProc::RestartUnreachableService()
+void frmProc::RestartUnreachableService(std::function<void()> done)
 {
-    lServiceState = ServiceGetState();
-    if (lServiceState != kRunning)
-        return; // a stopped service stays stopped
-    if (ServiceStop() == 0)
-        WaitForServiceState(kStopped);
-    Pause(kRestartPauseTenths);
-    if (ServiceStart() != 0)
-        reportFailure(QStringLiteral("RingvaleSvc.service did not start"), ServiceLastError());
-    Clock& clock = Clock::instance();
-    const qint64 deadline = clock.elapsedMs() + kStateWaitMs;
-    while (!udiOut.Channel(ChannelNumber::CommandChannel)) {
-        if (clock.elapsedMs() >= deadline) {
-            reportFailure(
-                QStringLiteral("RingvaleSvc.service"), QStringLiteral("cannot be reached after its restart"));
+    service.ReadState([this, done = std::move(done)] {
+        lServiceState = service.state();
+        if (lServiceState != kRunning) {
+            done(); // a stopped service stays stopped
             return;
         }
-        WaitTenths(kStatePollTenths);
+        const auto startAgain = [this, done] {
+            RunAfter(kRestartPauseMs, this, [this, done] {
+                service.Start([](const ServiceController::Result& started) {
+                    if (started.status != 0)
+                        reportFailure(QStringLiteral("RingvaleSvc.service did not start"), started.why);
+                });
+                pollCommandChannel(Clock::instance().elapsedMs() + kStateWaitMs, done);
+            });
+        };
+        service.Stop([this, startAgain](const ServiceController::Result& stopped) {
+            if (stopped.status != 0) {
+                startAgain();
+                return;
+            }
+            WaitForServiceState(kStopped, [startAgain](bool) { startAgain(); });
+        });
+    });
+}
+
+void frmProc::pollCommandChannel(qint64 deadline, std::function<void()> done)
+{
+    if (udiOut.Channel(ChannelNumber::CommandChannel)) {
+        done();
+        return;
     }
+    if (Clock::instance().elapsedMs() >= deadline) {
+        reportFailure(
+            QStringLiteral("RingvaleSvc.service"), QStringLiteral("cannot be reached after its restart"));
+        done();
+        return;
+    }
+    RunAfter(kStatePollMs, this, [this, deadline, done] { pollCommandChannel(deadline, done); });
 }
 
 void frmProc::tmrHello_Timer()
@@ -221,10 +296,16 @@ void frmProc::chkSystem_Click()
         control->setEnabled(!system);
 }
 
-void frmProc::RefreshServiceButtons()
+void frmProc::RefreshServiceButtons(std::function<void()> done)
+{
+    // The panel follows through stateRead.
+    service.ReadState(std::move(done));
+}
+
+void frmProc::ShowServiceState()
 {
     const QList<QWidget*> accountControls{txtAccount, txtPassword, lblAccount, lblPassword};
-    if (ServiceIsInstalled() != 0) {
+    if (service.installed() != 0) {
         bServiceInstalled = false;
         cmdInstall->setText(QStringLiteral("Install Service"));
         cmdInstall->setEnabled(true);
@@ -239,7 +320,7 @@ void frmProc::RefreshServiceButtons()
     for (QWidget* control : accountControls)
         control->setEnabled(false);
     chkSystem->setEnabled(false);
-    lServiceState = ServiceGetState();
+    lServiceState = service.state();
     switch (lServiceState) {
     case 1:
         cmdInstall->setEnabled(true);
@@ -258,34 +339,43 @@ void frmProc::RefreshServiceButtons()
     }
 }
 
+void frmProc::UpdatePolling()
+{
+    service.SetPolling(g_bServiceMode || isVisible());
+}
+
 void frmProc::cmdInstall_Click()
 {
-    RefreshServiceButtons();
-    if (!cmdInstall->isEnabled())
-        return;
-    cmdInstall->setEnabled(false);
-    if (bServiceInstalled) {
-        ServiceUninstall();
-    } else {
-        QString account = txtAccount->text();
-        ServiceInstall(account);
+    RefreshServiceButtons([this] {
+        if (!cmdInstall->isEnabled())
+            return;
+        cmdInstall->setEnabled(false);
+        const auto refresh = [this](const ServiceController::Result&) { RefreshServiceButtons(); };
+        if (bServiceInstalled) {
+            service.Uninstall(refresh);
+            return;
+        }
+        QString account;
+        service.Install(txtAccount->text(), account, refresh);
         txtAccount->setText(account);
         txtPassword->clear();
-    }
-    RefreshServiceButtons();
+    });
 }
 
 void frmProc::cmdStart_Click()
 {
-    RefreshServiceButtons();
-    if (!cmdStart->isEnabled())
-        return;
-    cmdStart->setEnabled(false);
-    if (lServiceState == 4)
-        ServiceStop();
-    else if (lServiceState == 1)
-        ServiceStart();
-    RefreshServiceButtons();
+    RefreshServiceButtons([this] {
+        if (!cmdStart->isEnabled())
+            return;
+        cmdStart->setEnabled(false);
+        const auto refresh = [this](const ServiceController::Result&) { RefreshServiceButtons(); };
+        if (lServiceState == 4)
+            service.Stop(refresh);
+        else if (lServiceState == 1)
+            service.Start(refresh);
+        else
+            RefreshServiceButtons();
+    });
 }
 
 void frmProc::tmrCheck_Timer()
@@ -293,65 +383,108 @@ void frmProc::tmrCheck_Timer()
     RefreshServiceButtons();
 }
 
-bool frmProc::WaitForServiceState(qint32 state)
+void frmProc::WaitForServiceState(qint32 state, std::function<void(bool)> done)
 {
-    Clock& clock = Clock::instance();
-    const qint64 deadline = clock.elapsedMs() + kStateWaitMs;
-    for (;;) {
-        lServiceState = ServiceGetState();
-        if (lServiceState == state)
-            return true;
-        if (clock.elapsedMs() >= deadline)
-            return false;
-        WaitTenths(kStatePollTenths);
-    }
+    service.WaitForState(state, [this, done = std::move(done)](bool reached) {
+        lServiceState = service.state();
+        done(reached);
+    });
 }
 
-void frmProc::InstallRunServ()
+void frmProc::InstallRunServ(std::function<void()> done)
 {
-    lServiceState = ServiceGetState();
-    QString account = txtAccount->text();
-    const qint32 installed = ServiceInstall(account);
-    txtAccount->setText(account);
-    const QString installError = installed != 0 ? ServiceLastError() : QString();
-    if (installed == 0) {
-        txtPassword->clear();
-        WaitForServiceState(1);
-    }
-    Pause(30);
-    const qint32 started = ServiceStart();
-    const QString startError = started != 0 ? ServiceLastError() : QString();
-    lServiceState = ServiceGetState();
-    g_bServiceMode = ServiceIsInstalled() == 0;
-    if (!g_bServiceMode) {
-        reportFailure(QStringLiteral("RingvaleSvc.service was not installed"),
-            installError.isEmpty() ? ServiceLastError() : installError);
-        return;
-    }
-    // Loaded, but a later step failed (enabling it for the next login); a
-    // unit that was there already is no failure.
-    if (installed != 0 && installed != ServiceControlError::UnitExists)
-        reportFailure(QStringLiteral("RingvaleSvc.service was installed, but not wholly"), installError);
-    if (started != 0)
-        reportFailure(QStringLiteral("RingvaleSvc.service did not start"), startError);
+    service.ReadState([this, done] {
+        lServiceState = service.state();
+        QString account;
+        service.Install(
+            txtAccount->text(), account, [this, done](const ServiceController::Result& installed) {
+                const auto startAfterPause = [this, installed, done] {
+                    RunAfter(kInstallPauseMs, this,
+                        [this, installed, done] { finishInstall(installed.status, installed.why, done); });
+                };
+                if (installed.status != 0) {
+                    startAfterPause();
+                    return;
+                }
+                txtPassword->clear();
+                WaitForServiceState(kStopped, [startAfterPause](bool) { startAfterPause(); });
+            });
+        txtAccount->setText(account);
+    });
 }
 
-void frmProc::UnInstallRunServ()
+void frmProc::finishInstall(qint32 installed, const QString& installError, std::function<void()> done)
 {
-    if (ServiceStop() == 0)
-        WaitForServiceState(1);
-    const qint32 removed = ServiceUninstall();
-    const QString removeError = removed != 0 ? ServiceLastError() : QString();
-    if (removed == 0)
-        WaitForServiceState(0);
-    g_bServiceMode = ServiceIsInstalled() == 0;
-    if (g_bServiceMode)
-        reportFailure(QStringLiteral("RingvaleSvc.service was not removed"),
-            removeError.isEmpty() ? QStringLiteral("it is still loaded") : removeError);
+    service.Start([this, installed, installError, done](const ServiceController::Result& started) {
+        service.ReadState([this, installed, installError, started, done] {
+            lServiceState = service.state();
+            g_bServiceMode = service.installed() == 0;
+            UpdatePolling();
+            if (!g_bServiceMode) {
+                reportFailure(QStringLiteral("RingvaleSvc.service was not installed"),
+                    installError.isEmpty() ? service.installedWhy() : installError);
+            } else {
+                // Loaded, but a later step failed (enabling it for the next
+                // login); a unit that was there already is no failure.
+                if (installed != 0 && installed != ServiceControlError::UnitExists)
+                    reportFailure(
+                        QStringLiteral("RingvaleSvc.service was installed, but not wholly"), installError);
+                if (started.status != 0)
+                    reportFailure(QStringLiteral("RingvaleSvc.service did not start"), started.why);
+            }
+            if (done)
+                done();
+        });
+    });
+}
+
+void frmProc::UnInstallRunServ(std::function<void()> done)
+{
+    const auto settle = [this, done](const ServiceController::Result& removed) {
+        service.ReadState([this, removed, done] {
+            g_bServiceMode = service.installed() == 0;
+            UpdatePolling();
+            if (g_bServiceMode)
+                reportFailure(QStringLiteral("RingvaleSvc.service was not removed"),
+                    removed.why.isEmpty() ? QStringLiteral("it is still loaded") : removed.why);
+            if (done)
+                done();
+        });
+    };
+    const auto remove = [this, settle] {
+        service.Uninstall([this, settle](const ServiceController::Result& removed) {
+            if (removed.status != 0) {
+                settle(removed);
+                return;
+            }
+            WaitForServiceState(0, [settle, removed](bool) { settle(removed); });
+        });
+    };
+    service.Stop([this, remove](const ServiceController::Result& stopped) {
+        if (stopped.status == 0)
+            WaitForServiceState(kStopped, [remove](bool) { remove(); });
+        else
+            remove();
+    });
 }
 
 void frmProc::closeEvent(QCloseEvent* event)
 {
     event->ignore();
     hide();
+}
+
+void frmProc::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    UpdatePolling();
+    // A panel just shown is right at once, not a second later.
+    if (service.isIdle())
+        RefreshServiceButtons();
+}
+
+void frmProc::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    UpdatePolling();
 }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "desktop/foundation/HubLink.h"
+#include "desktop/shell/ServiceController.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,16 +33,23 @@ public:
     frmProc(const frmProc&) = delete;
     frmProc& operator=(const frmProc&) = delete;
 
-    // Sets g_sAppFolder, matches the account fields to the System Account
-    // box and starts the check timer. Under a loaded main window it then
-    // takes service mode from a running service, links (RunApp) and says
-    // "HELLO", twice more a second apart; without one it links nothing.
+    // Sets g_sAppFolder and matches the account fields to the System Account
+    // box. Under a loaded main window it then reads the service's state (no
+    // wait: the rest follows its answer), takes service mode from a running
+    // service, links (RunApp), says "HELLO", twice more a second apart, and
+    // signals linked(); without one it links nothing.
     void Form_Load();
+    // The start-up's request, made right after Form_Load: when the state read
+    // finds no unit, installing() is called, 2 s later the service is
+    // installed (InstallRunServ), then installed() is called and the link
+    // goes on.
+    void InstallWhenMissing(std::function<void()> installing, std::function<void()> installed);
+    bool bLinked = false;
 
     // Plain mode: binds the seven channels and starts the service program
     // beside this one with "-gc". Service mode: binds them and, when the
-    // service runs but cannot be reached, restarts it.
-    void RunApp();
+    // service runs but cannot be reached, restarts it in steps; then follows.
+    void RunApp(std::function<void()> then = {});
     // A second instance's request: "UnLoad_Me" to the running one on 307.
     void UnLoadApp();
     void tmrHello_Timer();
@@ -83,16 +92,21 @@ public:
     // a test set another.
     std::unique_ptr<ProgramLauncher> launcher;
 
-    // Installs and starts the service; service mode is on afterwards exactly
-    // when the unit is installed.
-    void InstallRunServ();
-    // Stops and removes the service; service mode is off afterwards exactly
-    // when the unit is gone.
-    void UnInstallRunServ();
+    // Installs and starts the service in steps; service mode is on afterwards
+    // exactly when the unit is installed. done follows the last step.
+    void InstallRunServ(std::function<void()> done = {});
+    // Stops and removes the service in steps; service mode is off afterwards
+    // exactly when the unit is gone.
+    void UnInstallRunServ(std::function<void()> done = {});
 
-    // Captions and enabled states of the panel from the unit's existence and
-    // state.
-    void RefreshServiceButtons();
+    // Asks for the unit's state; the panel follows the answer
+    // (ShowServiceState), then done.
+    void RefreshServiceButtons(std::function<void()> done = {});
+    // Captions and enabled states of the panel from the state last read.
+    void ShowServiceState();
+    // The state is read every second while the service mode is on or the
+    // panel is shown; a plain desktop starts no systemctl.
+    void UpdatePolling();
     void chkSystem_Click();
     void cmdInstall_Click();
     void cmdStart_Click();
@@ -105,8 +119,8 @@ public:
     QLineEdit* const txtPassword;
     QPushButton* const cmdInstall;
     QPushButton* const cmdStart;
-    // Refreshes the panel every second from Form_Load on, shown or not.
-    QTimer tmrCheck;
+    // systemctl, never waited for; its reads refresh the panel.
+    ServiceController service;
     // Greets the service again, every second, twice.
     QTimer tmrHello;
     qint32 lHelloCount = 0;
@@ -124,9 +138,15 @@ public:
     // The unit was installed at the last refresh.
     bool bServiceInstalled = false;
 
+signals:
+    // The seven channels are bound and the first "HELLO" is out.
+    void linked();
+
 protected:
     // Closing the panel only hides it: the hub lives for the whole run.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // Line events (frmProcEvents.cpp).
@@ -152,12 +172,19 @@ private:
     std::optional<bool> m_callDisplayIC;
     std::optional<qint32> m_callDisplayStyle;
 
+    // Form_Load's steps after the state is read.
+    void takeServiceMode();
+    void linkUp();
     // Polls the service state, storing it in lServiceState, until it is state
-    // or 30 s of the clock have passed; no event runs meanwhile. True when it
-    // came.
-    bool WaitForServiceState(qint32 state);
+    // or 30 s of the clock have passed, then done(true when it came).
+    void WaitForServiceState(qint32 state, std::function<void(bool)> done);
     void BindAll();
-    void RestartUnreachableService();
+    void RestartUnreachableService(std::function<void()> done);
+    void pollCommandChannel(qint64 deadline, std::function<void()> done);
+    void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);
+
+    std::function<void()> m_installing;
+    std::function<void()> m_installed;
 
     std::unique_ptr<frmMAPI> m_frmMAPI;
 };

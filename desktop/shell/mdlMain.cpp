@@ -98,15 +98,24 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 mdlMain::mdlMain() = default;
 
-mdlMain::~mdlMain() = default;
+mdlMain::~mdlMain()
+{
+    // A hub that outlives the start-up calls nothing of it.
+    QObject::disconnect(m_handOver);
+    if (m_hub)
+        m_hub->InstallWhenMissing({}, {});
+}
 
 mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
 {
     const QString commandLine = arguments.join(u' ');
     if (commandLine == u"-uis") {
+        // No window here: the steps run in a loop of their own.
         frmProc hub;
         hub.Form_Load();
-        hub.UnInstallRunServ();
+        bool removed = false;
+        hub.UnInstallRunServ([&removed] { removed = true; });
+        WaitLettingEventsRun(-1, [&removed] { return removed; });
         Pause(10);
         return Outcome::Ended;
     }
@@ -144,39 +153,35 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         SpeechMissing();
         return Outcome::Ended;
     }
-    if (readSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")) == u"1"
-        && ServiceIsInstalled() != 0)
-        InstallService();
-    if (g_bExiting)
-        return Outcome::Ended;
+    // Whether the unit is missing is the hub's first read: nothing waits
+    // for systemctl here.
+    const bool installWhenMissing
+        = readSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")) == u"1";
 
-    if (!handOverStartupEvents())
+    if (unloadedWhileStarting())
         return Outcome::Ended;
+    MainWindowFrame* window = nullptr;
     if (commandLine != u"-st") {
-        LoadMainWindow(true);
+        window = &LoadMainWindow(true);
     } else if (CreateTrayIcon()->isSystemTrayAvailable()) {
-        LoadMainWindow(false);
+        window = &LoadMainWindow(false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
         say(QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
-        LoadMainWindow(false).ShowMinimized();
+        window = &LoadMainWindow(false);
+        window->ShowMinimized();
     }
+    if (installWhenMissing)
+        InstallService(*window);
+    handOverStartupEventsOnceLinked(*window);
     return Outcome::Running;
 }
 
 mdlMain::Outcome mdlMain::FirstRun()
 {
     write(QStringLiteral("MailForward\\Details"), QStringLiteral("txtMessage"), DefaultMailMessage());
-    m_startupTray = std::make_unique<frmSysTray>();
-    m_startupTray->ShowBalloonTip(g_sTrans(390), g_sProductTitle, kInformation, kBalloonMs);
-    if (!PauseUnlessExiting(50))
-        return Outcome::Ended;
-    m_startupTray->ShowBalloonTip(g_sTrans(391), g_sProductTitle, kInformation, kBalloonMs);
-    if (!PauseUnlessExiting(20))
-        return Outcome::Ended;
-    m_startupTray->ShowBalloonTip(g_sTrans(392), g_sProductTitle, kInformation, kBalloonMs);
-    if (!PauseUnlessExiting(20))
-        return Outcome::Ended;
+    // Asked before anything is shown: without speech the program ends here,
+    // and the next start is a first run again.
     if (!IsSpeechInstalled()) {
         SpeechMissing();
         return Outcome::Ended;
@@ -192,19 +197,31 @@ mdlMain::Outcome mdlMain::FirstRun()
     write(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("txtTimeOn"), QStringLiteral("16:00:00"));
     write(
         QStringLiteral("Properties\\TabLineStat"), QStringLiteral("txtTimeOff"), QStringLiteral("08:00:00"));
-    m_startupTray->ShowBalloonTip(g_sTrans(395), g_sProductTitle, kWarning, kBalloonMs);
-    if (!PauseUnlessExiting(35))
+    if (unloadedWhileStarting())
         return Outcome::Ended;
-    m_startupTray->ShowBalloonTip(
-        ReplacePlaceholder(g_sTrans(396), g_sProductTitle), g_sProductTitle, kInformation, kBalloonMs);
-    if (!PauseUnlessExiting(25))
-        return Outcome::Ended;
-    m_startupTray.reset();
-    if (!handOverStartupEvents())
-        return Outcome::Ended;
-    // A first run never starts hidden.
-    LoadMainWindow(true);
+    // A first run never starts hidden. The window comes first; the greeting
+    // runs beside it on a tray icon of its own.
+    handOverStartupEventsOnceLinked(LoadMainWindow(true));
+    m_startupTray = std::make_unique<frmSysTray>();
+    ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
+        {395, kWarning, 3500}, {396, kInformation, 2500}});
     return Outcome::Running;
+}
+
+void mdlMain::ShowBalloons(std::vector<Balloon> balloons)
+{
+    if (!m_startupTray)
+        return;
+    if (balloons.empty()) {
+        m_startupTray.reset();
+        return;
+    }
+    const Balloon next = balloons.front();
+    balloons.erase(balloons.begin());
+    m_startupTray->ShowBalloonTip(
+        ReplacePlaceholder(g_sTrans(next.entry), g_sProductTitle), g_sProductTitle, next.icon, kBalloonMs);
+    // Dropped with the tray when the program exits meanwhile.
+    RunAfter(next.shownMs, m_startupTray.get(), [this, balloons] { ShowBalloons(balloons); });
 }
 
 void mdlMain::SpeechMissing()
@@ -220,30 +237,20 @@ void mdlMain::SpeechMissing()
     m_startupTray.reset();
 }
 
-void mdlMain::InstallService()
+void mdlMain::InstallService(MainWindowFrame& window)
 {
-    m_startupTray = std::make_unique<frmSysTray>();
-    m_startupTray->ShowBalloonTip(g_sTrans(393), g_sProductTitle, kInformation, kBalloonMs);
-    Pause(20);
-    write(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc"), QStringLiteral("1"));
-    {
-        frmProc hub;
-        hub.Form_Load();
-        hub.InstallRunServ();
-    }
-    m_startupTray->ShowBalloonTip(
-        ReplacePlaceholder(g_sTrans(394), g_sProductTitle), g_sProductTitle, kInformation, kBalloonMs);
-    Pause(50);
-    m_startupTray.reset();
-}
-
-bool mdlMain::PauseUnlessExiting(qint32 tenths)
-{
-    Pause(tenths);
-    if (!g_bExiting)
-        return true;
-    m_startupTray.reset();
-    return false;
+    frmProc* hub = window.hub();
+    if (!hub)
+        return;
+    m_hub = hub;
+    hub->InstallWhenMissing(
+        [this] {
+            m_startupTray = std::make_unique<frmSysTray>();
+            m_startupTray->ShowBalloonTip(g_sTrans(393), g_sProductTitle, kInformation, kBalloonMs);
+        },
+        [this] {
+            ShowBalloons({{394, kInformation, 5000}});
+        });
 }
 
 void mdlMain::RouteSignals()
@@ -274,13 +281,23 @@ void mdlMain::stopStarting()
     QCoreApplication::exit(0);
 }
 
-bool mdlMain::handOverStartupEvents()
+bool mdlMain::unloadedWhileStarting()
 {
-    // What reached the start-up's endpoint is handled before it goes; the
-    // main window's hub takes over 307.
+    // What reached the start-up's endpoint is handled before anything loads.
     QCoreApplication::processEvents();
-    m_startupEvents.reset();
-    return !g_bExiting;
+    return g_bExiting;
+}
+
+void mdlMain::handOverStartupEventsOnceLinked(MainWindowFrame& window)
+{
+    // The hub listens on 307 once it has linked, which may wait for the
+    // service's install or restart; until then "-uia" reaches us here.
+    frmProc* hub = window.hub();
+    if (!hub || hub->bLinked) {
+        m_startupEvents.reset();
+        return;
+    }
+    m_handOver = QObject::connect(hub, &frmProc::linked, hub, [this] { m_startupEvents.reset(); });
 }
 
 void mdlMain::listenForUnloadWhileStarting()
@@ -293,7 +310,17 @@ void mdlMain::listenForUnloadWhileStarting()
         return;
     }
     QObject::connect(m_startupEvents.get(), &MessageControl::MessageArrived, [this](const QString& text) {
-        if (QStringView(text).left(text.indexOf(u'\r')) == MessageName::UnLoadMe)
+        if (QStringView(text).left(text.indexOf(u'\r')) != MessageName::UnLoadMe)
+            return;
+        MainWindowFrame* window = LoadedMainWindow();
+        if (!window) {
             stopStarting();
+            return;
+        }
+        // Loaded but not linked yet: the same exit as the hub's, unless the
+        // hub hears 307 already and takes it itself.
+        const frmProc* hub = window->hub();
+        if (!hub || !hub->udiIn.number())
+            window->ExitApp();
     });
 }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
+class MainWindowFrame;
 class MessageControl;
 class QSocketNotifier;
 class SingleInstanceLock;
 class UnixSignalRoute;
+class frmProc;
 class frmSysTray;
 
 // The translation named under Language\Select; a missing or broken one is
@@ -37,11 +42,21 @@ public:
     Outcome Main(const QStringList& arguments);
 
 private:
+    // A start-up balloon: its translation entry ("<%S>" is the product),
+    // icon, and how long it stays before the next.
+    struct Balloon {
+        int entry;
+        qint32 icon;
+        qint64 shownMs;
+    };
     Outcome FirstRun();
     void SpeechMissing();
-    void InstallService();
-    // Pause that tells whether the program is still to go on.
-    bool PauseUnlessExiting(qint32 tenths);
+    // The hub installs the unit when its first read finds none, with the
+    // start-up's balloons before and after.
+    void InstallService(MainWindowFrame& window);
+    // Shows the balloons one after another on the start-up tray icon, which
+    // goes after the last; an exit meanwhile ends them.
+    void ShowBalloons(std::vector<Balloon> balloons);
     void RouteSignals();
     void takeSignals();
     // The start-up stops at its next wait and nothing is loaded.
@@ -49,12 +64,17 @@ private:
     // Until the main window's hub listens on 307, "-uia" reaches the start-up
     // here.
     void listenForUnloadWhileStarting();
-    // Ends that listening; false when an unload came meanwhile.
-    bool handOverStartupEvents();
+    // True when an unload came before the main window loads.
+    bool unloadedWhileStarting();
+    // Ends that listening once the window's hub has linked.
+    void handOverStartupEventsOnceLinked(MainWindowFrame& window);
 
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<MessageControl> m_startupEvents;
+    // The main window's hub while it may still call back.
+    QPointer<frmProc> m_hub;
+    QMetaObject::Connection m_handOver;
 };

@@ -3,12 +3,15 @@
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -103,6 +106,66 @@ TEST(SystemctlServiceManager, RunThatNeverEndsIsKilledAtTheBound)
     EXPECT_LT(timer.elapsed(), 20000);
     // The next run is not held up by the killed one.
     EXPECT_EQ(manager.run(QStringLiteral("start"), ArgumentList({kUnit})).status, 0);
+}
+
+TEST(SystemctlServiceManager, AsynchronousRunsAnswerOnceEachFromTheEventLoop)
+{
+    FakeSystemctl fake;
+    ASSERT_TRUE(fake.isValid());
+    fake.setState(QStringLiteral("loaded"), QStringLiteral("active"));
+    fake.setExitStatus(QStringLiteral("start"), 5);
+    fake.setStderr(QStringLiteral("start"), "Failed to start RingvaleSvc.service:\n  Unit not found.\n");
+    fake.setHangs(QStringLiteral("stop"));
+    SystemctlServiceManager manager(3000);
+    QObject caller;
+    const QStringList verbs{QStringLiteral("show"), QStringLiteral("start"), QStringLiteral("stop")};
+    QList<ServiceManagerReply> replies(verbs.size());
+    QList<int> answers(verbs.size(), 0);
+    for (qsizetype i = 0; i < verbs.size(); ++i) {
+        manager.runAsync(verbs[i], ArgumentList({kUnit}), &caller, [&, i](const ServiceManagerReply& reply) {
+            replies[i] = reply;
+            ++answers[i];
+        });
+    }
+    EXPECT_EQ(answers, QList<int>(verbs.size(), 0)) << "nothing answers before the call returns";
+
+    ASSERT_TRUE(waitUntil([&] { return !answers.contains(0); }, 20000));
+    EXPECT_EQ(replies[0].status, 0);
+    EXPECT_EQ(replies[0].output, QByteArray("LoadState=loaded\nActiveState=active\n"));
+    EXPECT_EQ(replies[1].status, 5);
+    EXPECT_EQ(replies[1].error, QStringLiteral("Failed to start RingvaleSvc.service: Unit not found."));
+    EXPECT_EQ(replies[2].status, ServiceManagerError::TimedOut);
+    // The killed run's end comes later and answers nobody again.
+    EXPECT_TRUE(staysFalse([&] { return answers != QList<int>(verbs.size(), 1); }, 500));
+}
+
+TEST(SystemctlServiceManager, AsynchronousRunWithoutTheProgramSaysSo)
+{
+    const QByteArray oldPath = qgetenv("PATH");
+    QTemporaryDir empty;
+    qputenv("PATH", QFile::encodeName(empty.path()));
+    QObject caller;
+    std::optional<ServiceManagerReply> reply;
+    SystemctlServiceManager().runAsync(
+        QStringLiteral("show"), {}, &caller, [&](const ServiceManagerReply& answer) { reply = answer; });
+    qputenv("PATH", oldPath);
+    ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ(reply->status, ServiceManagerError::ProgramMissing);
+}
+
+TEST(SystemctlServiceManager, ACallerThatGoesIsNotAnsweredAndItsRunEnds)
+{
+    FakeSystemctl fake;
+    ASSERT_TRUE(fake.isValid());
+    fake.setHangs(QStringLiteral("stop"));
+    SystemctlServiceManager manager;
+    bool answered = false;
+    auto caller = std::make_unique<QObject>();
+    manager.runAsync(QStringLiteral("stop"), ArgumentList({kUnit}), caller.get(),
+        [&](const ServiceManagerReply&) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return !fake.calls().isEmpty(); }));
+    caller.reset();
+    EXPECT_TRUE(staysFalse([&] { return answered; }, 300));
 }
 
 TEST(ScriptedServiceManager, AnswersFromItsScriptAndStampsEachRequest)

@@ -68,6 +68,11 @@ void FakeSystemctl::setHangs(const QString& verb)
     write(QStringLiteral("hang-") + verb, {});
 }
 
+void FakeSystemctl::setDelay(int ms)
+{
+    write(QStringLiteral("delay"), QByteArray::number(ms / 1000.0, 'f', 3));
+}
+
 QList<QStringList> FakeSystemctl::calls() const
 {
     QList<QStringList> list;

@@ -30,6 +30,8 @@ public:
     void setStderr(const QString& verb, const QByteArray& text);
     // The verb never ends.
     void setHangs(const QString& verb);
+    // Every run takes this long before it answers.
+    void setDelay(int ms);
 
     // The argument lists of every run so far, in order.
     QList<QStringList> calls() const;

@@ -418,6 +418,7 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
             window->reject();
         });
         window->cmdCancel->click();
+        ASSERT_TRUE(waitUntil([&] { return window->Unloaded(); }));
         EXPECT_EQ(enabledInPause, (QList<bool>{false, false, false, false}));
         EXPECT_TRUE(properties.cmdOK->isEnabled());
         EXPECT_TRUE(properties.cmdCancel->isEnabled());

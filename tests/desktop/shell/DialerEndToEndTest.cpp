@@ -69,6 +69,7 @@ protected:
         launcher = recording.get();
         hub->launcher = std::move(recording);
         hub->Form_Load();
+        ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
         ASSERT_EQ(launcher->started().size(), 1);
         ASSERT_EQ(hub->udiIn.number(), ChannelNumber::EventChannel);
     }

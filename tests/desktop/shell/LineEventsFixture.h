@@ -15,6 +15,7 @@
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QLabel>
 
@@ -55,6 +56,8 @@ protected:
         window = dynamic_cast<frmMain*>(&LoadMainWindow(false));
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->hub(), nullptr);
+        // It links once the service's state is read.
+        ASSERT_TRUE(waitUntil([&] { return hub().bLinked; }));
         // The load's greetings are not what these tests count.
         hub().tmrHello.stop();
         hub().lHelloCount = 0;

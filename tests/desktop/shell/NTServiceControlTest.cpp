@@ -1,5 +1,6 @@
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/ShellGlobals.h"
+#include "tests/desktop/shell/ServiceCalls.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/QtPrinters.h"
@@ -15,6 +16,8 @@
 #include <vector>
 
 namespace {
+
+using namespace ServiceCalls;
 
 class NTServiceControlTest : public ::testing::Test {
 protected:

@@ -63,7 +63,6 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         g_bExiting = false;
         frmProc proc;
         proc.Form_Load();
-        proc.tmrCheck.stop();
         g_sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;

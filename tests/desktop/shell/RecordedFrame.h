@@ -1,7 +1,9 @@
 #pragma once
 
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
+#include "platform/ProgramLauncher.h"
 
 #include <QStringList>
 
@@ -29,7 +31,13 @@ public:
             m_tray = std::make_unique<frmSysTray>();
             m_owner.log << (shown ? QStringLiteral("load shown") : QStringLiteral("load hidden"));
             m_visible = shown;
+            if (m_owner.withHub) {
+                m_hub = std::make_unique<frmProc>();
+                m_hub->launcher = std::make_unique<NoLaunches>();
+                m_hub->Form_Load();
+            }
         }
+        frmProc* hub() const override { return m_hub.get(); }
         void ShowWindow() override
         {
             m_visible = true;
@@ -68,8 +76,13 @@ public:
         }
 
     private:
+        // The hub's plain start of the service, not made.
+        struct NoLaunches final : ProgramLauncher {
+            LaunchResult Start(const QString&, const QStringList&, WindowStyle) override { return {}; }
+        };
         RecordedFrames& m_owner;
         std::unique_ptr<frmSysTray> m_tray;
+        std::unique_ptr<frmProc> m_hub;
         bool m_visible = false;
     };
 
@@ -87,4 +100,6 @@ public:
 
     Frame* window = nullptr;
     QStringList log;
+    // The frames load a real hub (frmProc) that starts no program.
+    bool withHub = false;
 };

@@ -4,6 +4,7 @@
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/ShellGlobals.h"
 #include "platform/MessageControl.h"
+#include "tests/desktop/shell/ServiceCalls.h"
 #include "tests/desktop/shell/UnitFileReader.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/NotifySocket.h"
@@ -21,6 +22,8 @@
 #include <csignal>
 
 namespace {
+
+using namespace ServiceCalls;
 
 QByteArray readFile(const QString& path)
 {

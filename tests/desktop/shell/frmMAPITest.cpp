@@ -152,6 +152,8 @@ TEST_F(frmMAPITest, AMissingOrSilentPostrunCostsAMailTwoHandOversNotTheQueue)
     form.SendByQ(u"ann@example.com"_s, u"Lost"_s, u"B"_s, QString());
     form.SendByQ(u"bob@example.com"_s, u"Kept"_s, u"B"_s, QString());
     EXPECT_EQ(launches->started().size(), 2);
+    // The first try, a second after the start, finds nobody.
+    ASSERT_TRUE(waitUntil([&] { return clock.elapsedMs() >= start + 1000; }));
     TestPostrun postrun;
     postrun.bind();
     clock.advance(3000); // not yet 5 s since the try

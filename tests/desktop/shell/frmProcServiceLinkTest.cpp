@@ -74,6 +74,13 @@ protected:
         return hub;
     }
 
+    // Form_Load reads the service's state first: linked() follows.
+    static void load(frmProc& hub)
+    {
+        hub.Form_Load();
+        ASSERT_TRUE(waitUntil([&] { return hub.bLinked; }));
+    }
+
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
@@ -90,7 +97,7 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     frmProc hub;
     hub.launcher = std::make_unique<DetachedLauncher>();
     hub.sServiceProgram = argsRecorderPath();
-    hub.Form_Load();
+    ASSERT_NO_FATAL_FAILURE(load(hub));
     qunsetenv("ARGS_RECORDER_OUT");
     std::optional<RecordedLaunch> launch;
     ASSERT_TRUE(waitUntil([&] { return (launch = readRecordedLaunch(record)).has_value(); }));
@@ -106,7 +113,7 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
 TEST_F(frmProcServiceLink, ThePlainStartIsTheServiceProgramBesideTheDesktop)
 {
     auto hub = makeHub();
-    hub->Form_Load();
+    ASSERT_NO_FATAL_FAILURE(load(*hub));
     EXPECT_EQ(launcher->starts, QStringList{g_sAppFolder + u"RingvaleSvc -gc"_s});
 }
 
@@ -115,7 +122,7 @@ TEST_F(frmProcServiceLink, TheServiceIsGreetedThreeTimesASecondApart)
     ChannelListener service(env, {u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto hub = makeHub();
-    hub->Form_Load();
+    ASSERT_NO_FATAL_FAILURE(load(*hub));
     EXPECT_EQ(service.waitForLines(3, testTimeout(5000)), QList<QByteArray>(3, "308 HELLO"));
     ASSERT_TRUE(waitUntil([&] { return !hub->tmrHello.isActive(); }));
     EXPECT_EQ(hub->lHelloCount, 0);
@@ -125,7 +132,7 @@ TEST_F(frmProcServiceLink, TheServiceIsGreetedThreeTimesASecondApart)
 TEST_F(frmProcServiceLink, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdTick)
 {
     auto hub = makeHub(); // nobody on 308
-    hub->Form_Load();
+    ASSERT_NO_FATAL_FAILURE(load(*hub));
     hub->tmrHello.stop();
     hub->tmrHello.start(); // the ticks below are the test's
     hub->tmrHello.setInterval(3600 * 1000);
@@ -141,7 +148,7 @@ TEST_F(frmProcServiceLink, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdT
 TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
 {
     auto hub = makeHub();
-    hub->Form_Load();
+    ASSERT_NO_FATAL_FAILURE(load(*hub));
     frmProc second; // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
@@ -165,7 +172,8 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
     EXPECT_FALSE(hub.udiIn.number().has_value());
     EXPECT_FALSE(hub.udiProc.number().has_value());
     EXPECT_TRUE(launcher->starts.isEmpty());
-    EXPECT_TRUE(hub.tmrCheck.isActive());
+    EXPECT_FALSE(hub.service.isPolling());
+    EXPECT_TRUE(hub.service.isIdle()) << "no systemctl without a main window";
     EXPECT_FALSE(hub.tmrHello.isActive());
     // The "-uia" request goes out on 307.
     hub.UnLoadApp();
@@ -210,8 +218,8 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     const QString before = general.getString(u"ChkRunAsProc"_s);
     auto hub = makeHub();
     const qint64 start = clock.elapsedMs();
-    hub->Form_Load();
-    hub->tmrCheck.stop();
+    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    hub->service.SetPolling(false);
 
     QStringList verbs;
     qint64 stopAt = -1, startAt = -1;

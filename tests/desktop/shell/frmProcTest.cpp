@@ -8,6 +8,7 @@
 #include "tests/support/QtPrinters.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -45,11 +46,35 @@ protected:
         ASSERT_TRUE(general.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("0")));
         g_bServiceMode = false;
         form.Form_Load();
-        // Tests refresh when they want to; a tick in between would add requests.
-        form.tmrCheck.stop();
         g_sAppFolder = TestEnvironment::binary(QString());
-        form.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        {
+            // Answers the read made as the panel is shown.
+            ScriptedServiceManager shown;
+            const ServiceManagerOverride use(shown);
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            // Tests refresh when they want to; a tick in between would add requests.
+            form.service.SetPolling(false);
+            settle();
+        }
+    }
+
+    // Until every systemctl asked for has answered.
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([&] { return form.service.isIdle(); }));
+    }
+    void installRunServ()
+    {
+        bool done = false;
+        form.InstallRunServ([&done] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    }
+    void unInstallRunServ()
+    {
+        bool done = false;
+        form.UnInstallRunServ([&done] { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     void TearDown() override
     {
@@ -157,6 +182,7 @@ TEST_P(RefreshTable, ButtonsFollowTheUnit)
     form.lServiceState = -1;
 
     form.RefreshServiceButtons();
+    settle();
 
     EXPECT_EQ(form.bServiceInstalled, row.installed);
     EXPECT_EQ(form.cmdInstall->text(), QString::fromLatin1(row.installCaption));
@@ -214,9 +240,11 @@ TEST_F(frmProcTest, ButtonsActOnTheServiceAndNeverSwitchServiceMode)
             form.chkSystem_Click();
             form.txtPassword->setText(QStringLiteral("pw"));
             form.RefreshServiceButtons();
+            settle();
             manager.clearRequests();
 
             QTest::mouseClick(row.install ? form.cmdInstall : form.cmdStart, Qt::LeftButton);
+            settle();
 
             QStringList verbs = manager.verbs();
             verbs.removeAll(QStringLiteral("show"));
@@ -238,12 +266,14 @@ TEST_F(frmProcTest, InstallButtonShowsTheComposedAccountAndClearsThePassword)
     form.txtAccount->setText(QStringLiteral("DOM\\bob"));
     form.txtPassword->setText(QStringLiteral("pw"));
     QTest::mouseClick(form.cmdInstall, Qt::LeftButton);
+    settle();
     EXPECT_EQ(form.txtAccount->text(), QStringLiteral("DOM\\bob"));
     EXPECT_EQ(form.txtPassword->text(), QString());
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
 
     form.txtAccount->setText(DesktopUserLogin());
     QTest::mouseClick(form.cmdInstall, Qt::LeftButton);
+    settle();
     EXPECT_EQ(form.txtAccount->text(), QStringLiteral(".\\") + DesktopUserLogin());
     EXPECT_TRUE(QFileInfo::exists(ServiceUnitPath()));
 }
@@ -256,9 +286,9 @@ TEST_F(frmProcTest, InstallRunServInstallsWaitsStartsAndSwitchesServiceModeOn)
     fake.setStateAfter(QStringLiteral("start"), kLoaded, QStringLiteral("active"));
     form.txtPassword->setText(QStringLiteral("pw"));
 
-    form.InstallRunServ();
+    installRunServ();
 
-    EXPECT_EQ(fake.calls(), (QList<QStringList>{kShow, kReload, kEnable, kShow, kStart, kShow, kShow}));
+    EXPECT_EQ(fake.calls(), (QList<QStringList>{kShow, kReload, kEnable, kShow, kStart, kShow}));
     EXPECT_TRUE(QFileInfo::exists(ServiceUnitPath()));
     EXPECT_EQ(form.txtPassword->text(), QString());
     EXPECT_EQ(form.lServiceState, 4);
@@ -275,9 +305,9 @@ TEST_F(frmProcTest, InstallRunServWithTheUnitThereStartsItAfterThreeSecondsWitho
     manager.setStateAfter(QStringLiteral("start"), kLoaded, QStringLiteral("active"));
     form.txtPassword->setText(QStringLiteral("pw"));
 
-    form.InstallRunServ();
+    installRunServ();
 
-    EXPECT_EQ(manager.verbs(), ArgumentList({"show", "start", "show", "show"}));
+    EXPECT_EQ(manager.verbs(), ArgumentList({"show", "start", "show"}));
     EXPECT_EQ(manager.requests().at(1).atMs, 3000);
     EXPECT_EQ(form.txtPassword->text(), QStringLiteral("pw"));
     EXPECT_EQ(readUnitFileText(), QByteArray("[Service]\n"));
@@ -290,7 +320,7 @@ TEST_F(frmProcTest, InstallRunServGoesOnWhenTheStateNeverComes)
     ServiceManagerOverride use(manager);
     manager.setStateAfter(QStringLiteral("daemon-reload"), kLoaded, QStringLiteral("deactivating"));
 
-    form.InstallRunServ();
+    installRunServ();
 
     const QStringList verbs = manager.verbs();
     const qsizetype start = verbs.indexOf(QStringLiteral("start"));
@@ -312,7 +342,7 @@ TEST_F(frmProcTest, InstallRunServThatInstallsNothingLeavesServiceModeOffAndSays
     manager.setResult(QStringLiteral("start"), 5, QStringLiteral("Unit RingvaleSvc.service not found."));
 
     ::testing::internal::CaptureStderr();
-    form.InstallRunServ();
+    installRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(g_bServiceMode);
@@ -330,7 +360,7 @@ TEST_F(frmProcTest, InstallRunServWhoseEnableFailsSaysSoThoughTheUnitRuns)
         QStringLiteral("enable"), 1, QStringLiteral("Failed to enable unit: Read-only file system"));
 
     ::testing::internal::CaptureStderr();
-    form.InstallRunServ();
+    installRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(g_bServiceMode);
@@ -347,7 +377,7 @@ TEST_F(frmProcTest, InstallRunServWithARefusedAccountWritesNothing)
     form.txtAccount->setText(QStringLiteral("DOM\\bob"));
 
     ::testing::internal::CaptureStderr();
-    form.InstallRunServ();
+    installRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
@@ -366,7 +396,7 @@ TEST_F(frmProcTest, UnInstallRunServOfAStoppedServiceRemovesItAndSwitchesService
         QStringLiteral("daemon-reload"), QStringLiteral("not-found"), QStringLiteral("inactive"));
     g_bServiceMode = true;
 
-    form.UnInstallRunServ();
+    unInstallRunServ();
 
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kStop, kShow, kStop, kDisable, kReload, kShow, kShow}));
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
@@ -382,7 +412,7 @@ TEST_F(frmProcTest, UnInstallRunServWithNoServiceWaitsForNothing)
     fake.setExitStatus(QStringLiteral("disable"), 1);
     g_bServiceMode = true;
 
-    form.UnInstallRunServ();
+    unInstallRunServ();
 
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kStop, kStop, kDisable, kShow}));
     EXPECT_FALSE(g_bServiceMode);
@@ -399,7 +429,7 @@ TEST_F(frmProcTest, UnInstallRunServThatCannotRemoveKeepsServiceModeAndSaysWhy)
     g_bServiceMode = true;
 
     ::testing::internal::CaptureStderr();
-    form.UnInstallRunServ();
+    unInstallRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(g_bServiceMode);
@@ -407,23 +437,29 @@ TEST_F(frmProcTest, UnInstallRunServThatCannotRemoveKeepsServiceModeAndSaysWhy)
     EXPECT_EQ(said, "RingvaleSvc.service was not removed: Failed to disable unit: Access denied\n");
 }
 
-TEST_F(frmProcTest, ClosingThePanelOnlyHidesIt)
+TEST_F(frmProcTest, ClosingThePanelOnlyHidesItAndAPlainDesktopStopsAsking)
 {
-    form.tmrCheck.start();
+    form.UpdatePolling();
+    EXPECT_TRUE(form.service.isPolling()) << "a panel on screen follows the unit";
     form.close();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_TRUE(form.tmrCheck.isActive());
+    EXPECT_FALSE(form.service.isPolling());
+    g_bServiceMode = true;
+    form.UpdatePolling();
+    EXPECT_TRUE(form.service.isPolling());
 }
 
-TEST_F(frmProcTest, CheckTimerRefreshesEverySecondWhileHidden)
+TEST_F(frmProcTest, InServiceModeTheStateIsReadEverySecondWhileHidden)
 {
     ScriptedServiceManager manager;
     ServiceManagerOverride use(manager);
     manager.setState(kLoaded, QStringLiteral("active"));
     form.hide();
-    form.tmrCheck.start();
-    EXPECT_EQ(form.tmrCheck.interval(), 1000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form.cmdStart->text() == u"Stop Service"; }, 5000));
+    g_bServiceMode = true;
+    form.UpdatePolling();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.cmdStart->text() == u"Stop Service"; }, testTimeout(5000)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.verbs().size() >= 2; }, testTimeout(5000)));
+    EXPECT_EQ(manager.verbs().filter(QStringLiteral("show")), manager.verbs());
 }
 
 TEST_F(frmProcTest, ScreenshotsOfThePanelsThreeLooks)
@@ -442,6 +478,7 @@ TEST_F(frmProcTest, ScreenshotsOfThePanelsThreeLooks)
         if (look.activeState)
             manager.setState(kLoaded, QString::fromLatin1(look.activeState));
         form.RefreshServiceButtons();
+        settle();
         EXPECT_EQ(form.cmdStart->text(), QString::fromLatin1(look.startCaption)) << look.name;
         const QString path = folder + QStringLiteral("/service-manager-") + QString::fromLatin1(look.name)
             + QStringLiteral(".png");

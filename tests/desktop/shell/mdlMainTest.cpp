@@ -6,6 +6,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ShellGlobals.h"
+#include "desktop/shell/frmProc.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -13,11 +14,13 @@
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +238,10 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
     const mdlMain::Outcome outcome = start.Main({u"-st"_s});
     qunsetenv("RINGVALE_AUDIO_SINK");
     EXPECT_EQ(outcome, mdlMain::Outcome::Running);
+    // The window first, before any time has passed; the greeting beside it.
+    EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    ASSERT_TRUE(waitUntil([&] { return trays.made == 2 && trays.last == nullptr; }));
 
     EXPECT_EQ(trays.balloons(),
         (QStringList{u"balloon 1 30000 Ringvale 1.1|#390"_s, u"balloon 1 30000 Ringvale 1.1|#391"_s,
@@ -242,8 +249,8 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
             u"balloon 1 30000 Ringvale 1.1|#396 Ringvale 1.1"_s}));
     EXPECT_EQ(balloonTimes, (QList<qint64>{0, 5000, 7000, 9000, 12500}));
     EXPECT_GE(clock.elapsedMs(), 15000);
-    // The mail message before the greeting; the rest once speech is known.
-    EXPECT_EQ(writtenAtBalloon, (QStringList{u"1 0 0"_s, u"1 0 0"_s, u"1 0 0"_s, u"1 1 1"_s, u"1 1 1"_s}));
+    // Every default is written before the window reads them.
+    EXPECT_EQ(writtenAtBalloon, QStringList(5, u"1 1 1"_s));
     EXPECT_EQ(setting(u"MailForward\\Details"_s, u"txtMessage"_s), DefaultMailMessage());
     EXPECT_EQ(DefaultMailMessage().count(u"\r\n"_s), 7);
     EXPECT_TRUE(DefaultMailMessage().endsWith(u"Contact : <CONTACT>\r\n"_s));
@@ -252,9 +259,8 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
     EXPECT_EQ(setting(u"Properties\\TabLineStat"_s, u"txtTimeOn"_s), u"16:00:00"_s);
     EXPECT_EQ(setting(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s), u"08:00:00"_s);
     EXPECT_FALSE(hasSetting(u"Events\\TabInCommingCall"_s, u"cmbCallDisplayStyleIncomming"_s));
-    // Its own icon came and went before the window, which is shown.
+    // Its own icon went after the last balloon; the window's stays.
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
-    EXPECT_EQ(trays.made, 2);
 }
 
 TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
@@ -290,24 +296,41 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     EXPECT_FALSE(hasSetting(u"Properties\\TabDevices"_s, u"cmbSoundDev"_s));
     EXPECT_FALSE(hasSetting(u"Properties\\TabLineStat"_s, u"txtTimeOn"_s));
     EXPECT_TRUE(frames.log.isEmpty());
-    EXPECT_EQ(trays.balloons().size(), 3);
-    EXPECT_EQ(trays.all.last(), u"hide"_s); // its own icon is gone
+    // Known before anything is shown: no greeting for a program that ends.
+    EXPECT_TRUE(trays.all.isEmpty());
 }
 
-TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheWindow)
+TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWindowShownAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun(u"1"_s));
     manager.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
+    frames.withHub = true;
     mdlMain start;
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
+    EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
+    EXPECT_EQ(clock.elapsedMs(), 0);
+    frmProc* hub = frames.window->hub();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+    ASSERT_TRUE(waitUntil([&] { return trays.balloons().size() == 2 && trays.last == nullptr; }));
     EXPECT_EQ(trays.balloons(),
         (QStringList{
             u"balloon 1 30000 Ringvale 1.1|#393"_s, u"balloon 1 30000 Ringvale 1.1|#394 Ringvale 1.1"_s}));
-    EXPECT_TRUE(manager.verbs().contains(u"start"_s)) << manager.verbs().join(u' ').toStdString();
+    // 2 s after the first balloon the install, 3 s later the start; the
+    // second balloon once it is done, and 5 s after it the icon goes.
+    ASSERT_EQ(balloonTimes.size(), 2);
+    EXPECT_EQ(balloonTimes[0], 0);
+    EXPECT_GE(balloonTimes[1], 5000);
+    const QStringList verbs = manager.verbs();
+    EXPECT_EQ(verbs.mid(0, 4), (QStringList{u"show"_s, u"show"_s, u"daemon-reload"_s, u"enable"_s}))
+        << verbs.join(u' ').toStdString();
+    EXPECT_TRUE(verbs.contains(u"start"_s)) << verbs.join(u' ').toStdString();
     EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
     EXPECT_EQ(setting(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1"_s);
-    EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
+    EXPECT_TRUE(g_bServiceMode);
+    // Linked after the install: in service mode it polls, and started no plain copy.
+    EXPECT_TRUE(hub->service.isPolling());
 }
 
 TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
@@ -326,11 +349,18 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         manager.setState(QString::fromLatin1(c.loadState), u"inactive"_s);
         manager.clearRequests();
         trays.all.clear();
+        frames.withHub = true;
         {
             mdlMain start;
-            EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
+            ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
+            frmProc* hub = frames.window->hub();
+            ASSERT_NE(hub, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
             UnloadMainWindow();
         }
+        // Postrun's start forks on a worker; until its exec the child holds
+        // the instance lock too, and the next start would find it taken.
+        QThreadPool::globalInstance()->waitForDone();
         EXPECT_TRUE(trays.balloons().filter(u"#393"_s).isEmpty());
         EXPECT_FALSE(manager.verbs().contains(u"daemon-reload"_s));
         EXPECT_FALSE(manager.verbs().contains(u"start"_s));

@@ -1,0 +1,143 @@
+#include "common/RegistryRoutines.h"
+#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/Translation.h"
+#include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/ShellGlobals.h"
+#include "desktop/shell/frmProc.h"
+#include "desktop/shell/mdlMain.h"
+#include "tests/desktop/shell/RecordingTray.h"
+#include "tests/e2e/LiveLine.h"
+#include "tests/support/FakeSystemctl.h"
+#include "tests/support/GuiStallProbe.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The real start-up (mdlMain), main window and hub over the real service on
+// the simulated line, with a stand-in systemctl that can be slow: the GUI
+// thread must never wait for it.
+class GuiNeverWaits : public LiveLine {
+protected:
+    void SetUp() override
+    {
+        LiveLine::SetUp();
+        ASSERT_TRUE(fake.isValid());
+        g_bServiceMode = false;
+        g_bExiting = false;
+        g_lLineStatusCount = 0;
+        set(QString(), u"First"_s, u"0"_s);
+    }
+    void TearDown() override
+    {
+        UnloadMainWindow();
+        startup.reset();
+        ResetTranslation();
+        LiveLine::TearDown();
+        g_bStartingUp = false;
+        g_bServiceMode = false;
+        g_bExiting = false;
+        g_bMainHidden = false;
+    }
+
+    // The start-up, shown; the hub the window loaded.
+    frmProc* startDesktop()
+    {
+        startup = std::make_unique<mdlMain>();
+        if (startup->Main({}) != mdlMain::Outcome::Running)
+            return nullptr;
+        MainWindowFrame* window = LoadedMainWindow();
+        if (!window || !window->IsWindowVisible())
+            return nullptr;
+        return window->hub();
+    }
+    bool called(const QString& verb) const
+    {
+        const QList<QStringList> calls = fake.calls();
+        return std::any_of(
+            calls.begin(), calls.end(), [&](const QStringList& call) { return call.contains(verb); });
+    }
+
+    FakeSystemctl fake;
+    RecordingTrays trays;
+    std::unique_ptr<mdlMain> startup;
+};
+
+} // namespace
+
+TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
+{
+    ASSERT_NO_FATAL_FAILURE(LiveLine::start());
+    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"1"_s);
+    fake.setState(u"loaded"_s, u"active"_s);
+    fake.setDelay(2000);
+
+    frmProc* hub = startDesktop();
+    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    GuiStallProbe probe;
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000))
+        << "linked " << hub->bLinked;
+    probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
+
+    EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
+    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_FALSE(called(u"start"_s)) << "a reachable service is left running";
+}
+
+TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
+{
+    ASSERT_NO_FATAL_FAILURE(LiveLine::start());
+    // Due, but missing: the start-up installs it.
+    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"1"_s);
+    fake.setState(u"not-found"_s, u"inactive"_s);
+    fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
+    fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
+    fake.setDelay(2000);
+    TestClock clock;
+
+    frmProc* hub = startDesktop();
+    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    EXPECT_EQ(clock.elapsedMs(), 0) << "no wait came before the window";
+    GuiStallProbe probe;
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 60000));
+    probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
+
+    EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
+    EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
+    EXPECT_TRUE(called(u"enable"_s));
+    EXPECT_TRUE(called(u"start"_s));
+    EXPECT_TRUE(g_bServiceMode);
+    // Before the install and after it, beside the window.
+    EXPECT_EQ(trays.balloons().size(), 2) << trays.balloons().join(u'\n').toStdString();
+}
+
+TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
+{
+    ASSERT_NO_FATAL_FAILURE(LiveLine::start());
+    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
+
+    frmProc* hub = startDesktop();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000));
+    // The start-up's own questions: is a unit running, can one run here.
+    ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
+    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(hub->service.isPolling());
+    fake.clearCalls();
+
+    // Three of the old once-a-second refreshes would have come by now.
+    EXPECT_TRUE(staysFalse([&] { return !fake.calls().isEmpty(); }, 3500))
+        << fake.calls().size() << " runs, the first: " << fake.calls().value(0).join(u' ').toStdString();
+}
