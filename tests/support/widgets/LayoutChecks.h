@@ -8,7 +8,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWidget>
 
 // Checks of a window built with layouts: its controls stay inside it and
@@ -100,11 +103,29 @@ inline QStringList cut(QWidget* window)
         const auto* button = qobject_cast<const QAbstractButton*>(w);
         if ((!label || label->text().isEmpty()) && (!button || button->text().isEmpty()))
             continue;
-        const QSize need = label && label->wordWrap()
-            ? QSize(0, label->heightForWidth(label->width()))
-            : w->sizeHint();
-        if (need.width() > w->width() + 1 || need.height() > w->height() + 1)
-            faults << nameOf(w);
+        QSize need
+            = label && label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : w->sizeHint();
+        QSize has = w->size();
+        if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+            // Its size hint has a floor of its own; what matters is whether
+            // the caption fits the room the style leaves for it.
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            has = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).size();
+            need = push->fontMetrics().size(Qt::TextShowMnemonic, push->text());
+            if (!push->icon().isNull())
+                need.rwidth() += push->iconSize().width() + 4;
+        }
+        if (need.width() > has.width() + 1 || need.height() > has.height() + 1)
+            faults << QStringLiteral("%1 needs %2x%3, has %4x%5")
+                          .arg(nameOf(w))
+                          .arg(need.width())
+                          .arg(need.height())
+                          .arg(has.width())
+                          .arg(has.height());
     }
     return faults;
 }
