@@ -8,4 +8,5 @@ class QWidget;
 // the platform's order and mirror with the window under a right-to-left
 // translation. The buttons keep their names, captions and slots; the box only
 // places them. cancel and help may be null.
-QDialogButtonBox* DialogButtons(QWidget* parent, QPushButton* ok, QPushButton* cancel, QPushButton* help = nullptr);
+QDialogButtonBox* DialogButtons(
+    QWidget* parent, QPushButton* ok, QPushButton* cancel, QPushButton* help = nullptr);
