@@ -1,4 +1,5 @@
 #include "desktop/calls/frmDialer.h"
+#include "desktop/calls/frmLog.h"
 
 #include "desktop/foundation/HubLink.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QLayout>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
@@ -100,6 +102,62 @@ TEST_F(frmDialerLayoutTest, TextsHalfAsLongAgainAreNotCut)
     EXPECT_EQ(LayoutChecks::cut(&f), QStringList());
     EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
     EXPECT_TRUE(WidgetShots::save(&f, u"layout-dialer-long.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// The journal viewer, in the same three translations.
+class frmLogLayoutTest : public frmDialerLayoutTest {
+protected:
+    frmLog& openLog(QSize size = {})
+    {
+        log = std::make_unique<frmLog>();
+        if (size.isValid())
+            log->resize(size);
+        log->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(log.get()));
+        log->layout()->activate();
+        return *log;
+    }
+    void TearDown() override
+    {
+        log.reset();
+        frmDialerLayoutTest::TearDown();
+    }
+
+    std::unique_ptr<frmLog> log;
+};
+
+TEST_F(frmLogLayoutTest, StartsAtItsDrawnSizeAndMirrorsAsAWhole)
+{
+    useEnglish(u"LTR"_s, false);
+    frmLog& ltr = openLog();
+    EXPECT_EQ(ltr.size(), QSize(640, 440));
+    EXPECT_EQ(LayoutChecks::misplaced(&ltr), QStringList());
+    EXPECT_TRUE(WidgetShots::save(&ltr, u"layout-log-en.png"_s));
+    const QSize size = ltr.size();
+    const QRect files = ltr.List1->geometry();
+    const QRect remove = LayoutChecks::inWindow(ltr.cmdDelete);
+    log.reset();
+
+    useEnglish(u"RTL"_s, false);
+    frmLog& rtl = openLog(size);
+    ASSERT_EQ(rtl.size(), size);
+    EXPECT_NEAR(rtl.List1->x(), LayoutChecks::mirroredX(files, size.width()), 2);
+    EXPECT_NEAR(LayoutChecks::inWindow(rtl.cmdDelete).x(), LayoutChecks::mirroredX(remove, size.width()), 2);
+    EXPECT_EQ(LayoutChecks::misplaced(&rtl), QStringList());
+    EXPECT_TRUE(WidgetShots::save(&rtl, u"layout-log-rtl.png"_s));
+}
+
+TEST_F(frmLogLayoutTest, TextsHalfAsLongAgainAreNotCut)
+{
+    useEnglish(u"LTR"_s, true);
+    frmLog& f = openLog();
+    EXPECT_EQ(LayoutChecks::cut(&f), QStringList());
+    EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
+    EXPECT_TRUE(WidgetShots::save(&f, u"layout-log-long.png"_s));
 }
 
 } // namespace
