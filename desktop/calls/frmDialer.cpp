@@ -16,12 +16,15 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QValidator>
 
 #include <cstdio>
@@ -104,52 +107,69 @@ std::optional<QStringList> readNumbers()
 
 } // namespace
 
+namespace {
+
+// The lamp stands over the trailing end of its button, where it was drawn.
+QLayout* withLamp(QPushButton* button, QWidget* lamp)
+{
+    auto* cell = new QGridLayout;
+    cell->setContentsMargins(0, 0, 0, 0);
+    cell->addWidget(button, 0, 0);
+    auto* lampRow = new QHBoxLayout;
+    lampRow->addStretch(1);
+    lampRow->addWidget(lamp, 0, Qt::AlignVCenter);
+    // A spacer, not a margin, so that it mirrors with the row.
+    lampRow->addSpacing(px(240));
+    cell->addLayout(lampRow, 0, 0);
+    return cell;
+}
+
+} // namespace
+
 frmDialer::frmDialer(QWidget* owner)
     : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmDialer"));
     RegisterLoadedForm(this);
-    setWindowFlags(
-        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     if (g_bRTL())
         setLayoutDirection(Qt::RightToLeft);
-    setFixedSize(px(2910), px(3930) + 22);
 
     cmbCallNumber = named(new QComboBox(this), "cmbCallNumber");
     cmbCallNumber->setEditable(true);
     cmbCallNumber->setInsertPolicy(QComboBox::NoInsert);
     cmbCallNumber->lineEdit()->setValidator(new NumberValidator(cmbCallNumber));
-    cmbCallNumber->setGeometry(px(120), px(120), px(2655), 24);
+    cmbCallNumber->setMinimumHeight(24);
 
     const char* names[] = {"cmd1", "cmd2", "cmd3", "cmd4", "cmd5", "cmd6", "cmd7", "cmd8", "cmd9",
         "cmdAsterisk", "cmd0", "cmdLadder"};
     const QString keys = QStringLiteral("123456789*0#");
-    const int lefts[] = {240, 1080, 1920};
-    const int tops[] = {600, 1080, 1560, 2040};
+    auto* keypad = new QGridLayout;
+    keypad->setSpacing(px(105));
     for (int k = 0; k < 12; ++k) {
         const QChar key = keys.at(k);
         auto* button = named(new QPushButton(QString(key), this), names[k]);
-        button->setGeometry(px(lefts[k % 3]), px(tops[k / 3]), px(735), px(375));
+        button->setMinimumSize(px(735), px(375));
+        keypad->addWidget(button, k / 3, k % 3);
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, key] { Keypad_Click(key); });
     }
     cndSend = named(new QPushButton(this), "cndSend");
-    cndSend->setGeometry(px(240), px(2520), px(2415), px(375));
     cmdEnd = named(new QPushButton(this), "cmdEnd");
-    cmdEnd->setGeometry(px(240), px(3000), px(2415), px(375));
     cmdRecCall = named(new QPushButton(this), "cmdRecCall");
-    cmdRecCall->setGeometry(cmdEnd->geometry());
     cmdRecCall->hide();
-    for (QPushButton* button : {cndSend, cmdEnd, cmdRecCall})
+    for (QPushButton* button : {cndSend, cmdEnd, cmdRecCall}) {
         button->setAutoDefault(false);
+        button->setMinimumHeight(px(375));
+    }
     Picture1 = named(new QWidget(this), "Picture1");
-    Picture1->setGeometry(px(2280), px(2640), px(135), px(135));
+    Picture1->setFixedSize(px(135), px(135));
     Picture1->setStyleSheet(QStringLiteral("background-color: rgb(0, 255, 0);"));
     Picture1->setAttribute(Qt::WA_StyledBackground);
     Picture1->setCursor(Qt::PointingHandCursor);
     Picture1->installEventFilter(this);
     Picture2 = named(new QWidget(this), "Picture2");
-    Picture2->setGeometry(px(2280), px(3120), px(135), px(135));
+    Picture2->setFixedSize(px(135), px(135));
     Picture2->setStyleSheet(QStringLiteral("background-color: rgb(192, 64, 0);"));
     Picture2->setAttribute(Qt::WA_StyledBackground);
     Picture1->raise();
@@ -160,9 +180,9 @@ frmDialer::frmDialer(QWidget* owner)
 
     vbalStatusBar1 = named(new QStatusBar(this), "vbalStatusBar1");
     vbalStatusBar1->setSizeGripEnabled(false);
-    vbalStatusBar1->setGeometry(0, height() - 22, width(), 22);
     panel1 = named(new QLabel(vbalStatusBar1), "panel1");
     vbalStatusBar1->addWidget(panel1, 1);
+    layOut(keypad);
 
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &frmDialer::Timer1_Timer);
@@ -355,4 +375,28 @@ bool frmDialer::eventFilter(QObject* watched, QEvent* event)
     if (watched == Picture1 && event->type() == QEvent::MouseButtonRelease && Picture1->isEnabled())
         cmdRecCall_Click();
     return QDialog::eventFilter(watched, event);
+}
+
+void frmDialer::layOut(QGridLayout* keypad)
+{
+    auto* buttons = new QVBoxLayout;
+    buttons->setContentsMargins(px(120), px(120), px(120), 0);
+    buttons->setSpacing(px(105));
+    buttons->addLayout(keypad);
+    buttons->addLayout(withLamp(cndSend, Picture1));
+    buttons->addLayout(withLamp(cmdEnd, Picture2));
+    buttons->addWidget(cmdRecCall);
+    auto* content = new QVBoxLayout;
+    content->setContentsMargins(px(120), px(120), px(120), px(120));
+    content->setSpacing(px(120));
+    content->addWidget(cmbCallNumber);
+    content->addLayout(buttons);
+    content->addStretch(1);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addLayout(content, 1);
+    window->addWidget(vbalStatusBar1);
+    // The size it was drawn at is where it starts.
+    resize(px(2910), px(3930) + 22);
 }

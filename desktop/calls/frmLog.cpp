@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -24,25 +26,20 @@ frmLog::frmLog(QWidget* owner)
 
 void frmLog::Form_Load()
 {
-    resize(px(9600), px(6600));
     lblDisplay = named(new QLabel(this), "lblDisplay");
-    lblDisplay->setGeometry(px(120), px(120), px(2400), px(240));
     cmbWhatToShow = named(new QComboBox(this), "cmbWhatToShow");
-    cmbWhatToShow->setGeometry(px(120), px(390), px(2400), px(360));
     lblCat = named(new QLabel(this), "lblCat");
-    lblCat->setGeometry(px(120), px(840), px(2400), px(240));
     List1 = named(new QListWidget(this), "List1");
-    List1->setGeometry(px(120), px(1080), px(2400), px(4500));
     lblDetails = named(new QLabel(this), "lblDetails");
-    lblDetails->setGeometry(px(2620), px(840), px(4000), px(240));
     List2 = named(new QListWidget(this), "List2");
     List2->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cmdDelete = named(new QPushButton(this), "cmdDelete");
-    cmdDelete->setGeometry(px(2760), px(360), px(1455), px(375));
     cmdSaveAs = named(new QPushButton(this), "cmdSaveAs");
-    cmdSaveAs->setGeometry(px(4320), px(360), px(1455), px(375));
-    for (QPushButton* b : {cmdDelete, cmdSaveAs})
+    for (QPushButton* b : {cmdDelete, cmdSaveAs}) {
         b->setAutoDefault(false);
+        b->setMinimumSize(px(1455), px(375));
+    }
+    layOut();
 
     // File names and journal lines are left-to-right texts: their lists keep
     // that direction in a right-to-left window, else times, colons and
@@ -143,12 +140,29 @@ void frmLog::cmdSaveAs_Click()
         SaveFileAs(*path, this, QStringLiteral("txt"), false);
 }
 
-void frmLog::resizeEvent(QResizeEvent* event)
+void frmLog::layOut()
 {
-    QDialog::resizeEvent(event);
-    const QRect files = List1->geometry();
-    const int height = qMax(0, this->height() - (files.top() + px(500)));
-    List1->resize(files.width(), height);
-    List2->setGeometry(files.right() + 1 + px(100), files.top(),
-        qMax(0, width() - (files.left() + files.width() + px(200))), height);
+    // The file list keeps the width it was drawn with; the lines take the rest.
+    List1->setFixedWidth(px(2400));
+    auto* commands = new QHBoxLayout;
+    commands->setSpacing(px(105));
+    commands->addSpacing(px(140));
+    commands->addWidget(cmdDelete);
+    commands->addWidget(cmdSaveAs);
+    commands->addStretch(1);
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(px(120), px(120), px(200) - px(100), px(500));
+    grid->setHorizontalSpacing(px(100));
+    grid->setVerticalSpacing(px(60));
+    grid->addWidget(lblDisplay, 0, 0);
+    grid->addWidget(cmbWhatToShow, 1, 0);
+    grid->addLayout(commands, 1, 1);
+    grid->addWidget(lblCat, 2, 0);
+    grid->addWidget(lblDetails, 2, 1);
+    grid->addWidget(List1, 3, 0);
+    grid->addWidget(List2, 3, 1);
+    grid->setRowStretch(3, 1);
+    grid->setColumnStretch(1, 1);
+    // The size it was drawn at is where it starts.
+    resize(px(9600), px(6600));
 }

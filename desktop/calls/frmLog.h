@@ -32,11 +32,9 @@ public:
     QPushButton* cmdDelete = nullptr;
     QPushButton* cmdSaveAs = nullptr;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void Form_Load();
+    void layOut();
     void SetListExtent();
     QString selectedName() const;
 

@@ -4,8 +4,8 @@
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ImageList2.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
-#include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -56,7 +56,7 @@ frmContact::~frmContact()
 
 void frmContact::buildGeneralPage()
 {
-    TabGeneral = named(new QWidget(TabControl1->pageArea()), "TabGeneral");
+    TabGeneral = named(new QWidget(TabControl1), "TabGeneral");
     lblSetContact
         = named(new QLabel(QStringLiteral("Set the contact's details"), TabGeneral), "lblSetContact");
     QFont heading = lblSetContact->font();
@@ -126,7 +126,7 @@ void frmContact::buildGeneralPage()
 
 void frmContact::buildEventsPage()
 {
-    TabEvents = named(new QWidget(TabControl1->pageArea()), "TabEvents");
+    TabEvents = named(new QWidget(TabControl1), "TabEvents");
     lblSetEvents
         = named(new QLabel(QStringLiteral("Events when this contact calls"), TabEvents), "lblSetEvents");
     QFont heading = lblSetEvents->font();
@@ -173,7 +173,7 @@ void frmContact::buildEventsPage()
 
 void frmContact::buildActionsPage()
 {
-    TabActions = named(new QWidget(TabControl1->pageArea()), "TabActions");
+    TabActions = named(new QWidget(TabControl1), "TabActions");
     lblSetForward
         = named(new QLabel(QStringLiteral("Actions when this contact calls"), TabActions), "lblSetForward");
     QFont heading = lblSetForward->font();
@@ -217,11 +217,11 @@ void frmContact::buildActionsPage()
 
 void frmContact::Form_Load()
 {
-    TabControl1 = named(new TabStrip(this), "TabControl1");
+    TabControl1 = named(new KeyedTabWidget(this), "TabControl1");
     buildGeneralPage();
     buildEventsPage();
     buildActionsPage();
-    TabNotes = named(new QPlainTextEdit(TabControl1->pageArea()), "TabNotes");
+    TabNotes = named(new QPlainTextEdit(TabControl1), "TabNotes");
     TabNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TabNotes->setTabChangesFocus(true);
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
@@ -229,10 +229,6 @@ void frmContact::Form_Load()
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
 
-    // The pages lie on top of one another in the strip's page area.
-    auto* pages = new QGridLayout(TabControl1->pageArea());
-    for (QWidget* page : {TabGeneral, TabEvents, TabActions, static_cast<QWidget*>(TabNotes)})
-        pages->addWidget(page, 0, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(cmdOK);
@@ -285,11 +281,11 @@ void frmContact::Form_Load()
     TabActions->setVisible(false);
     // 10, 11
     TabControl1->setImageList(vbalImageList2());
-    TabControl1->AddTab(g_sTrans(451), -1, QStringLiteral("General"));
-    TabControl1->AddTab(g_sTrans(481), 10, QStringLiteral("Events"));
-    TabControl1->AddTab(g_sTrans(491), 18, QStringLiteral("Actions"));
-    TabControl1->AddTab(g_sTrans(511), 3, QStringLiteral("Notes"));
-    connect(TabControl1, &TabStrip::TabClick, this, &frmContact::TabControl1_TabClick);
+    TabControl1->AddTab(TabGeneral, g_sTrans(451), -1, QStringLiteral("General"));
+    TabControl1->AddTab(TabEvents, g_sTrans(481), 10, QStringLiteral("Events"));
+    TabControl1->AddTab(TabActions, g_sTrans(491), 18, QStringLiteral("Actions"));
+    TabControl1->AddTab(TabNotes, g_sTrans(511), 3, QStringLiteral("Notes"));
+    connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmContact::TabControl1_TabClick);
     // 12, 13
     SoundFileBar::fillList(CmbPlayWhen, QString());
     tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, this);

@@ -18,7 +18,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class SoundFileBar;
-class TabStrip;
+class KeyedTabWidget;
 class WaveControl;
 
 // The contact editor: one contact's names and number, picture, marks, its own
@@ -101,7 +101,7 @@ public:
     // Page Notes
     QPlainTextEdit* TabNotes = nullptr;
 
-    TabStrip* TabControl1 = nullptr;
+    KeyedTabWidget* TabControl1 = nullptr;
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
     WaveControl* Wave1 = nullptr;

@@ -3,15 +3,17 @@
 #include "common/ChannelMessages.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/AddressOpener.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/ImageList2.h"
-#include "desktop/foundation/TabStrip.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -46,7 +48,7 @@ frmAccess::frmAccess(QWidget* parent)
 
 void frmAccess::buildPage()
 {
-    QWidget* page = TabWeb = named(new QWidget(TabControl1->pageArea()), "TabWeb");
+    QWidget* page = TabWeb = named(new QWidget(TabControl1), "TabWeb");
     lblWeb = named(new QLabel(QStringLiteral("Internet access"), page), "lblWeb");
     QFont bold = lblWeb->font();
     bold.setBold(true);
@@ -95,11 +97,8 @@ void frmAccess::buildPage()
 
 void frmAccess::Form_Load()
 {
-    TabControl1 = named(new TabStrip(this), "TabControl1");
+    TabControl1 = named(new KeyedTabWidget(this), "TabControl1");
     buildPage();
-    auto* pages = new QGridLayout(TabControl1->pageArea());
-    pages->setContentsMargins(0, 0, 0, 0);
-    pages->addWidget(TabWeb, 0, 0);
     cmdTest = named(new QPushButton(QStringLiteral("Test"), this), "cmdTest");
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
     cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
@@ -109,9 +108,7 @@ void frmAccess::Form_Load()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(cmdTest);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdHelp);
+    buttons->addWidget(DialogButtons(this, cmdOK, cmdCancel, cmdHelp));
     auto* window = new QVBoxLayout(this);
     window->addWidget(TabControl1, 1);
     window->addLayout(buttons);
@@ -126,7 +123,7 @@ void frmAccess::Form_Load()
 
     TabWeb->setVisible(true);
     TabControl1->setImageList(vbalImageList2());
-    TabControl1->AddTab(g_sTrans(350), kTabIcon, QStringLiteral("TabInternetAccess"));
+    TabControl1->AddTab(TabWeb, g_sTrans(350), kTabIcon, QStringLiteral("TabInternetAccess"));
 
     loadValues();
     // Values set from code run these as clicks do.

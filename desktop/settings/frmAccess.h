@@ -9,7 +9,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TabStrip;
+class KeyedTabWidget;
 
 // The remote-access window: whether the service's web server runs, on which
 // port, and whether a browser must give a user name and password. Made at
@@ -30,7 +30,7 @@ public:
     // Gap between the port box and its label, in pixels (100 twips).
     static constexpr int kPortGap = 7;
 
-    TabStrip* TabControl1 = nullptr;
+    KeyedTabWidget* TabControl1 = nullptr;
     QWidget* TabWeb = nullptr;
     QLabel* lblWeb = nullptr;
     QCheckBox* chkAllowWWWRemoteAccess = nullptr;

@@ -6,11 +6,12 @@
 #include "common/DateTimeText.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/StoredColour.h"
-#include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -64,7 +66,7 @@ frmEvents::~frmEvents()
 
 void frmEvents::buildIncomingPage()
 {
-    QWidget* page = TabInCommingCall = named(new QWidget(TabControl1->pageArea()), "TabInCommingCall");
+    QWidget* page = TabInCommingCall = named(new QWidget(TabControl1), "TabInCommingCall");
     lblInCom = named(new QLabel(QStringLiteral("Incoming call events"), page), "lblInCom");
     QFont bold = lblInCom->font();
     bold.setBold(true);
@@ -110,7 +112,7 @@ void frmEvents::buildIncomingPage()
 
 void frmEvents::buildAdvancedPage()
 {
-    QWidget* page = TabAdvanced = named(new QWidget(TabControl1->pageArea()), "TabAdvanced");
+    QWidget* page = TabAdvanced = named(new QWidget(TabControl1), "TabAdvanced");
     chkAnimate = named(new QCheckBox(QStringLiteral("Animate personal"), page), "chkAnimate");
     sldAnimateVal = named(new cSlider(page), "sldAnimateVal");
     sldAnimateVal->setMin(0);
@@ -169,27 +171,19 @@ void frmEvents::buildAdvancedPage()
 
 void frmEvents::Form_Load()
 {
-    TabControl1 = named(new TabStrip(this), "TabControl1");
+    TabControl1 = named(new KeyedTabWidget(this), "TabControl1");
     buildIncomingPage();
     buildAdvancedPage();
-    auto* pages = new QGridLayout(TabControl1->pageArea());
-    pages->setContentsMargins(0, 0, 0, 0);
-    pages->addWidget(TabInCommingCall, 0, 0);
-    pages->addWidget(TabAdvanced, 0, 0);
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
     cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
     // Its caption is the layout's own; the translation has no entry for it.
     cmdHelp = named(new QPushButton(QStringLiteral("Help"), this), "cmdHelp");
     cmdOK->setDefault(true);
     cmdHelp->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    buttons->addWidget(cmdHelp);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel, cmdHelp);
     auto* window = new QVBoxLayout(this);
     window->addWidget(TabControl1, 1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
     resize(500, 380);
 
     // 1, 2: the wave control; the balloon object is a member.
@@ -204,9 +198,9 @@ void frmEvents::Form_Load()
     // 7, 8
     TabInCommingCall->setVisible(true);
     TabAdvanced->setVisible(false);
-    TabControl1->AddTab(g_sTrans(271), -1, QStringLiteral("IncommingCallEvents"));
-    TabControl1->AddTab(g_sTrans(590), -1, QStringLiteral("Advanced"));
-    connect(TabControl1, &TabStrip::TabClick, this, &frmEvents::TabControl1_TabClick);
+    TabControl1->AddTab(TabInCommingCall, g_sTrans(271), -1, QStringLiteral("IncommingCallEvents"));
+    TabControl1->AddTab(TabAdvanced, g_sTrans(590), -1, QStringLiteral("Advanced"));
+    connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmEvents::TabControl1_TabClick);
     // 9
     tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen_IC, Wave1, this);
     m_soundHost->addWidget(tlbrCmbPlayerINC);

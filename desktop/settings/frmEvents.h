@@ -18,7 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QToolBar;
 class SoundFileBar;
-class TabStrip;
+class KeyedTabWidget;
 class WaveControl;
 class cSlider;
 
@@ -61,7 +61,7 @@ public:
     // menu keeps the box in step with what it stores).
     void SetBoxColour(QPushButton* box, const QColor& colour);
 
-    TabStrip* TabControl1 = nullptr;
+    KeyedTabWidget* TabControl1 = nullptr;
     // Incoming call
     QWidget* TabInCommingCall = nullptr;
     QLabel* lblInCom = nullptr;

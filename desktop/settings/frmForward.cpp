@@ -5,9 +5,10 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MailQueue.h"
-#include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -19,6 +20,7 @@
 #include "platform/ProgramLauncher.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +78,7 @@ QString frmForward::TestMailSender()
 
 void frmForward::buildMailPage()
 {
-    QWidget* page = TabMail = named(new QWidget(TabControl1->pageArea()), "TabMail");
+    QWidget* page = TabMail = named(new QWidget(TabControl1), "TabMail");
     lblMail = boldLabel(page, "lblMail");
     chkSendToMail = named(new QCheckBox(QStringLiteral("Send calls by e-mail"), page), "chkSendToMail");
     lblMailTo = named(new QLabel(QStringLiteral("Mail to:"), page), "lblMailTo");
@@ -107,7 +109,7 @@ void frmForward::buildMailPage()
 
 void frmForward::buildAppPage()
 {
-    QWidget* page = TabApp = named(new QWidget(TabControl1->pageArea()), "TabApp");
+    QWidget* page = TabApp = named(new QWidget(TabControl1), "TabApp");
     lblApp = boldLabel(page, "lblApp");
     chkApp = named(new QCheckBox(QStringLiteral("Send calls to a program"), page), "chkApp");
     lblAppPath = named(new QLabel(QStringLiteral("Program path:"), page), "lblAppPath");
@@ -135,7 +137,7 @@ void frmForward::buildAppPage()
 
 void frmForward::Form_Load()
 {
-    TabControl1 = named(new TabStrip(this), "TabControl1");
+    TabControl1 = named(new KeyedTabWidget(this), "TabControl1");
     buildMailPage();
     buildAppPage();
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
@@ -143,14 +145,10 @@ void frmForward::Form_Load()
     cmdHelp = named(new QPushButton(QStringLiteral("Help"), this), "cmdHelp");
     cmdOK->setDefault(true);
     cmdHelp->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel, cmdHelp);
     auto* window = new QVBoxLayout(this);
     window->addWidget(TabControl1, 1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
     resize(440, 330);
 
     // 1
@@ -167,13 +165,9 @@ void frmForward::Form_Load()
     TabMail->setVisible(true);
     TabApp->setVisible(false);
     // 5
-    TabControl1->AddTab(g_sTrans(301), -1, kMailTab);
-    TabControl1->AddTab(g_sTrans(309), -1, QStringLiteral("AppNotic"));
+    TabControl1->AddTab(TabMail, g_sTrans(301), -1, kMailTab);
+    TabControl1->AddTab(TabApp, g_sTrans(309), -1, QStringLiteral("AppNotic"));
     // 6
-    auto* pages = new QGridLayout(TabControl1->pageArea());
-    pages->setContentsMargins(0, 0, 0, 0);
-    pages->addWidget(TabMail, 0, 0);
-    pages->addWidget(TabApp, 0, 0);
     // 7
     loadValues();
     // 8: values set from code later run these as clicks do.
@@ -181,7 +175,7 @@ void frmForward::Form_Load()
     chkApp_Click();
     connect(chkSendToMail, &QCheckBox::stateChanged, this, &frmForward::chkSendToMail_Click);
     connect(chkApp, &QCheckBox::stateChanged, this, &frmForward::chkApp_Click);
-    connect(TabControl1, &TabStrip::TabClick, this, &frmForward::TabControl1_TabClick);
+    connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmForward::TabControl1_TabClick);
     connect(cmdOK, &QPushButton::clicked, this, &frmForward::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmForward::cmdCancel_Click);
     connect(cmdHelp, &QPushButton::clicked, this, &frmForward::cmdHelp_Click);
@@ -204,9 +198,10 @@ void frmForward::mirrorForRightToLeft()
     lblAppParm->setLayoutDirection(Qt::RightToLeft);
     for (QCheckBox* box : {chkSendToMail, chkApp, chkBGAPP})
         box->setLayoutDirection(Qt::RightToLeft);
-    // The text boxes, buttons, tab strip and pages stay as laid out.
+    // The text boxes and buttons keep their own reading order; the tabs and
+    // pages mirror with the window.
     for (QWidget* control : std::initializer_list<QWidget*>{txtMailTo, txtAppTo, cmdSmtp, cmdMailDetails,
-             cmdTestMail, cmdTestApp, cmdOK, cmdCancel, cmdHelp, TabControl1})
+             cmdTestMail, cmdTestApp, cmdOK, cmdCancel, cmdHelp})
         control->setLayoutDirection(Qt::LeftToRight);
     setLayoutDirection(Qt::RightToLeft);
 }

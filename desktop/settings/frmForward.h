@@ -13,7 +13,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QLineEdit;
-class TabStrip;
+class KeyedTabWidget;
 
 // The forwarding window: whether the service mails every finished call and
 // whether it starts a program with the call's details, with the recipient and
@@ -43,7 +43,7 @@ public:
     void cmdTestMail_Click();
     void cmdTestApp_Click();
 
-    TabStrip* TabControl1 = nullptr;
+    KeyedTabWidget* TabControl1 = nullptr;
     QWidget* TabMail = nullptr;
     QLabel* lblMail = nullptr;
     QCheckBox* chkSendToMail = nullptr;

@@ -2,11 +2,13 @@
 
 #include "common/CallTemplate.h"
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,13 +64,10 @@ void frmMailDetails::buildControls()
     grid->addWidget(cmdParameters, 6, 0, Qt::AlignLeading);
     grid->addWidget(cmdDefault, 6, 1, Qt::AlignTrailing);
     grid->setRowStretch(5, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* window = new QVBoxLayout(this);
     window->addLayout(grid, 1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
     resize(420, 380);
 }
 

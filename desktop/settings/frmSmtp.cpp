@@ -1,11 +1,13 @@
 #include "desktop/settings/frmSmtp.h"
 
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -67,14 +69,11 @@ void frmSmtp::buildControls()
     grid->addWidget(txtSMTPPass, 6, 1);
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 220);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* window = new QVBoxLayout(this);
     window->addLayout(grid);
     window->addStretch(1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
 }
 
 void frmSmtp::Form_Load()

@@ -1,11 +1,13 @@
 #include "desktop/settings/frmTrans.h"
 
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTranser.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,11 +36,8 @@ frmTrans::frmTrans(frmTranser* editor)
     grid->addWidget(lblCat, 1, 1);
     grid->addWidget(txtSrc, 2, 0, 1, 2);
     grid->addWidget(txtTrn, 3, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    grid->addLayout(buttons, 4, 0, 1, 2);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
+    grid->addWidget(buttons, 4, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     resize(420, 300);
     connect(cmdOK, &QPushButton::clicked, this, &frmTrans::cmdOK_Click);

@@ -1,11 +1,13 @@
 #include "desktop/settings/frmTransFile.h"
 
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTranser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -51,11 +53,8 @@ frmTransFile::frmTransFile(frmTranser* editor)
     auto* window = new QVBoxLayout(this);
     window->addWidget(txtTransFileName);
     window->addWidget(chkRTL);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
-    window->addLayout(buttons);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
+    window->addWidget(buttons);
     connect(cmdOK, &QPushButton::clicked, this, &frmTransFile::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmTransFile::cmdCancel_Click);
 }

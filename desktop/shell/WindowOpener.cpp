@@ -5,7 +5,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/TabStrip.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmAbout.h"
 #include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"

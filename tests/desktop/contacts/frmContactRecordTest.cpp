@@ -6,7 +6,7 @@
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/TabStrip.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/widgets/WidgetShots.h"
 

@@ -2,8 +2,8 @@
 
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ImageList2.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
-#include "desktop/foundation/TabStrip.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 

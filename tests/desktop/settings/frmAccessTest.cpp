@@ -1,7 +1,7 @@
 #include "desktop/settings/frmAccess.h"
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/HubLink.h"
-#include "desktop/foundation/TabStrip.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"

@@ -2,9 +2,9 @@
 #include "tests/desktop/settings/frmEventsFixture.h"
 
 #include "desktop/contacts/frmContact.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/StoredColour.h"
-#include "desktop/foundation/TabStrip.h"
 #include "desktop/foundation/cSlider.h"
 #include "tests/desktop/settings/CountingStore.h"
 #include "tests/support/FullDisk.h"

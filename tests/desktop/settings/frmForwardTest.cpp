@@ -5,7 +5,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/TabStrip.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmSmtp.h"
 #include "tests/desktop/settings/ForwardFixture.h"
 #include "tests/support/RecordedLaunch.h"
@@ -463,7 +463,8 @@ TEST_F(frmForwardTest, RightToLeftMirrorsLabelsAndBoxesButNotTheTextBoxes)
         EXPECT_EQ(box->layoutDirection(), Qt::RightToLeft) << box->objectName().toStdString();
     EXPECT_EQ(f.txtMailTo->layoutDirection(), Qt::LeftToRight);
     EXPECT_EQ(f.txtAppTo->layoutDirection(), Qt::LeftToRight);
-    EXPECT_EQ(f.TabControl1->layoutDirection(), Qt::LeftToRight);
+    // The tabs mirror with the window, so the pages read as their tabs do.
+    EXPECT_EQ(f.TabControl1->layoutDirection(), Qt::RightToLeft);
 }
 
 TEST_F(frmForwardTest, ScreenshotsOfBothPages)

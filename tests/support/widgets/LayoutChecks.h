@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QWidget>
+
+// Checks of a window built with layouts: its controls stay inside it and
+// apart, and no caption is cut.
+namespace LayoutChecks {
+
+// Writes the shipped English translation to path with line 10 (the
+// direction) set to direction and every other text made half as long again
+// when longer is set. False when the English file cannot be read or the
+// copy written.
+inline bool writeEnglish(const QString& path, const QString& direction, bool longer)
+{
+    QFile english(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"));
+    if (!english.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = english.readAll().split('\n');
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QString text = QString::fromUtf8(lines[n]).remove(u'\r');
+        if (n + 1 == 10)
+            text = direction;
+        else if (longer && !text.isEmpty())
+            text += QString(int((text.size() + 1) / 2), u'w');
+        out.write(text.toUtf8() + (n + 1 < lines.size() ? "\r\n" : ""));
+    }
+    return out.error() == QFileDevice::NoError;
+}
+
+inline bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w)
+        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QAbstractScrollArea*>(w)
+        || qobject_cast<const QAbstractSlider*>(w);
+}
+
+// The visible controls of window, not those inside another control.
+inline QList<QWidget*> controls(QWidget* window)
+{
+    QList<QWidget*> found;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow() || !isControl(w))
+            continue;
+        bool inner = false;
+        for (QWidget* up = w->parentWidget(); up && up != window; up = up->parentWidget())
+            inner = inner || isControl(up);
+        if (!inner)
+            found << w;
+    }
+    return found;
+}
+
+inline QString nameOf(const QWidget* w)
+{
+    return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+inline QRect inWindow(const QWidget* w)
+{
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+// Controls that reach out of the window, or overlap a sibling.
+inline QStringList misplaced(QWidget* window)
+{
+    QStringList faults;
+    const QList<QWidget*> all = controls(window);
+    for (QWidget* w : all) {
+        if (!window->rect().contains(inWindow(w)))
+            faults << nameOf(w) + QStringLiteral(" outside");
+        for (QWidget* other : all) {
+            if (other <= w || other->parentWidget() != w->parentWidget())
+                continue;
+            if (w->geometry().intersects(other->geometry()))
+                faults << nameOf(w) + QStringLiteral(" overlaps ") + nameOf(other);
+        }
+    }
+    return faults;
+}
+
+// Labels and buttons whose caption needs more room than they have.
+inline QStringList cut(QWidget* window)
+{
+    QStringList faults;
+    for (QWidget* w : controls(window)) {
+        const auto* label = qobject_cast<const QLabel*>(w);
+        const auto* button = qobject_cast<const QAbstractButton*>(w);
+        if ((!label || label->text().isEmpty()) && (!button || button->text().isEmpty()))
+            continue;
+        QSize need
+            = label && label->wordWrap() ? QSize(0, label->heightForWidth(label->width())) : w->sizeHint();
+        QSize has = w->size();
+        if (const auto* push = qobject_cast<const QPushButton*>(w)) {
+            // Its size hint has a floor of its own; what matters is whether
+            // the caption fits the room the style leaves for it.
+            QStyleOptionButton option;
+            option.initFrom(push);
+            option.text = push->text();
+            option.icon = push->icon();
+            option.iconSize = push->iconSize();
+            has = push->style()->subElementRect(QStyle::SE_PushButtonContents, &option, push).size();
+            need = push->fontMetrics().size(Qt::TextShowMnemonic, push->text());
+            if (!push->icon().isNull())
+                need.rwidth() += push->iconSize().width() + 4;
+        }
+        if (need.width() > has.width() + 1 || need.height() > has.height() + 1)
+            faults << QStringLiteral("%1 needs %2x%3, has %4x%5")
+                          .arg(nameOf(w))
+                          .arg(need.width())
+                          .arg(need.height())
+                          .arg(has.width())
+                          .arg(has.height());
+    }
+    return faults;
+}
+
+// Where a control standing at ltr in a window of the given width stands in
+// the mirrored window: its left edge.
+inline int mirroredX(const QRect& ltr, int width)
+{
+    return width - (ltr.x() + ltr.width());
+}
+
+} // namespace LayoutChecks
