@@ -1,7 +1,6 @@
 #include "desktop/foundation/CallSearch.h"
 
 #include "common/Clock.h"
-#include "common/DataPaths.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -187,22 +186,6 @@ void CallSearch::release()
 void CallSearch::showCount()
 {
     m_statusBar.SetPanelText(1, ReplacePlaceholder(g_sTrans(161), QString::number(m_count)));
-}
-
-QString SearchFolderAt(qint32 position, const QDate& today)
-{
-    switch (position) {
-    case 1:
-        return DataPaths::dayFolderOf(today);
-    case 2:
-        return u"\\Data\\Log"_s;
-    case 3:
-        return u"\\Data\\Saved"_s;
-    case 4:
-        return u"\\Data\\Recycle"_s;
-    default:
-        return u"\\Data"_s;
-    }
 }
 
 std::optional<qint32> StartCallSearch(

@@ -2,6 +2,7 @@
 
 #include "common/CallTreeSearch.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/model/SearchFolder.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QDate>
@@ -73,11 +74,6 @@ private:
     bool m_addScheduled = false;
     bool m_walkEnded = false;
 };
-
-// The folder of the "Search In" list's position: 0 "\Data", 1 the day folder
-// of today, 2 "\Data\Log", 3 "\Data\Saved", 4 "\Data\Recycle"; any other
-// position is 0's.
-QString SearchFolderAt(qint32 position, const QDate& today);
 
 // A whole search for a program with no window to keep live (ringvale-calls):
 // nothing (nullopt) when the three texts are empty; else clears the grid,

@@ -59,31 +59,43 @@ protected:
 
 TEST_F(RingvaleCallsTest, RowsPrintsTheDayAsTheMainListHoldsIt)
 {
-    QTemporaryDir shots;
-    const QString png = shots.filePath(u"day.png"_s);
-    const ToolRun run = calls({u"rows"_s, kDay, u"--screenshot"_s, png});
+    const ToolRun run = calls({u"rows"_s, kDay});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4) << run.out.toStdString();
     const QString date = u"Thursday, December 10, 2026"_s;
     EXPECT_EQ(lines[0],
-        u"1\tAnn - 5551111\t"_s + date + u" 10:01:00\tIncoming call\t"_s + kDay + u"\tnormal\t-,-,-\t22"_s);
-    EXPECT_TRUE(lines[1].contains(u"\tbold\t-,-,-\t22"_s)) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].endsWith(u"\tbold\t4,-,7\t22"_s)) << lines[2].toStdString();
+        u"1\tAnn - 5551111\t"_s + date + u" 10:01:00\tIncoming call\t"_s + kDay + u"\tnormal\t-,-,-\t1"_s);
+    EXPECT_TRUE(lines[1].endsWith(u"\tbold\t-,-,-\t1"_s)) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(u"\tbold\t4,-,7\t1"_s)) << lines[2].toStdString();
     const QStringList noted = lines[3].split(u'\t');
     ASSERT_EQ(noted.size(), 8);
     EXPECT_EQ(noted[3], u"Outgoing call"_s);
     EXPECT_EQ(noted[6], u"-,-,10"_s);
-    EXPECT_GT(noted[7].toInt(), 22 + 18) << "a two-line note below the row";
+    EXPECT_EQ(noted[7], u"3"_s) << "the row's line and a two-line note below it";
+}
 
-    // A PNG whose header (IHDR) gives room for the four rows.
-    QFile file(png);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray head = file.read(24);
-    ASSERT_EQ(head.size(), 24);
-    EXPECT_TRUE(head.startsWith("\x89PNG\r\n\x1a\n"));
-    const auto byte = [&](int i) { return quint32(quint8(head[i])); };
-    EXPECT_GE(byte(20) << 24 | byte(21) << 16 | byte(22) << 8 | byte(23), quint32(4 * 22));
+TEST_F(RingvaleCallsTest, RowsRefusesTheScreenshotOptionAsAUsageError)
+{
+    QTemporaryDir shots;
+    const QString png = shots.filePath(u"day.png"_s);
+    const ToolRun run = calls({u"rows"_s, kDay, u"--screenshot"_s, png});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.startsWith(u"ringvale-calls: rows takes no --screenshot"_s)) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(png));
+}
+
+// The tool must run where no display library is installed.
+TEST_F(RingvaleCallsTest, BinaryNeedsNeitherQtWidgetsNorQtGui)
+{
+    QProcess ldd;
+    ldd.start(u"ldd"_s, {TestEnvironment::binary(u"ringvale-calls"_s)});
+    ASSERT_TRUE(ldd.waitForFinished(testTimeout(20000)));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    ASSERT_TRUE(libraries.contains(u"libQt6Core"_s)) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(u"libQt6Widgets"_s)) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains(u"libQt6Gui"_s)) << libraries.toStdString();
 }
 
 TEST_F(RingvaleCallsTest, EachCommandWritesTheDayFileAsTheDesktopDoes)

@@ -1,12 +1,9 @@
 #include "tools/ringvale-calls/CallsTool.h"
 
 #include "common/SharedFile.h"
-#include "desktop/foundation/CallRows.h"
 #include "desktop/model/mdlCallStore.h"
 #include "tools/ringvale-calls/ListCommands.h"
 #include "tools/ringvale-calls/ToolRows.h"
-
-#include <QHeaderView>
 
 using namespace Qt::StringLiterals;
 
@@ -14,10 +11,11 @@ namespace {
 
 const char kUsageTemplate[]
     = "usage: ringvale-calls COMMAND [FOLDER] ...\n"
-      "  rows FOLDER [--screenshot FILE]  the day's calls as the main list shows them:\n"
+      "  rows FOLDER                      the day's calls as the main list shows them:\n"
       "                                   INDEX, CALLER, RECEIVED, DESCRIPTION, FOLDER,\n"
       "                                   bold or normal, the images of columns 1 to 3\n"
-      "                                   (- for none) and the row height, tab-separated\n"
+      "                                   (- for none) and the row's text lines (1, and\n"
+      "                                   the note's lines), tab-separated\n"
       "  flag FOLDER N                    flag call N\n"
       "  unflag FOLDER N                  clear its flag\n"
       "  read FOLDER N                    mark it read\n"
@@ -39,16 +37,6 @@ int usageError(QTextStream& err, const QString& why)
     return 2;
 }
 
-// The day's rows in the main list's columns; the headers in English when
-// the program folder has that translation.
-void fillDay(vbalGrid& grid, const QString& folder)
-{
-    loadEnglish();
-    SetCallsHeaders(grid, CallGrid::Main);
-    AppendDayRows(grid, folder);
-    grid.SetRedraw(true);
-}
-
 // The row of call n; -1 when the day has none.
 int rowOf(const CallListModel& calls, qint32 n)
 {
@@ -59,21 +47,12 @@ int rowOf(const CallListModel& calls, qint32 n)
     return -1;
 }
 
-int printRows(const QString& folder, const QString& screenshot, QTextStream& out, QTextStream& err)
+int printRows(const QString& folder, QTextStream& out)
 {
-    vbalGrid grid;
-    fillDay(grid, folder);
-    for (qint32 r = 1; r <= grid.Rows(); ++r)
-        printRow(out, grid, r);
-    if (screenshot.isEmpty())
-        return 0;
-    grid.SetBorderStyle(1);
-    grid.resize(
-        640, qBound(120, grid.horizontalHeader()->height() + grid.verticalHeader()->length() + 4, 2000));
-    if (!grid.grab().save(screenshot, "PNG")) {
-        err << "ringvale-calls: cannot write the screenshot " << screenshot << "\n";
-        return 1;
-    }
+    CallListModel calls;
+    LoadDayCalls(calls, folder);
+    for (int r = 0; r < calls.rowCount(); ++r)
+        printRow(out, calls, r);
     return 0;
 }
 
@@ -106,10 +85,10 @@ int runCallsTool(const QStringList& args, QTextStream& out, QTextStream& err)
 
     if (command == u"rows") {
         if (args.size() == 2)
-            return printRows(folder, {}, out, err);
-        if (args.size() == 4 && args[2] == u"--screenshot")
-            return printRows(folder, args[3], out, err);
-        return usageError(err, u"rows takes FOLDER [--screenshot FILE]"_s);
+            return printRows(folder, out);
+        if (args.contains(u"--screenshot"_s))
+            return usageError(err, u"rows takes no --screenshot: the desktop program draws the call list"_s);
+        return usageError(err, u"rows takes FOLDER"_s);
     }
 
     QList<qint32> numbers;

@@ -1,19 +1,20 @@
 #include "tools/ringvale-calls/ListCommands.h"
 
-#include "desktop/foundation/CallGridView.h"
-#include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/CallSearch.h"
-#include "desktop/foundation/LastCalls.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
-#include "desktop/foundation/Translation.h"
-#include "desktop/foundation/mdlFunctions.h"
-#include "desktop/foundation/mdlJournals.h"
-#include "tools/ringvale-calls/ToolRows.h"
-
+#include "common/CallTreeSearch.h"
+#include "common/Clock.h"
+#include "common/DateTimeText.h"
 #include "common/ProgramPath.h"
+#include "desktop/model/JournalFiles.h"
+#include "desktop/model/SearchFolder.h"
+#include "desktop/model/mdlCallStore.h"
+#include "tools/ringvale-calls/ToolRows.h"
 
 #include <QDir>
 #include <QSet>
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -45,31 +46,44 @@ std::optional<qint32> wholeNumber(const QString& text)
     return ok ? std::optional<qint32>(n) : std::nullopt;
 }
 
-// The recent calls in the main list's grid, newest first.
-LastCallsLoad fillLast(vbalGrid& grid)
+// The rows of calls as the main list shows the recent calls: newest first
+// by the sort date, rows without one after them by its text, equal ones in
+// list order.
+QList<int> newestFirst(const CallListModel& calls)
 {
-    loadEnglish();
-    SetCallsHeaders(grid, CallGrid::Main);
-    grid.SortCriteria().Add(CallColumn::SortDate, 1, grid.ColumnSortType(CallColumn::SortDate));
-    return LoadLastCalls(grid);
+    QList<std::optional<QDateTime>> keys;
+    for (int r = 0; r < calls.rowCount(); ++r)
+        keys.append(DateTimeText::parseDateAndTime(calls.content(r).text(CallColumn::SortDate)));
+    QList<int> order(calls.rowCount());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const std::optional<QDateTime>& x = keys.at(a);
+        const std::optional<QDateTime>& y = keys.at(b);
+        if (x && y)
+            return *x > *y;
+        if (x || y)
+            return bool(x);
+        return calls.content(a)
+                   .text(CallColumn::SortDate)
+                   .compare(calls.content(b).text(CallColumn::SortDate), Qt::CaseInsensitive)
+            > 0;
+    });
+    return order;
 }
 
 int last(QTextStream& out)
 {
-    RecordedMainWindow window;
-    SetMainWindow(&window);
-    vbalGrid grid;
-    const LastCallsLoad load = fillLast(grid);
-    for (qint32 r = 1; r <= grid.Rows(); ++r)
-        printRow(out, grid, r);
-    out << window.panelText(2) << '\n';
+    CallListModel calls;
+    const LastCallsLoad load = LoadLastCalls(calls);
+    for (const int row : newestFirst(calls))
+        printRow(out, calls, row);
+    out << calls.rowCount() << ' ' << englishText(19) << '\n';
     if (load.rewritten)
         out << "Data/Last rewritten without " << load.dropped << " stale line(s)\n";
     else if (load.dropped > 0)
         out << "Data/Last names " << load.dropped << " stale line(s) but could not be rewritten\n";
     else
         out << "Data/Last unchanged\n";
-    SetMainWindow(nullptr);
     return 0;
 }
 
@@ -88,22 +102,19 @@ int removeLast(const QStringList& args, QTextStream& err, QString& why)
         why = u"remove-last takes N..."_s;
         return 2;
     }
-    RecordedMainWindow window;
-    SetMainWindow(&window);
-    vbalGrid grid;
-    fillLast(grid);
-    SetMainWindow(nullptr);
-    // Rows as last lists them, newest first; the calls by the list's model.
-    const CallGridView& view = CallGridOf(grid);
+    CallListModel calls;
+    LoadLastCalls(calls);
+    // Rows as last lists them, newest first.
+    const QList<int> shown = newestFirst(calls);
     QList<int> chosen;
     for (const qint32 row : std::as_const(rows)) {
-        if (row > grid.Rows()) {
+        if (row > shown.size()) {
             err << "ringvale-calls: the recent calls have no row " << row << "\n";
             return 1;
         }
-        chosen.append(view.modelRow(row));
+        chosen.append(shown.at(row - 1));
     }
-    return RemoveFromLast(view.model(), chosen) ? 0 : 1;
+    return RemoveFromLast(calls, chosen) ? 0 : 1;
 }
 
 int search(const QStringList& args, QTextStream& out, QTextStream& err, QString& why)
@@ -143,19 +154,31 @@ int search(const QStringList& args, QTextStream& out, QTextStream& err, QString&
             return 2;
         }
     }
-    loadEnglish();
-    vbalGrid grid;
-    SetCallsHeaders(grid, CallGrid::Search);
-    RecordedMainWindow statusBar;
-    const std::optional<qint32> found = StartCallSearch(grid, position, criteria, statusBar);
-    if (!found) {
+    if (criteria.name.isEmpty() && criteria.number.isEmpty() && criteria.notes.isEmpty()) {
         err << "ringvale-calls: nothing searched: give --name, --number or --notes\n";
         return 1;
     }
-    for (qint32 r = 1; r <= grid.Rows(); ++r)
-        printRow(out, grid, r, true);
-    const QString count = statusBar.panelText(1);
-    out << (count.isEmpty() ? QString::number(*found) : count) << '\n';
+    // The day files are searched on several threads; they deliver one at a
+    // time, in the search window's order.
+    std::mutex mutex;
+    QList<CallListEntry> entries;
+    CallTreeSearch tree(SearchFolderAt(position, Clock::instance().now().date()), criteria);
+    const qint64 count = tree.run(
+        [&](QList<FoundCall>&& found) {
+            const std::lock_guard lock(mutex);
+            for (FoundCall& call : found)
+                entries.append({std::move(call.record), call.folder, call.number});
+        },
+        CallTreeSearch::defaultThreads());
+    CallListModel calls(CallGrid::Search);
+    calls.setEntries(entries);
+    for (int r = 0; r < calls.rowCount(); ++r)
+        printRow(out, calls, r, true);
+    // "Found <%S> calls", as the search window's status bar says it.
+    const QString found = englishText(161);
+    out << (found.isEmpty() ? QString::number(count)
+                            : QString(found).replace(u"<%S>"_s, QString::number(count)))
+        << '\n';
     return 0;
 }
 

@@ -1,9 +1,6 @@
 #include "tools/ringvale-calls/ToolRows.h"
 
 #include "common/TranslationFile.h"
-#include "desktop/foundation/CallGridView.h"
-#include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/Translation.h"
 
 #include <QFileInfo>
 
@@ -11,31 +8,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString image(const vbalGrid& grid, qint32 row, qint32 column)
+QString image(const CallRowContent& content, qint32 column)
 {
-    const qint32 icon = grid.CellIcon(row, column);
+    const qint32 icon = content.image(column);
     return icon < 0 ? u"-"_s : QString::number(icon);
+}
+
+// The lines a row shows: its own, and the note's (CR LF separated) below.
+qsizetype textLines(const CallRowContent& content)
+{
+    return content.note.isEmpty() ? 1 : 2 + content.note.count(u"\r\n"_s);
 }
 
 } // namespace
 
-void loadEnglish()
+QString englishText(int entry)
 {
-    if (const std::optional<QString> english = TranslationFile::pathFor(u"English.txt"_s);
-        english && QFileInfo::exists(*english))
-        LoadTranslation(*english);
+    static const QStringList lines = [] {
+        const std::optional<QString> english = TranslationFile::pathFor(u"English.txt"_s);
+        if (!english || !QFileInfo::exists(*english))
+            return QStringList();
+        return TranslationFile::readLines(*english, TranslationFile::kLineCount).lines;
+    }();
+    return lines.value(entry - 1);
 }
 
-void printRow(QTextStream& out, const vbalGrid& grid, qint32 r, bool withFile)
+void printRow(QTextStream& out, const CallListModel& calls, int row, bool withFile)
 {
-    // A list's rows name their call by the model; the search's by their cells.
-    const GridCall call = CallOfRow(grid, r);
-    out << call.recordNumber << '\t' << grid.CellText(r, CallColumn::Caller) << '\t'
-        << grid.CellText(r, CallColumn::When) << '\t' << grid.CellText(r, CallColumn::Description) << '\t'
-        << call.dayFolder << '\t' << (grid.CellFont(r, CallColumn::Caller).bold() ? "bold" : "normal") << '\t'
-        << image(grid, r, CallColumn::Emergency) << ',' << image(grid, r, CallColumn::Flag) << ','
-        << image(grid, r, CallColumn::Type) << '\t' << grid.RowHeight(r);
+    const CallRowContent& content = calls.content(row);
+    out << calls.recordNumber(row) << '\t' << content.text(CallColumn::Caller) << '\t'
+        << content.text(CallColumn::When) << '\t' << content.text(CallColumn::Description) << '\t'
+        << calls.dayFolder(row) << '\t' << (content.unread ? "bold" : "normal") << '\t'
+        << image(content, CallColumn::Emergency) << ',' << image(content, CallColumn::Flag) << ','
+        << image(content, CallColumn::Type) << '\t' << textLines(content);
     if (withFile)
-        out << '\t' << grid.CellText(r, CallColumn::FileName);
+        out << '\t' << content.text(CallColumn::FileName);
     out << '\n';
 }

@@ -2,13 +2,11 @@
 
 #include "platform/IniRegistry.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 int main(int argc, char* argv[])
 {
-    // The rows are built in the desktop's grid, never shown: no display needed.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     IniRegistry::installDefault(); // purge reads the retention setting
     QTextStream out(stdout);
     QTextStream err(stderr);
