@@ -50,7 +50,7 @@ protected:
         tool.setProcessEnvironment(env.processEnvironment());
         tool.start(TestEnvironment::binary(u"ringvale-chan"_s), args);
         ToolRun run;
-        if (tool.waitForFinished(10000)) {
+        if (tool.waitForFinished(testTimeout(10000))) {
             run.exitCode = tool.exitCode();
             run.err = QString::fromUtf8(tool.readAllStandardError());
         }

@@ -26,7 +26,7 @@ protected:
             [this] { m_received += QString::fromUtf8(m_modem.readAllStandardOutput()); });
         m_modem.start(TestEnvironment::binary(QStringLiteral("ringvale-modem")),
             {QStringLiteral("serve"), QStringLiteral("--link"), m_link});
-        ASSERT_TRUE(m_modem.waitForStarted(5000));
+        ASSERT_TRUE(m_modem.waitForStarted(testTimeout(5000)));
         ASSERT_TRUE(waitUntil([&] { return QFileInfo(m_link).isSymLink(); }, 10000));
     }
 
@@ -34,7 +34,7 @@ protected:
     {
         LiveLine::TearDown();
         m_modem.terminate();
-        m_modem.waitForFinished(5000);
+        m_modem.waitForFinished(testTimeout(5000));
     }
 
     void writeScenario(const QByteArray& text)

@@ -24,11 +24,11 @@ QByteArray httpGet(quint16 port, const QByteArray& path)
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(testTimeout(5000)))
         return {};
     socket.write("GET " + path + " HTTP/1.0\r\n\r\n");
     QByteArray answer;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testTimeout(5000)))
         answer += socket.readAll();
     return answer + socket.readAll();
 }

@@ -3,6 +3,7 @@
 #include "tests/support/NotifySocket.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -325,7 +326,7 @@ TEST_F(ServiceStartup, HelpAndVersionPrintAndStartNothing)
         QProcess svc;
         svc.setProcessEnvironment(env.processEnvironment());
         svc.start(TestEnvironment::binary(QStringLiteral("RingvaleSvc")), row.args);
-        ASSERT_TRUE(svc.waitForFinished(5000));
+        ASSERT_TRUE(svc.waitForFinished(testTimeout(5000)));
         EXPECT_EQ(svc.exitCode(), 0);
         const QByteArray out = svc.readAllStandardOutput();
         EXPECT_TRUE(out.startsWith(row.starts)) << out.constData();
@@ -335,7 +336,7 @@ TEST_F(ServiceStartup, HelpAndVersionPrintAndStartNothing)
     }
     QProcess help;
     help.start(TestEnvironment::binary(QStringLiteral("RingvaleSvc")), {QStringLiteral("--help")});
-    ASSERT_TRUE(help.waitForFinished(5000));
+    ASSERT_TRUE(help.waitForFinished(testTimeout(5000)));
     const QByteArray text = help.readAllStandardOutput();
     for (const char* part : {"-gc", "--version", "ChkRunAsProc", "RINGVALE_HOME", "RINGVALE_REGISTRY",
              "ringvale-chan send 305 UNLOAD", "Exit status: 0", "; 1 it could not run"})

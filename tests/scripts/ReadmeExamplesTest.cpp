@@ -16,7 +16,7 @@ TEST(ReadmeExamples, EveryShellExampleRuns)
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.start(u"bash"_s,
         {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/readme-examples"), QStringLiteral(RINGVALE_BIN_DIR)});
-    ASSERT_TRUE(run.waitForStarted(5000));
+    ASSERT_TRUE(run.waitForStarted(testTimeout(5000)));
     // Each example starts programs; a sanitizer build on a busy machine takes
     // minutes for them all.
     const int bound = testTimeout(100000);

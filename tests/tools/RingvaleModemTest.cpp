@@ -37,7 +37,7 @@ protected:
         m_port.close();
         if (m_serve.state() != QProcess::NotRunning) {
             m_serve.terminate();
-            EXPECT_TRUE(m_serve.waitForFinished(5000));
+            EXPECT_TRUE(m_serve.waitForFinished(testTimeout(5000)));
             EXPECT_EQ(m_serve.exitCode(), 0);
         }
         EXPECT_FALSE(QFileInfo(m_link).isSymLink()) << "serve removes its link when it ends";
@@ -50,7 +50,7 @@ protected:
             [this, &process] { m_serveErr += QString::fromUtf8(process.readAllStandardError()); });
         process.start(TestEnvironment::binary(u"ringvale-modem"_s),
             QStringList{u"serve"_s, u"--link"_s, m_link} + extra);
-        ASSERT_TRUE(process.waitForStarted(5000));
+        ASSERT_TRUE(process.waitForStarted(testTimeout(5000)));
     }
 
     // Runs the tool while this process's event loop (the port, the line) goes on.
@@ -59,7 +59,7 @@ protected:
         QProcess tool;
         tool.setProcessEnvironment(m_env.processEnvironment());
         tool.start(TestEnvironment::binary(u"ringvale-modem"_s), args);
-        EXPECT_TRUE(tool.waitForStarted(5000));
+        EXPECT_TRUE(tool.waitForStarted(testTimeout(5000)));
         EXPECT_TRUE(waitUntil([&] { return tool.state() == QProcess::NotRunning; }, timeoutMs))
             << args.join(u' ').toStdString();
         return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
@@ -147,7 +147,7 @@ TEST_F(RingvaleModemTest, RefusesBadArgumentsAndSaysWhenNoModemServes)
     // One fake modem per installation.
     QProcess second;
     startServe(second, {});
-    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(second.waitForFinished(testTimeout(10000)));
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_TRUE(m_serveErr.contains(u"another program already serves at"_s)) << m_serveErr.toStdString();
     m_port.write("AT\r");
@@ -155,7 +155,7 @@ TEST_F(RingvaleModemTest, RefusesBadArgumentsAndSaysWhenNoModemServes)
 
     // No call is offered while no modem would follow it up.
     m_serve.terminate();
-    ASSERT_TRUE(m_serve.waitForFinished(5000));
+    ASSERT_TRUE(m_serve.waitForFinished(testTimeout(5000)));
     for (const QStringList& args : {QStringList{u"ring"_s}, QStringList{u"call"_s, u"--number"_s, u"1"_s}}) {
         const ToolRun none = run(args);
         EXPECT_EQ(none.exitCode, 3);

@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QProcess>
 
@@ -46,7 +47,7 @@ TEST(RingvaleReg, EveryFailureSaysWhatIsMissing)
         QProcess reg;
         reg.setProcessEnvironment(env.processEnvironment());
         reg.start(TestEnvironment::binary(u"ringvale-reg"_s), row.args);
-        ASSERT_TRUE(reg.waitForFinished(10000));
+        ASSERT_TRUE(reg.waitForFinished(testTimeout(10000)));
         EXPECT_EQ(reg.exitCode(), row.exitCode);
         EXPECT_EQ(QString::fromUtf8(reg.readAllStandardOutput()), row.out);
         const QString err = QString::fromUtf8(reg.readAllStandardError());

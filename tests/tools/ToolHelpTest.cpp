@@ -1,4 +1,5 @@
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/tools/ToolRun.h"
 
 #include <QProcess>
@@ -14,7 +15,7 @@ ToolRun runTool(const TestEnvironment& env, const QString& tool, const QStringLi
     QProcess process;
     process.setProcessEnvironment(env.processEnvironment());
     process.start(TestEnvironment::binary(tool), args);
-    if (!process.waitForFinished(10000))
+    if (!process.waitForFinished(testTimeout(10000)))
         process.kill();
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         QString::fromUtf8(process.readAllStandardOutput()),

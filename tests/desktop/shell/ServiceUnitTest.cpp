@@ -174,7 +174,7 @@ TEST_F(ServiceUnitFile, RealServiceRunsFromTheWrittenUnit)
     service.setProcessEnvironment(unitEnvironment);
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.start(command->execStart.first(), {});
-    ASSERT_TRUE(service.waitForStarted(5000));
+    ASSERT_TRUE(service.waitForStarted(testTimeout(5000)));
 
     bool ready = false;
     for (int i = 0; i < 5 && !ready; ++i) {
@@ -197,7 +197,7 @@ TEST_F(ServiceUnitFile, RealServiceRunsFromTheWrittenUnit)
         stopping = report->split('\n').contains("STOPPING=1");
     }
     EXPECT_TRUE(stopping);
-    ASSERT_TRUE(service.waitForFinished(10000));
+    ASSERT_TRUE(service.waitForFinished(testTimeout(10000)));
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
 }
