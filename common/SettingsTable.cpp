@@ -13,17 +13,18 @@ namespace Setting {
 
 const QList<StoredSetting>& all()
 {
-    static const QList<StoredSetting> entries = {bRun, ServiceMSG, lCol, g_sColOrder, lLeft, lTop, lWidth,
-        lHeight, lState, Select, DaterLeft, DaterTop, chkDelFromDiaryWhenDelLast, chkModemSoundControl,
-        chkReloadDev, chkRunOnStart, txtlNumOfItemsInLast, ChkRunAsProc, chkDoEventsWhenGUI,
-        chkMarkAsReadInPlay, cmbModemDev, cmbSoundDev, chkDisplayRecomendedDevices, Tapi, cmbATCommands,
-        chkLogSys, chkLogCalls, chkLogWWW, chkWornBeforeDelete, cmbLogFor, cmbLineStat, txtTimeOn, txtTimeOff,
-        TTSVoices, sldrTTS, chkViewLineControl_IC, chkICViewCD, cmbCallDisplayStyleIncomming, chkPlayInCall,
-        CmbPlayWhenCall, chkSayInCommingCall, IC_txtTTS, chkOpenAppOnCall, chkWhenCallerID, chkAnimate,
-        sldAnimateVal, chkClosePersonalAfrter, txtCLosePersonalAfter, txtCLoseBallonAfter, Style, picTitle,
-        picBG, picFont, chkSendToMail, cmbActMail, txtMailTo, chkApp, cmbActApp, txtAppTo, chkBGAPP,
-        txtFromMail, txtSubject, txtMessage, txtSMTP, txtSMTPUserName, txtSMTPPass, MAPI,
-        chkAllowWWWRemoteAccess, txtWWWPort, chkWWWProtect, txtWWWUserName, txtWWWPass};
+    static const QList<StoredSetting> entries
+        = {bRun, First, ServiceMSG, lCol, g_sColOrder, lLeft, lTop, lWidth, lHeight, lState, Select,
+            DaterLeft, DaterTop, chkDelFromDiaryWhenDelLast, chkModemSoundControl, chkReloadDev,
+            chkRunOnStart, txtlNumOfItemsInLast, ChkRunAsProc, chkDoEventsWhenGUI, chkMarkAsReadInPlay,
+            cmbModemDev, cmbSoundDev, chkDisplayRecomendedDevices, Tapi, cmbATCommands, chkLogSys,
+            chkLogCalls, chkLogWWW, chkWornBeforeDelete, cmbLogFor, cmbLineStat, txtTimeOn, txtTimeOff,
+            TTSVoices, sldrTTS, chkViewLineControl_IC, chkICViewCD, cmbCallDisplayStyleIncomming,
+            chkPlayInCall, CmbPlayWhenCall, chkSayInCommingCall, IC_txtTTS, chkOpenAppOnCall, chkWhenCallerID,
+            chkAnimate, sldAnimateVal, chkClosePersonalAfrter, txtCLosePersonalAfter, txtCLoseBallonAfter,
+            Style, picTitle, picBG, picFont, chkSendToMail, cmbActMail, txtMailTo, chkApp, cmbActApp,
+            txtAppTo, chkBGAPP, txtFromMail, txtSubject, txtMessage, txtSMTP, txtSMTPUserName, txtSMTPPass,
+            MAPI, chkAllowWWWRemoteAccess, txtWWWPort, chkWWWProtect, txtWWWUserName, txtWWWPass};
     return entries;
 }
 

@@ -59,6 +59,8 @@ using T = SettingType;
 
 // Written "1" by the desktop at its start.
 inline constexpr StoredSetting bRun{Product, u"bRun", T::Flag, u"0"};
+// "1", empty or missing: the next start is a first run; "0" once it is done.
+inline constexpr StoredSetting First{Product, u"First", T::Flag, u"1"};
 // Missing or "0": the exit note shows.
 inline constexpr StoredSetting ServiceMSG{Product, u"ServiceMSG", T::Flag, u"0"};
 // The main window's sort and place, written when it closes. lCol missing, 0

@@ -2,6 +2,8 @@
 
 #include "common/Clock.h"
 
+#include <utility>
+
 TimedSteps::TimedSteps(QObject* parent)
     : QObject(parent)
 {
@@ -42,7 +44,7 @@ void TimedSteps::start()
 void TimedSteps::runDue()
 {
     // A step that shows a message box runs the loop: its wake-ups wait.
-    if (!m_running || m_inStep)
+    if (!m_running || m_inStep || m_held)
         return;
     Clock& clock = *m_clock;
     if (m_dueMs >= 0 && clock.elapsedMs() < m_dueMs)
@@ -56,12 +58,42 @@ void TimedSteps::runDue()
             step.action();
             m_inStep = false;
         }
+        if (m_held) {
+            m_pauseAfterHold = step.pauseTenths;
+            return;
+        }
         if (step.pauseTenths > 0) {
-            m_dueMs = clock.elapsedMs() + qint64(step.pauseTenths) * 100;
-            clock.requestWakeUp(m_dueMs, this);
+            pauseFor(step.pauseTenths);
             return;
         }
     }
     m_running = false;
     emit finished();
+}
+
+void TimedSteps::pauseFor(qint32 tenths)
+{
+    m_dueMs = m_clock->elapsedMs() + qint64(tenths) * 100;
+    m_clock->requestWakeUp(m_dueMs, this);
+}
+
+void TimedSteps::hold()
+{
+    if (m_running && m_inStep)
+        m_held = true;
+}
+
+void TimedSteps::resume()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (m_inStep)
+        return; // the step's own loop goes on
+    if (m_pauseAfterHold > 0) {
+        pauseFor(std::exchange(m_pauseAfterHold, 0));
+        return;
+    }
+    // Not from inside the reporter's own call: the steps run from the loop.
+    QMetaObject::invokeMethod(this, &TimedSteps::runDue, Qt::QueuedConnection);
 }

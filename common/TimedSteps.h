@@ -32,15 +32,24 @@ public:
     void start();
     bool isRunning() const { return m_running; }
 
+    // Called by the step being run when it started work that reports back:
+    // the steps after it (its pause first) wait for resume(). A resume() from
+    // within the step itself lets the run go on at once.
+    void hold();
+    void resume();
+
 signals:
     void finished();
 
 private:
     void runDue();
+    void pauseFor(qint32 tenths);
 
     QList<Step> m_queue;
     qint64 m_dueMs = -1; // a pause runs until then
     bool m_running = false;
     bool m_inStep = false;
+    bool m_held = false;
+    qint32 m_pauseAfterHold = 0; // tenths
     Clock* m_clock = nullptr;
 };

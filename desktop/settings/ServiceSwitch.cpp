@@ -10,8 +10,16 @@ class NoServiceSwitch final : public ServiceSwitch {
 public:
     bool CanRunAsService() override { return false; }
     bool ServiceMode() const override { return false; }
-    void InstallRunServ() override { sayOnce(); }
-    void UnInstallRunServ() override { sayOnce(); }
+    void InstallRunServ(std::function<void()> done) override
+    {
+        sayOnce();
+        done();
+    }
+    void UnInstallRunServ(std::function<void()> done) override
+    {
+        sayOnce();
+        done();
+    }
     bool ServiceRunning() override { return false; }
     void StartServiceProcess() override { sayOnce(); }
     void ShowServiceManager(QWidget*) override { sayOnce(); }

@@ -17,22 +17,11 @@ public:
     virtual bool CanRunAsService() = 0;
     // g_bServiceMode: the service program runs under the service manager.
     virtual bool ServiceMode() const = 0;
-    // frmProc.InstallRunServ: installs and starts the service.
-    virtual void InstallRunServ() = 0;
-    // frmProc.UnInstallRunServ: stops and removes it.
-    virtual void UnInstallRunServ() = 0;
-    // The same as steps that return at once; done follows the last. The
-    // waiting forms above keep window events running meanwhile.
-    virtual void InstallRunServ(std::function<void()> done)
-    {
-        InstallRunServ();
-        done();
-    }
-    virtual void UnInstallRunServ(std::function<void()> done)
-    {
-        UnInstallRunServ();
-        done();
-    }
+    // frmProc.InstallRunServ: installs and starts the service. Returns at
+    // once; done is called when it is over (perhaps before the return).
+    virtual void InstallRunServ(std::function<void()> done) = 0;
+    // frmProc.UnInstallRunServ: stops and removes it, the same way.
+    virtual void UnInstallRunServ(std::function<void()> done) = 0;
     // The installed service is running or on its way.
     virtual bool ServiceRunning() = 0;
     // Starts <program folder>/RingvaleSvc -gc as a plain process, without a

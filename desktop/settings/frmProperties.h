@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -147,6 +149,8 @@ private:
     void applyLineState();
     void applyServiceSwitch();
     void restartPlainService();
+    // Lets the held OK steps go on when the service switch reports back.
+    std::function<void()> resumeOk();
     void finishOk();
     // Hides and reloads, or closes for good once the program exits.
     void Unload();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -234,7 +235,8 @@ void frmProperties::applyServiceSwitch()
     if (runAsService == 1 && !ChkRunAsProc->isHidden() && !service.ServiceMode()) {
         if (MessageControl* proc = procEndpoint()) {
             proc->Send(ChannelMessages::command(MessageName::Unload));
-            service.InstallRunServ();
+            m_okSteps->hold();
+            service.InstallRunServ(resumeOk());
             m_okSteps->prepend({{nullptr, 10}, {[this] {
                                     // The plain process has ended: without a running
                                     // service nothing would watch the line. The stored
@@ -246,9 +248,19 @@ void frmProperties::applyServiceSwitch()
     }
     // 13
     if (runAsService == 0 && service.ServiceMode()) {
-        service.UnInstallRunServ();
+        m_okSteps->hold();
+        service.UnInstallRunServ(resumeOk());
         m_okSteps->prepend({{nullptr, 30}, {[this] { restartPlainService(); }}});
     }
+}
+
+std::function<void()> frmProperties::resumeOk()
+{
+    // The hub may report after the window has gone.
+    return [steps = QPointer<TimedSteps>(m_okSteps)] {
+        if (steps)
+            steps->resume();
+    };
 }
 
 bool frmProperties::IsOkRunning() const

@@ -37,20 +37,6 @@ bool ProcServiceSwitch::ServiceMode() const
     return g_bServiceMode;
 }
 
-void ProcServiceSwitch::InstallRunServ()
-{
-    bool done = false;
-    m_proc.InstallRunServ([&done] { done = true; });
-    WaitLettingEventsRun(-1, [&done] { return done; });
-}
-
-void ProcServiceSwitch::UnInstallRunServ()
-{
-    bool done = false;
-    m_proc.UnInstallRunServ([&done] { done = true; });
-    WaitLettingEventsRun(-1, [&done] { return done; });
-}
-
 void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
 {
     m_proc.InstallRunServ(std::move(done));

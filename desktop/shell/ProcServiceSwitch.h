@@ -21,8 +21,6 @@ public:
 
     bool CanRunAsService() override;
     bool ServiceMode() const override;
-    void InstallRunServ() override;
-    void UnInstallRunServ() override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;
     bool ServiceRunning() override;

@@ -1,6 +1,6 @@
 #include "desktop/shell/WindowSwitch.h"
 
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/calls/frmDialer.h"
 #include "desktop/calls/frmLog.h"
@@ -119,13 +119,11 @@ void linkOfTheWindowAlone()
 {
     windowLink() = std::make_unique<HubLink>();
     SetHubLink(windowLink().get());
-    const RegistryRoutines lineState
-        = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabLineStat"));
-    const QString stored = lineState.getString(QStringLiteral("cmbLineStat"));
+    const QString stored = SettingText(Setting::cmbLineStat);
     g_bAutoMode = stored == u"2";
     g_bLineOff = stored != u"0" && stored != u"2";
-    g_sTimeOn = lineState.getString(QStringLiteral("txtTimeOn"));
-    g_sTimeOff = lineState.getString(QStringLiteral("txtTimeOff"));
+    g_sTimeOn = SettingText(Setting::txtTimeOn);
+    g_sTimeOff = SettingText(Setting::txtTimeOff);
 }
 
 frmMessenger* programPopUp()

@@ -3,6 +3,7 @@
 #include "common/ChannelMessages.h"
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
+#include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "common/SharedUtilities.h"
 #include "common/WaveFormats.h"
@@ -34,6 +35,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStatusBar>
+#include <QStringList>
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -43,9 +45,6 @@
 namespace {
 
 constexpr int kUnloadFlushMs = 2000;
-const QString kGeneral = QStringLiteral("Properties\\TabGeneral");
-const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
-const QString kAdvanced = QStringLiteral("Events\\Advanced");
 
 // A stored option as the program converts it: missing or empty is False,
 // "True"/"False" or a number read as such, anything else keeps the value.
@@ -80,11 +79,31 @@ void convertLong(const QString& text, qint32& value)
         value = static_cast<qint32>(std::lrint(number));
 }
 
-bool readBool(const QString& subkey, const QString& name, bool& value)
+bool readBool(const StoredSetting& setting, bool& value)
 {
-    convertBool(RegistryRoutines::forProduct(subkey).getString(name), value);
+    convertBool(SettingText(setting), value);
     return value;
 }
+
+// Written by the program on its own: what failed is said once on standard
+// error.
+class OwnSettingWrites {
+public:
+    void write(const StoredSetting& setting, const QString& value)
+    {
+        if (!WriteSetting(setting, value))
+            m_unsaved << setting.valueName();
+    }
+    void sayFailures() const
+    {
+        if (!m_unsaved.isEmpty())
+            qWarning(
+                "Ringvale: %s cannot be written in the settings store.", qPrintable(m_unsaved.join(u", ")));
+    }
+
+private:
+    QStringList m_unsaved;
+};
 
 } // namespace
 
@@ -119,9 +138,9 @@ frmMain::~frmMain()
 void frmMain::Load(bool shown)
 {
     g_sToday = DateTimeText::currentDate();
-    m_reg = RegistryRoutines::forProduct(QString());
-    if (!m_reg.setString(QStringLiteral("bRun"), QStringLiteral("1")))
-        qWarning("Ringvale: bRun cannot be written in the settings store.");
+    OwnSettingWrites running;
+    running.write(Setting::bRun, QStringLiteral("1"));
+    running.sayFailures();
     setWindowTitle(g_sProductTitle);
     g_bStartingUp = true;
     InitWaveFormats();
@@ -134,14 +153,10 @@ void frmMain::Load(bool shown)
     connect(m_frmSysTray.get(), &frmSysTray::BalloonClicked, this, &frmMain::m_frmSysTray_BalloonClicked);
     m_frmSysTray->ToolTip(g_sProductTitle);
     SetMainDevices(this);
-    g_lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(),
-        RegistryRoutines::forProduct(QStringLiteral("Properties\\TabDevices"))
-            .getString(QStringLiteral("cmbSoundDev")));
-    const RegistryRoutines lineState
-        = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabLineStat"));
-    g_sTimeOn = lineState.getString(QStringLiteral("txtTimeOn"));
-    g_sTimeOff = lineState.getString(QStringLiteral("txtTimeOff"));
-    readBool(kGeneral, QStringLiteral("ChkRunAsProc"), g_bServiceMode);
+    g_lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(), SettingText(Setting::cmbSoundDev));
+    g_sTimeOn = SettingText(Setting::txtTimeOn);
+    g_sTimeOff = SettingText(Setting::txtTimeOff);
+    readBool(Setting::ChkRunAsProc, g_bServiceMode);
     Tapi1(); // initialised once; what it answers is the devices lists' matter
     BuildMenus(m_cMenu);
     m_cMenu.AttachMenuBar(tbrMenu);
@@ -173,7 +188,7 @@ void frmMain::Load(bool shown)
     g_bStartingUp = false;
     m_frmSysTray->ToolTip(g_sProductTitle);
     ApplyPaneColours();
-    readBool(kIncoming, QStringLiteral("chkOpenAppOnCall"), g_bOpenAppOnCall);
+    readBool(Setting::chkOpenAppOnCall, g_bOpenAppOnCall);
     if (shown) {
         ShowWindow();
     } else {
@@ -184,19 +199,15 @@ void frmMain::Load(bool shown)
 
 void frmMain::ReadOptions()
 {
-    readBool(kGeneral, QStringLiteral("chkMarkAsReadInPlay"), g_bMarkAsReadInPlay);
-    readBool(kGeneral, QStringLiteral("chkDelFromDiaryWhenDelLast"), g_bDelFromDiaryWhenDelLast);
-    readBool(kIncoming, QStringLiteral("chkICViewCD"), g_bDisplayIC);
-    convertLong(
-        RegistryRoutines::forProduct(kIncoming).getString(QStringLiteral("cmbCallDisplayStyleIncomming")),
-        sCallDisplay);
-    readBool(kIncoming, QStringLiteral("chkWhenCallerID"), g_bWhenCallerID);
-    convertLong(
-        RegistryRoutines::forProduct(kAdvanced).getString(QStringLiteral("sldAnimateVal")), g_lAnimateFaster);
-    readBool(kAdvanced, QStringLiteral("chkAnimate"), g_bAnimate);
-    readBool(kAdvanced, QStringLiteral("chkClosePersonalAfrter"), g_bClosePersonal);
-    convertLong(RegistryRoutines::forProduct(kAdvanced).getString(QStringLiteral("txtCLosePersonalAfter")),
-        g_lClosePersonalAfter);
+    readBool(Setting::chkMarkAsReadInPlay, g_bMarkAsReadInPlay);
+    readBool(Setting::chkDelFromDiaryWhenDelLast, g_bDelFromDiaryWhenDelLast);
+    readBool(Setting::chkICViewCD, g_bDisplayIC);
+    convertLong(SettingText(Setting::cmbCallDisplayStyleIncomming), sCallDisplay);
+    readBool(Setting::chkWhenCallerID, g_bWhenCallerID);
+    convertLong(SettingText(Setting::sldAnimateVal), g_lAnimateFaster);
+    readBool(Setting::chkAnimate, g_bAnimate);
+    readBool(Setting::chkClosePersonalAfrter, g_bClosePersonal);
+    convertLong(SettingText(Setting::txtCLosePersonalAfter), g_lClosePersonalAfter);
 }
 
 TelephonyControl& frmMain::Tapi1()
@@ -269,20 +280,17 @@ void frmMain::Form_Unload()
         m_hub->udiProc.Send(MessageName::Unload.toString());
         m_hub->udiProc.Flush(kUnloadFlushMs);
     }
-    const auto write = [this](const QString& name, const QString& value) {
-        if (!m_reg.setString(name, value))
-            qWarning("Ringvale: %s cannot be written in the settings store.", qPrintable(name));
-    };
-    write(QStringLiteral("lCol"), QString::number(lCol));
-    write(QStringLiteral("g_sColOrder"), g_sColOrder);
+    OwnSettingWrites place;
+    place.write(Setting::lCol, QString::number(lCol));
+    place.write(Setting::g_sColOrder, g_sColOrder);
     const qint32 state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     if (state == 0) {
-        write(QStringLiteral("lLeft"), QString::number(TwipsFromPixels(x())));
-        write(QStringLiteral("lTop"), QString::number(TwipsFromPixels(y())));
-        write(QStringLiteral("lWidth"), QString::number(TwipsFromPixels(width())));
-        write(QStringLiteral("lHeight"), QString::number(TwipsFromPixels(height())));
+        place.write(Setting::lLeft, QString::number(TwipsFromPixels(x())));
+        place.write(Setting::lTop, QString::number(TwipsFromPixels(y())));
+        place.write(Setting::lWidth, QString::number(TwipsFromPixels(width())));
+        place.write(Setting::lHeight, QString::number(TwipsFromPixels(height())));
     }
-    write(QStringLiteral("lState"), QString::number(state));
+    place.write(Setting::lState, QString::number(state));
     tmrBlink.stop();
     tmrStatus.stop();
     if (m_frmSysTray)
@@ -296,7 +304,8 @@ void frmMain::Form_Unload()
     UnloadPropertiesWindow();
     UnloadEventsWindow();
     UnloadContactEditor();
-    write(QStringLiteral("bRun"), QStringLiteral("0"));
+    place.write(Setting::bRun, QStringLiteral("0"));
+    place.sayFailures();
     hide();
     // Ends the running event loops; outside any (a test's direct call) there
     // is nothing to end, and Qt would refuse every later loop.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/RegistryRoutines.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
@@ -180,7 +179,6 @@ private:
     void Form_Unload();
     static QString TodayKey();
 
-    RegistryRoutines m_reg;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     std::unique_ptr<frmProc> m_hub;
     std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;

@@ -3,6 +3,7 @@
 #include "desktop/shell/frmMain.h"
 
 #include "common/FixedRecord.h"
+#include "common/SettingsTable.h"
 #include "desktop/calls/CallsList.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/AddressOpener.h"
@@ -11,6 +12,7 @@
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ProductAddresses.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/frmInfo.h"
 #include "desktop/shell/SavedCall.h"
@@ -68,9 +70,8 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"OFF",
             [](frmMain&) {
                 SendModemState(LineOff, QString(), QString());
-                if (!RegistryRoutines::forProduct(QStringLiteral("Properties\\TabLineStat"))
-                         .setString(QStringLiteral("cmbLineStat"), QStringLiteral("1")))
-                    qWarning("Ringvale: cmbLineStat cannot be written in the settings store.");
+                if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
+                    ShowWriteFailure(QStringLiteral("The line's state for the next start was not saved"));
             }},
         {u"stCloseLine", [](frmMain&) { SendModemState(LineOff, QString(), QString()); }},
         {u"AUTO", [](frmMain&) { SendModemState(LineAuto, g_sTimeOn, g_sTimeOff); }},
@@ -125,7 +126,7 @@ void frmMain::ExitWithNote()
 {
     // Closing the desktop leaves the service running: say so until the box
     // was ticked once.
-    const QString answered = RegistryRoutines::forProduct(QString()).getString(QStringLiteral("ServiceMSG"));
+    const QString answered = SettingText(Setting::ServiceMSG);
     if (g_bServiceMode && (answered == u"0" || answered.isEmpty()))
         ShowServiceExitNote(this);
     ExitApp();

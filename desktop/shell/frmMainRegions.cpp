@@ -5,6 +5,7 @@
 #include "common/Clock.h"
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
+#include "common/SettingsTable.h"
 #include "desktop/calls/CallsList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/StoredColour.h"
@@ -41,7 +42,6 @@ constexpr int kPictureWidthTwips = 1455;
 constexpr int kPictureHeightTwips = 960;
 constexpr int kPanel1Width = 120;
 constexpr int kPanel2Width = 150;
-const QString kAdvanced = QStringLiteral("Events\\Advanced");
 
 // The pane as it was designed: white text on a dark blue.
 const QColor kDesignedBack(0x1f, 0x3a, 0x5f);
@@ -270,22 +270,22 @@ void frmMain::RestoreWindowPlacement()
     const QRect screen = (this->screen() ? this->screen() : QGuiApplication::primaryScreen())->geometry();
     qint64 left = 0, top = 0, w = 0, h = 0;
     qint32 state = 0;
-    if (m_reg.getString(QStringLiteral("lWidth")).isEmpty()) {
+    if (SettingText(Setting::lWidth).isEmpty()) {
         w = kDefaultWidthTwips;
         h = kDefaultHeightTwips;
         left = std::llround(TwipsFromPixels(screen.width()) / 2.0 - kDefaultWidthTwips / 2.0);
         top = std::llround(TwipsFromPixels(screen.height()) / 2.0 - kDefaultHeightTwips / 2.0);
     } else {
-        const auto number = [this](const char* name) {
+        const auto number = [](const StoredSetting& setting) {
             bool ok = false;
-            const qint64 value = m_reg.getString(QLatin1String(name)).trimmed().toLongLong(&ok);
+            const qint64 value = SettingText(setting).trimmed().toLongLong(&ok);
             return ok ? value : 0;
         };
-        left = number("lLeft");
-        top = number("lTop");
-        w = number("lWidth");
-        h = number("lHeight");
-        state = static_cast<qint32>(number("lState"));
+        left = number(Setting::lLeft);
+        top = number(Setting::lTop);
+        w = number(Setting::lWidth);
+        h = number(Setting::lHeight);
+        state = static_cast<qint32>(number(Setting::lState));
     }
     if (state == 1)
         state = 0;
@@ -297,10 +297,9 @@ void frmMain::RestoreWindowPlacement()
 void frmMain::RestoreSort()
 {
     bool ok = false;
-    const qint32 stored = m_reg.getString(QStringLiteral("lCol")).trimmed().toInt(&ok);
+    const qint32 stored = SettingText(Setting::lCol).trimmed().toInt(&ok);
     lCol = ok && stored != 0 ? stored : 4;
-    g_sColOrder
-        = m_reg.getString(QStringLiteral("g_sColOrder")) == u"DESC" ? QString() : QStringLiteral("DESC");
+    g_sColOrder = SettingText(Setting::g_sColOrder) == u"DESC" ? QString() : QStringLiteral("DESC");
     vbalGrid1_ColumnClick(lCol);
     vbalGrid1->SetRedraw(true);
 }
@@ -342,7 +341,6 @@ void frmMain::SetPaneColours(const QColor& back, const QColor& text)
 
 void frmMain::ApplyPaneColours()
 {
-    const RegistryRoutines advanced = RegistryRoutines::forProduct(kAdvanced);
-    SetPaneColours(ReadStoredColour(advanced, QStringLiteral("picBG")).value_or(PaneBackColour()),
-        ReadStoredColour(advanced, QStringLiteral("picFont")).value_or(PaneTextColour()));
+    SetPaneColours(ParseStoredColour(SettingText(Setting::picBG)).value_or(PaneBackColour()),
+        ParseStoredColour(SettingText(Setting::picFont)).value_or(PaneTextColour()));
 }

@@ -4,10 +4,12 @@
 
 #include "common/Clock.h"
 #include "common/DateTimeText.h"
+#include "common/SettingsTable.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/shell/ShellGlobals.h"
@@ -102,9 +104,8 @@ void frmMain::PickPaneColour(bool background)
         SetPaneColours(colour, PaneTextColour());
     else
         SetPaneColours(PaneBackColour(), colour);
-    const QString name = background ? QStringLiteral("picBG") : QStringLiteral("picFont");
-    if (!WriteStoredColour(RegistryRoutines::forProduct(QStringLiteral("Events\\Advanced")), name, colour))
-        qWarning("Ringvale: the details pane's colour cannot be written in the settings store.");
+    if (!WriteSetting(background ? Setting::picBG : Setting::picFont, StoredColourText(colour)))
+        ShowWriteFailure(QStringLiteral("The details pane's colour was not saved"));
     // The events window shows the stored colours in its boxes.
     if (frmEvents* events = LoadedEventsWindow())
         events->SetBoxColour(background ? events->picBG : events->picFont, colour);

@@ -1,6 +1,6 @@
 #include "desktop/shell/frmMessenger.h"
 
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
@@ -199,8 +199,7 @@ void frmMessenger::BuildControls()
 
 void frmMessenger::ApplyLook()
 {
-    const RegistryRoutines advanced = RegistryRoutines::forProduct(QStringLiteral("Events\\Advanced"));
-    if (advanced.getString(QStringLiteral("Style")) != u"Personal") {
+    if (SettingText(Setting::Style) != u"Personal") {
         imgTop->show();
         imgMain->show();
         return;
@@ -209,10 +208,10 @@ void frmMessenger::ApplyLook()
     imgMain->hide();
     // A colour not stored keeps the pop-up's own, never black on black.
     setTextColour(Picture1, QPalette::Window,
-        ReadStoredColour(advanced, QStringLiteral("picTitle")).value_or(kPopUpTitleColour));
+        ParseStoredColour(SettingText(Setting::picTitle)).value_or(kPopUpTitleColour));
     setTextColour(m_window, QPalette::Window,
-        ReadStoredColour(advanced, QStringLiteral("picBG")).value_or(kPopUpBackColour));
-    const QColor text = ReadStoredColour(advanced, QStringLiteral("picFont")).value_or(kPopUpTextColour);
+        ParseStoredColour(SettingText(Setting::picBG)).value_or(kPopUpBackColour));
+    const QColor text = ParseStoredColour(SettingText(Setting::picFont)).value_or(kPopUpTextColour);
     for (QLabel* label : {lblContact, lblCallerName, lblCallerNumber})
         setTextColour(label, QPalette::WindowText, text);
 }

@@ -2,7 +2,7 @@
 
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Translation.h"
@@ -142,10 +142,9 @@ void frmProc::takeServiceMode()
     if (lServiceState != kRunning)
         return;
     // Written only when it changes: a synced write is a wait of its own.
-    const RegistryRoutines general = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
-    if (general.getString(QStringLiteral("ChkRunAsProc")) != u"1"
-        && !general.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("1")))
-        reportFailure(QStringLiteral("ChkRunAsProc"), QStringLiteral("cannot be written"));
+    if (SettingText(Setting::ChkRunAsProc) != u"1"
+        && !WriteSetting(Setting::ChkRunAsProc, QStringLiteral("1")))
+        reportFailure(Setting::ChkRunAsProc.valueName(), QStringLiteral("cannot be written"));
     g_bServiceMode = true;
 }
 

@@ -6,7 +6,7 @@
 #include "common/ChannelMessages.h"
 #include "common/ContactRecord.h"
 #include "common/FixedRecord.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialerFeedback.h"
@@ -235,10 +235,8 @@ void frmProc::OnLineDialing()
 void frmProc::OnLineStatus(qint32 LineState, bool AutoMode)
 {
     ++g_lLineStatusCount;
-    const RegistryRoutines lineState
-        = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabLineStat"));
-    const auto store = [&lineState](const char* value) {
-        if (!lineState.setString(QStringLiteral("cmbLineStat"), QLatin1String(value)))
+    const auto store = [](const char* value) {
+        if (!WriteSetting(Setting::cmbLineStat, QLatin1String(value)))
             qWarning("Ringvale: cmbLineStat cannot be written in the settings store.");
     };
     frmProperties* properties = LoadedPropertiesWindow();

@@ -3,7 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/CallTemplate.h"
 #include "common/ChannelMessages.h"
-#include "common/RegistryRoutines.h"
+#include "common/SettingsTable.h"
 #include "common/TranslationFile.h"
 #include "common/Waits.h"
 #include "desktop/foundation/AddressOpener.h"
@@ -43,23 +43,18 @@ void say(const QString& text)
 }
 
 // A setting the start-up writes; one that cannot be written is said.
-void write(const QString& subkey, const QString& name, const QString& value)
+void write(const StoredSetting& setting, const QString& value)
 {
-    if (!RegistryRoutines::forProduct(subkey).setString(name, value))
-        say(QStringLiteral("cannot write %1 under \"%2\" in the settings store.").arg(name, subkey));
-}
-
-QString readSetting(const QString& subkey, const QString& name)
-{
-    return RegistryRoutines::forProduct(subkey).getString(name);
+    if (!WriteSetting(setting, value))
+        say(QStringLiteral("cannot write %1 under \"%2\" in the settings store.")
+                .arg(setting.valueName(), setting.group.toString()));
 }
 
 } // namespace
 
 void LoadChosenTranslation()
 {
-    const QString chosen
-        = RegistryRoutines::forProduct(QStringLiteral("Language")).getString(QStringLiteral("Select"));
+    const QString chosen = SettingText(Setting::Select);
     const std::optional<QString> path = TranslationFile::pathFor(chosen);
     if (!path) {
         say(chosen.isEmpty() ? QStringLiteral("no translation is chosen (Language\\Select is empty).")
@@ -145,7 +140,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     listenForUnloadWhileStarting();
     LoadChosenTranslation();
 
-    const QString first = readSetting(QString(), QStringLiteral("First"));
+    const QString first = SettingText(Setting::First);
     if (first == u"1" || first.isEmpty())
         return FirstRun();
 
@@ -155,8 +150,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     }
     // Whether the unit is missing is the hub's first read: nothing waits
     // for systemctl here.
-    const bool installWhenMissing
-        = readSetting(QStringLiteral("Properties\\TabGeneral"), QStringLiteral("ChkRunAsProc")) == u"1";
+    const bool installWhenMissing = SettingText(Setting::ChkRunAsProc) == u"1";
 
     if (unloadedWhileStarting())
         return Outcome::Ended;
@@ -179,7 +173,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
 
 mdlMain::Outcome mdlMain::FirstRun()
 {
-    write(QStringLiteral("MailForward\\Details"), QStringLiteral("txtMessage"), DefaultMailMessage());
+    write(Setting::txtMessage, DefaultMailMessage());
     // Asked before anything is shown: without speech the program ends here,
     // and the next start is a first run again.
     if (!IsSpeechInstalled()) {
@@ -191,12 +185,11 @@ mdlMain::Outcome mdlMain::FirstRun()
         const QString device = wave ? GetSoundDeviceName(*wave, 0) : QString();
         // An empty name would wipe the "0" the service writes there later.
         if (!device.isEmpty())
-            write(QStringLiteral("Properties\\TabDevices"), QStringLiteral("cmbSoundDev"), device);
+            write(Setting::cmbSoundDev, device);
     }
-    write(QString(), QStringLiteral("First"), QStringLiteral("0"));
-    write(QStringLiteral("Properties\\TabLineStat"), QStringLiteral("txtTimeOn"), QStringLiteral("16:00:00"));
-    write(
-        QStringLiteral("Properties\\TabLineStat"), QStringLiteral("txtTimeOff"), QStringLiteral("08:00:00"));
+    write(Setting::First, QStringLiteral("0"));
+    write(Setting::txtTimeOn, QStringLiteral("16:00:00"));
+    write(Setting::txtTimeOff, QStringLiteral("08:00:00"));
     if (unloadedWhileStarting())
         return Outcome::Ended;
     // A first run never starts hidden. The window comes first; the greeting

@@ -20,6 +20,7 @@ struct Spelling {
 };
 const Spelling kSpellings[] = {
     {&Setting::bRun, u"", u"bRun"},
+    {&Setting::First, u"", u"First"},
     {&Setting::ServiceMSG, u"", u"ServiceMSG"},
     {&Setting::lCol, u"", u"lCol"},
     {&Setting::g_sColOrder, u"", u"g_sColOrder"},

@@ -79,4 +79,55 @@ TEST(TimedSteps, AStartWhileRunningIsIgnoredAndALaterRunStartsAfresh)
     EXPECT_EQ(runs, 2);
 }
 
+// A step that waits for a report holds the rest until resume(), whether the
+// report comes later or before the step returns; its pause counts from then.
+TEST(TimedSteps, AHeldStepKeepsTheRestUntilResumedThenItsPause)
+{
+    const struct {
+        const char* what;
+        bool resumeInStep;
+        qint32 pauseTenths;
+    } rows[] = {{"resumed later", false, 0}, {"resumed later, then a pause", false, 4},
+        {"resumed within the step", true, 0}, {"resumed within the step, then a pause", true, 4}};
+    for (const auto& row : rows) {
+        TestClock clock;
+        clock.setAutoAdvance(false);
+        TimedSteps steps;
+        QStringList done;
+        steps.append({{[&] {
+                           done << QStringLiteral("ask");
+                           steps.hold();
+                           if (row.resumeInStep)
+                               steps.resume();
+                       },
+                          row.pauseTenths},
+            {[&] { done << QStringLiteral("answered@") + QString::number(clock.elapsedMs()); }}});
+        steps.start();
+        EXPECT_EQ(done.first(), QStringLiteral("ask")) << row.what;
+        if (!row.resumeInStep) {
+            clock.advance(1000);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(done.size(), 1) << row.what;
+            EXPECT_TRUE(steps.isRunning()) << row.what;
+            steps.resume();
+            // Not inside the reporter's call.
+            EXPECT_EQ(done.size(), 1) << row.what;
+        }
+        const qint64 resumedAt = clock.elapsedMs();
+        if (row.pauseTenths > 0) {
+            QCoreApplication::processEvents();
+            EXPECT_EQ(done.size(), 1) << row.what;
+            clock.advance(row.pauseTenths * 100);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !steps.isRunning(); })) << row.what;
+        EXPECT_EQ(
+            done.last(), QStringLiteral("answered@") + QString::number(resumedAt + row.pauseTenths * 100))
+            << row.what;
+        // A late second report changes nothing.
+        steps.resume();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(done.size(), 2) << row.what;
+    }
+}
+
 } // namespace

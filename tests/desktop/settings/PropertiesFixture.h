@@ -18,6 +18,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
+
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -91,15 +95,35 @@ struct FakeDevices final : MainDevices {
 struct FakeService final : ServiceSwitch {
     bool CanRunAsService() override { return canRun; }
     bool ServiceMode() const override { return mode; }
-    void InstallRunServ() override
+    // As the hub does, the answer comes from the event loop, and the mode
+    // changes with it; with holdAnswers it waits for answer().
+    void InstallRunServ(std::function<void()> done) override
     {
         calls << QStringLiteral("install");
-        mode = true;
+        later([this, done] {
+            mode = true;
+            done();
+        });
     }
-    void UnInstallRunServ() override
+    void UnInstallRunServ(std::function<void()> done) override
     {
         calls << QStringLiteral("uninstall");
-        mode = false;
+        later([this, done] {
+            mode = false;
+            done();
+        });
+    }
+    void answer()
+    {
+        if (pending)
+            std::exchange(pending, {})();
+    }
+    void later(std::function<void()> report)
+    {
+        if (holdAnswers)
+            pending = std::move(report);
+        else
+            QTimer::singleShot(0, std::move(report));
     }
     bool ServiceRunning() override { return runsAfterInstall && mode; }
     void StartServiceProcess() override { calls << QStringLiteral("start -gc"); }
@@ -108,6 +132,8 @@ struct FakeService final : ServiceSwitch {
     bool canRun = true;
     bool mode = false;
     bool runsAfterInstall = true;
+    bool holdAnswers = false;
+    std::function<void()> pending;
     QStringList calls;
 };
 

@@ -229,6 +229,46 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
     }
 }
 
+// The switch reports back when systemd is done: what follows it (the check
+// whether the service runs, the plain process's restart) waits for that,
+// however long it takes, and the window stays free meanwhile.
+TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
+{
+    // The hub's endpoint: install first unloads the plain process there.
+    ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
+    ASSERT_TRUE(listener.waitUntilListening());
+    const struct {
+        const char* what;
+        bool modeBefore;
+        Qt::CheckState box;
+        QStringList calls;
+    } rows[] = {
+        {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}},
+        {"cleared", true, Qt::Unchecked, {u"uninstall"_s, u"start -gc"_s}},
+    };
+    frmProperties& form = LoadPropertiesWindow();
+    service.runsAfterInstall = false;
+    service.holdAnswers = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        service.calls.clear();
+        service.mode = row.modeBefore;
+        form.ChkRunAsProc->setCheckState(row.box);
+        form.cmdOK_Click();
+        ASSERT_TRUE(waitUntil([&] { return bool(service.pending); }));
+        // Far past every pause of the steps after it.
+        for (int turn = 0; turn < 5; ++turn) {
+            clock.advance(10000);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(form.IsOkRunning());
+        EXPECT_EQ(service.calls, QStringList{row.calls.first()});
+        service.answer();
+        ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
+        EXPECT_EQ(service.calls, row.calls);
+    }
+}
+
 TEST_F(frmPropertiesOkTest, RunAsAServiceWithoutTheServiceOnlyStoresTheChoice)
 {
     frmProperties& form = LoadPropertiesWindow();
