@@ -23,7 +23,8 @@ bool PageSources::unchanged() const
 
 bool PageSources::settled() const
 {
-    return std::all_of(identities.cbegin(), identities.cend(), [](const FileIdentity& f) { return f.isSettled(); });
+    return std::all_of(
+        identities.cbegin(), identities.cend(), [](const FileIdentity& f) { return f.isSettled(); });
 }
 
 std::optional<QByteArray> PageCache::find(const QString& key)

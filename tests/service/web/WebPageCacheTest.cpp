@@ -65,21 +65,21 @@ TEST_F(WebPageCacheTest, EveryChangeOfWhatThePageShowsIsSeenAtTheNextRequest)
     };
     const Case cases[] = {
         {"a contact renamed",
-            [] { replaceInPlace(QStringLiteral("Data/Contactes"), "Jane & Co", "Jack & Co"); }, "Jack &amp; Co",
-            "Jane &amp; Co"},
+            [] { replaceInPlace(QStringLiteral("Data/Contactes"), "Jane & Co", "Jack & Co"); },
+            "Jack &amp; Co", "Jane &amp; Co"},
         // The contact no longer matches the caller.
         {"a caller's name rewritten in the day file",
             [] { replaceInPlace(QStringLiteral("Data/Log/2026/12/10/Data"), "Jane <Roe>", "Joan <Roe>"); },
             "Joan &lt;Roe&gt;", "Jack &amp; Co"},
         {"a new call",
             [] {
-                ASSERT_TRUE(AddCallRecord(WebFixture::call(QStringLiteral("New Caller"), QStringLiteral("5550199"),
-                                              QStringLiteral("11:00:00")),
+                ASSERT_TRUE(AddCallRecord(WebFixture::call(QStringLiteral("New Caller"),
+                                              QStringLiteral("5550199"), QStringLiteral("11:00:00")),
                     WebFixture::kDay, false, 30));
             },
             "New Caller", "2 Calls"},
-        {"the list rewritten to the same size", [] { replaceInPlace(QStringLiteral("Data/Last"), "3:", "1:"); },
-            "", "New Caller"},
+        {"the list rewritten to the same size",
+            [] { replaceInPlace(QStringLiteral("Data/Last"), "3:", "1:"); }, "", "New Caller"},
     };
     for (const Case& c : cases) {
         c.change();
