@@ -9,8 +9,10 @@
 #include <QThreadPool>
 
 #include "common/JournalText.h"
+#include "service/web/PageCache.h"
 
 #include <functional>
+#include <optional>
 
 // Builds the web server's pages on a worker thread of its own, so the event
 // loop that handles the line never waits for a page (reading the recent-calls
@@ -26,6 +28,9 @@ struct BuiltPage {
     JournalText::Extent journalExtent;
     qint64 journalTextBytes = 0;
     QByteArray after;
+    // When set, the files the whole answer was read from, unchanged while it
+    // was built: it may be kept and sent again while they stay so.
+    std::optional<PageSources> sources;
 };
 
 class PageBuilder : public QObject {

@@ -3,6 +3,10 @@
 #include "common/AppPaths.h"
 #include "common/CallStore.h"
 #include "common/Clock.h"
+#include "common/ContactFile.h"
+#include "common/DataPaths.h"
+#include "common/DateTimeText.h"
+#include "common/LastList.h"
 #include "service/core/CallOptions.h"
 #include "service/core/Journal.h"
 #include "service/web/HttpRequest.h"
@@ -11,6 +15,7 @@
 #include "service/web/mdlHttp.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -84,6 +89,23 @@ void sendBuilt(HttpSlot* slot, const BuiltPage& built)
         built.bytes, std::make_unique<JournalPageBody>(built), built.journalTextBytes + built.after.size());
 }
 
+// The files the calls page reads: the recent-calls list, the day files its
+// lines name and the contact file.
+QStringList callsPageFiles()
+{
+    const QString last = DataPaths::native(DataPaths::lastList());
+    QStringList files{last, ContactFile::path()};
+    QSet<QString> days;
+    for (const QString& line : LastList::readLines(last).value_or(QStringList())) {
+        const std::optional<LastList::Entry> entry = LastList::parseLine(line);
+        if (entry && !days.contains(entry->dayFolder)) {
+            days.insert(entry->dayFolder);
+            files.append(DataPaths::native(DataPaths::dayFile(entry->dayFolder)));
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* parent)
@@ -142,6 +164,7 @@ bool frmHTTP::start()
 void frmHTTP::stop()
 {
     m_builder.cancelAll();
+    m_cache.clear();
     m_refusalSummaries.stop();
     // What was left out is said even when its minute is not over.
     for (const QString& summary : m_refusals.takeSummaries(std::numeric_limits<qint64>::max()))
@@ -301,9 +324,7 @@ void frmHTTP::answerRequest(HttpSlot* slot, const HttpRequest::Request& request,
     const bool viewLog = isNonZeroNumber(m_settings.RCWWWViewLog);
     if (path == u"calls" && viewCalls) {
         admit(head);
-        answerPage(slot, QStringLiteral("calls"), [](const WebPages& pages) -> QString {
-            return pages.TopPage() + pages.Links() + CRLF + pages.LastCalls() + pages.PageFooter();
-        });
+        answerCallsPage(slot);
         return;
     }
     if (path == u"journal" && viewLog && request.query.startsWith(kJournalQuery)) {
@@ -389,6 +410,41 @@ void frmHTTP::answerPage(HttpSlot* slot, const QString& key, std::function<QStri
             return built;
         },
         slot, [slot](const BuiltPage& built) { sendBuilt(slot, built); });
+}
+
+void frmHTTP::answerCallsPage(HttpSlot* slot)
+{
+    const QDateTime now = m_options.now ? m_options.now() : Clock::instance().now();
+    // The page shows the time to the second and reads below the program
+    // folder; nothing else of the request changes it (a refused request
+    // never gets here).
+    const QString key = QStringLiteral("calls|") + DateTimeText::formatDate(now.date()) + u' '
+        + DateTimeText::formatTime(now.time()) + u'|' + AppPaths::programFolder();
+    if (const std::optional<QByteArray> kept = m_cache.find(key)) {
+        slot->answer(*kept);
+        return;
+    }
+    m_builder.request(
+        key,
+        [title = m_options.productTitle, now] {
+            const WebPages pages(title, [now] { return now; });
+            // Taken before the read, and again after: a change in between
+            // leaves the page unkept.
+            const QStringList files = callsPageFiles();
+            const PageSources before = PageSources::of(files);
+            BuiltPage built;
+            built.bytes
+                = page(pages.TopPage() + pages.Links() + CRLF + pages.LastCalls() + pages.PageFooter());
+            if (before.settled() && before.unchanged())
+                built.sources = before;
+            return built;
+        },
+        slot,
+        [this, slot, key](const BuiltPage& built) {
+            if (built.sources)
+                m_cache.keep(key, *built.sources, built.bytes);
+            sendBuilt(slot, built);
+        });
 }
 
 void frmHTTP::answerJournalPage(HttpSlot* slot, const QString& file)

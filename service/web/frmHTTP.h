@@ -3,6 +3,7 @@
 #include "service/web/HttpRequest.h"
 #include "service/web/HttpSlot.h"
 #include "service/web/PageBuilder.h"
+#include "service/web/PageCache.h"
 #include "service/web/RefusedRequests.h"
 #include "service/web/WebAccessSettings.h"
 #include "service/web/WebPages.h"
@@ -99,6 +100,9 @@ private:
     // Builds a page on the worker and sends it on slot. key: pages of the same
     // key asked for meanwhile share one build.
     void answerPage(HttpSlot* slot, const QString& key, std::function<QString(const WebPages&)> build);
+    // The calls page: sent from m_cache while the files it was read from are
+    // unchanged, else built on the worker and kept.
+    void answerCallsPage(HttpSlot* slot);
     // The journal page of file: its text is never held whole, but read again
     // a block at a time as the peer takes the answer.
     void answerJournalPage(HttpSlot* slot, const QString& file);
@@ -113,6 +117,7 @@ private:
     Options m_options;
     WebPages m_pages;
     PageBuilder m_builder;
+    PageCache m_cache;
     std::unique_ptr<QTcpServer> m_listener;
     QString m_listenError;
     std::array<HttpSlot*, kSlotCount> m_slots{};
