@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,17 @@ TEST_F(RingvaleLineTest, FarEndOfADialledCallAnswersWithItsSound)
     const ToolRun bad = run({u"answer"_s, u"--audio"_s, u"missing.wav"_s}, folder.path());
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_TRUE(bad.err.contains(u"no sound file missing.wav"_s));
+}
+
+// A dial sent on channel 308 can reach the line a moment after a script's
+// next command: `answer` waits for it instead of failing at once.
+TEST_F(RingvaleLineTest, AnswerWaitsForADialStillOnItsWay)
+{
+    QTimer::singleShot(300, [this] { ASSERT_EQ(m_tapi->LineDial(u"5550000"_s), 0); });
+    const ToolRun answered = run({u"answer"_s});
+    EXPECT_EQ(answered.exitCode, 0) << answered.err.toStdString();
+    EXPECT_TRUE(answered.out.contains(u"connected"_s)) << answered.out.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m_tapi->IsCallConnected(); }));
 }
 
 TEST_F(RingvaleLineTest, FailuresAreInjectedAndCleared)

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QThread>
 
 #include <optional>
 
@@ -16,6 +17,9 @@ constexpr int kDone = 0;
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr int kUnreachable = 3;
+// How long `answer` waits for a dialled call to reach the line.
+constexpr int kAnswerWaitMs = 5000;
+constexpr unsigned long kAnswerRetryMs = 50;
 
 const char* const kUsageText = "usage: ringvale-line [--line N] COMMAND [OPTIONS]\n"
                                "  call --number N [--name X] [--rings K] [--cid-after-ring C]\n"
@@ -27,7 +31,8 @@ const char* const kUsageText = "usage: ringvale-line [--line N] COMMAND [OPTIONS
                                "  cid [--number N] [--name X]   caller ID (default: the offer's)\n"
                                "  hangup [--fast]     the far end hangs up; unless the program drops the\n"
                                "                      call, it clears after 2 s (1 s with --fast)\n"
-                               "  answer [--audio FILE]   the far end of a dialled call answers\n"
+                               "  answer [--audio FILE]   the far end of a dialled call answers (waiting up\n"
+                               "                      to 5 s for a dial still on its way)\n"
                                "  status              what the program did on the line\n"
                                "  fail WHAT... [--times N]   make requests fail: initialize open close\n"
                                "                      drop dial answer; 'fail none' clears\n"
@@ -149,20 +154,10 @@ int timeoutMs(const SimulatedLineRequest& request)
     return steps * pacing.ringIntervalMs + pacing.clearDelayMs + 30000;
 }
 
-} // namespace
-
-int runLineTool(const QStringList& args, QTextStream& out, QTextStream& err)
+// One request over one connection. A refusal's text is left in refusal and
+// not printed, so the caller can decide to try again.
+int exchange(const SimulatedLineRequest& request, QTextStream& out, QTextStream& err, QString& refusal)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        out << kUsageText;
-        return kDone;
-    }
-    SimulatedLineRequest request;
-    const QString problem = parse(args, request);
-    if (!problem.isEmpty()) {
-        err << "ringvale-line: " << problem << "\n" << kUsageText;
-        return kUsage;
-    }
     const QString path = SimulatedLineProtocol::socketPath();
     QLocalSocket socket;
     socket.connectToServer(path);
@@ -194,7 +189,7 @@ int runLineTool(const QStringList& args, QTextStream& out, QTextStream& err)
                 continue;
             }
             if (!reply->ok) {
-                err << "ringvale-line: " << reply->text << "\n";
+                refusal = reply->text;
                 return kRefused;
             }
             out << reply->text << (reply->text.endsWith(u'\n') ? "" : "\n");
@@ -211,5 +206,38 @@ int runLineTool(const QStringList& args, QTextStream& out, QTextStream& err)
         if (socket.waitForReadyRead(
                 int(std::max<qint64>(1, std::min<qint64>(deadline.remainingTime(), 1000)))))
             buffer += socket.readAll();
+    }
+}
+
+} // namespace
+
+int runLineTool(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        out << kUsageText;
+        return kDone;
+    }
+    SimulatedLineRequest request;
+    const QString problem = parse(args, request);
+    if (!problem.isEmpty()) {
+        err << "ringvale-line: " << problem << "\n" << kUsageText;
+        return kUsage;
+    }
+    // A dial sent on channel 308 just before may still wait behind the line
+    // engine's own steps (the half second after a connection, a hang-up's
+    // clearing): the far end answers once it reaches the line.
+    const QDeadlineTimer answerDeadline(request.command == u"answer" ? kAnswerWaitMs : 0);
+    while (true) {
+        QString refusal;
+        const int code = exchange(request, out, err, refusal);
+        if (code != kRefused)
+            return code;
+        const bool notDialledYet = refusal.startsWith(QStringLiteral("no dialled call to answer (idle)"))
+            || refusal.startsWith(QStringLiteral("no dialled call to answer (disconnected)"));
+        if (!notDialledYet || answerDeadline.hasExpired()) {
+            err << "ringvale-line: " << refusal << "\n";
+            return kRefused;
+        }
+        QThread::msleep(kAnswerRetryMs);
     }
 }
