@@ -2,6 +2,7 @@
 
 #include "common/Clock.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 GuardedWait::~GuardedWait()
@@ -81,16 +82,27 @@ void GuardedWait::finishWait()
 void GuardedWait::runKept()
 {
     // A kept handler that starts a wait of its own keeps the rest back again.
+    const QPointer<GuardedWait> self(this);
     while (!m_waiter && !m_kept.empty()) {
         const std::function<void()> handler = std::move(m_kept.front());
         m_kept.pop_front();
         handler();
+        if (!self || m_waiter || m_kept.empty())
+            continue;
+        // What a kept handler posted (the idle event of the call its drop
+        // ended) runs before the next kept one, as it did when they ran in
+        // turns of the loop after a blocking wait: a dial kept behind a
+        // hang-up then finds the line idle.
+        m_runningPosted = true;
+        QCoreApplication::sendPostedEvents();
+        if (self)
+            m_runningPosted = false;
     }
 }
 
 bool GuardedWait::hold(std::function<void()> handler)
 {
-    if (!m_waiter && m_kept.empty())
+    if (!m_waiter && (m_kept.empty() || m_runningPosted))
         return false;
     m_kept.push_back(std::move(handler));
     return true;

@@ -56,4 +56,6 @@ private:
     QPointer<QObject> m_waiter;
     std::function<void()> m_then;
     std::deque<std::function<void()>> m_kept;
+    // While what kept handlers posted runs: it is not kept again.
+    bool m_runningPosted = false;
 };

@@ -103,3 +103,22 @@ TEST_F(GuardedWaitTest, CancelDropsTheWaitAndWhatItKept)
 }
 
 } // namespace
+
+// A hang-up kept behind a wait drops the call, whose idle event the line
+// posts; a dial kept behind the hang-up must find the line idle, as it did
+// when the handlers ran in turns of the loop after a blocking wait.
+TEST_F(GuardedWaitTest, WhatAKeptHandlerPostedRunsBeforeTheNextKeptOne)
+{
+    waiting(500);
+    wait.hold([this] {
+        owner.ran << QStringLiteral("hang-up");
+        QMetaObject::invokeMethod(
+            &owner, [this] { handle(QStringLiteral("idle")); }, Qt::QueuedConnection);
+    });
+    handle(QStringLiteral("dial"));
+    clock.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return !wait.isHolding() && owner.ran.size() == 5; }));
+    EXPECT_EQ(owner.ran,
+        (QStringList{QStringLiteral("wait 500"), QStringLiteral("after 500"), QStringLiteral("hang-up"),
+            QStringLiteral("idle"), QStringLiteral("dial")}));
+}
