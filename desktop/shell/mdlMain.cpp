@@ -310,10 +310,10 @@ void mdlMain::listenForUnloadWhileStarting()
             stopStarting();
             return;
         }
-        // Loaded but not linked yet: the same exit as the hub's, unless the
-        // hub hears 307 already and takes it itself.
-        const frmProc* hub = window->hub();
-        if (!hub || !hub->udiIn.number())
-            window->ExitApp();
+        // Loaded but not linked yet: the same exit as the hub's. Taken here
+        // even when the hub listens on 307 by now: the text reached this
+        // endpoint, and may have been sent before the hub's was bound. A
+        // second exit (the hub's) does nothing.
+        window->ExitApp();
     });
 }
