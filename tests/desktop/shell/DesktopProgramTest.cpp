@@ -34,7 +34,7 @@ ProgramRun runRingvale(const TestEnvironment& env, const QStringList& arguments)
     process.setProcessEnvironment(env.processEnvironment());
     process.start(TestEnvironment::binary(u"Ringvale"_s), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(testTimeout(15000))) {
         process.kill();
         process.waitForFinished();
         return run;
