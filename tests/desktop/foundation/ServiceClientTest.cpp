@@ -80,7 +80,11 @@ TEST(ServiceClient, CallerIdFieldsAreBoundedAndCleanedWhereTheyEnter)
     QObject::connect(&client, &ServiceClient::callerIdArrived,
         [&](const ChannelMessages::CallerIdEvent& id) { ids << id; });
     const QString longName = QString(60, u'N');
-    const QStringList lines{u"Tapi_CID"_s, u"0"_s, longName, u"555\x07" u"1234"_s, u"Ann\x1b" u"Lee"_s,
+    const QStringList lines{u"Tapi_CID"_s, u"0"_s, longName,
+        u"555\x07"
+        u"1234"_s,
+        u"Ann\x1b"
+        u"Lee"_s,
         u"ann.png"_s, u"TrueTrueTrue"_s, u"1"_s, u"False"_s};
     emit client.uDiCallerID.MessageArrived(lines.join(u"\r\n"_s));
     QStringList modemLines = lines;
@@ -105,9 +109,8 @@ TEST(ServiceClient, OnlyWholeLineStatusReportsCount)
     TestEnvironment env;
     ServiceClient client;
     QList<QPair<qint32, bool>> reported;
-    QObject::connect(&client, &ServiceClient::lineStatus, [&](qint32 state, bool autoMode) {
-        reported << qMakePair(state, autoMode);
-    });
+    QObject::connect(&client, &ServiceClient::lineStatus,
+        [&](qint32 state, bool autoMode) { reported << qMakePair(state, autoMode); });
     for (const QString& text : {u"LineStatus\r\n0\r\n0"_s, u"LineStatus\r\n0\r\nx\r\nFalse"_s,
              u"LineStatus\r\n0\r\n1\r\nmaybe"_s, u"LineStatus\r\n0\r\n1\r\nTrue"_s})
         emit client.udiIn.MessageArrived(text);
