@@ -81,7 +81,8 @@ void ServiceClient::callerIdChannelArrived(const QString& text)
     const QString name = lines.value(0);
     if (name != MessageName::TapiCid && name != MessageName::CommCid)
         return;
-    if (const std::optional<ChannelMessages::CallerIdEvent> id = callerIdOf(lines, name == MessageName::CommCid))
+    if (const std::optional<ChannelMessages::CallerIdEvent> id
+        = callerIdOf(lines, name == MessageName::CommCid))
         emit callerIdArrived(*id);
 }
 

@@ -18,8 +18,8 @@ class ServiceClient : public QObject {
 public:
     // delivery: how the endpoints find their peers (tests may put the other
     // end in this process).
-    explicit ServiceClient(
-        MessageControl::Delivery delivery = MessageControl::Delivery::OtherProcesses, QObject* parent = nullptr);
+    explicit ServiceClient(MessageControl::Delivery delivery = MessageControl::Delivery::OtherProcesses,
+        QObject* parent = nullptr);
     ~ServiceClient() override;
     ServiceClient(const ServiceClient&) = delete;
     ServiceClient& operator=(const ServiceClient&) = delete;
@@ -70,7 +70,8 @@ signals:
     // "UnLoad_Me": a second desktop asks this one to exit.
     void unloadRequested();
     // "SendMail" of five fields or more on 311.
-    void mailRequested(const QString& to, const QString& subject, const QString& body, const QString& attachment);
+    void mailRequested(
+        const QString& to, const QString& subject, const QString& body, const QString& attachment);
 
 private:
     void eventArrived(const QString& text);

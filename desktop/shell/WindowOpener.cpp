@@ -30,12 +30,13 @@ void SayUnknownWindow(const QString& name)
     std::fflush(stderr);
 }
 
-// The windows that talk to the service get what the main window's load
-// built; before it (or without it) they send nothing.
+// The windows that talk to the service get the main window's client, which
+// is there from its making on (the events window loads before the hub);
+// without a main window they send nothing.
 ServiceClient* serviceClient()
 {
-    MainWindowFrame* main = LoadedMainWindow();
-    return main && main->hub() ? &main->hub()->client : nullptr;
+    auto* main = dynamic_cast<frmMain*>(LoadedMainWindow());
+    return main ? &main->client() : nullptr;
 }
 
 MailQueue* mailQueue()

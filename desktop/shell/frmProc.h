@@ -59,8 +59,9 @@ public:
     // What the line events show of the calls.
     CallPresenter presenter;
 
-    // Loads the mail form (form, or a new one), starts its Postrun and makes
-    // it the program's mail queue; then the service's mail requests go to it.
+    // Loads the mail form (form, or a new one) and starts its Postrun; then
+    // the service's mail requests go to it, and the window opener hands it
+    // to the forwarding window.
     void LoadMailForm(std::unique_ptr<frmMAPI> form = {});
     // Tells Postrun that the program ends; the waiting mails are dropped.
     void UnloadMailForm();

@@ -1,6 +1,6 @@
 #include "common/AppPaths.h"
-#include "desktop/settings/frmAccess.h"
 #include "desktop/foundation/mdlModemState.h"
+#include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
@@ -41,6 +41,33 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     EXPECT_TRUE(heard.contains("308 OFF")) << heard.join(' ').constData();
     for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
         EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+}
+
+// The windows the main window's load makes (the events window before the
+// hub, the properties window after it) are handed its client.
+TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
+    TestClock clock;
+    ScriptedServiceManager manager;
+    ServiceManagerOverride managerInstalled{manager};
+    RecordingTrays trays;
+    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(false));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
+    ChannelListener service(env, {u"305"_s, u"306"_s});
+    ASSERT_TRUE(service.waitUntilListening());
+    ASSERT_NE(LoadedEventsWindow(), nullptr);
+    ASSERT_NE(LoadedPropertiesWindow(), nullptr);
+    LoadedEventsWindow()->cmdStopSay_IC_Click();
+    LoadedPropertiesWindow()->cmdStopSay_DC_Click();
+    EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
+    for (qint32 number : {305, 306})
+        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+    UnloadMainWindow();
+    ResetTranslation();
 }
 
 } // namespace
