@@ -21,7 +21,10 @@ public:
     {
         ::OpenContactForEdit(contactName, recordNumber, callerName, callerNumber);
     }
-    void ShowDialer(QWidget* owner, const QString& number) override { ::ShowDialer(owner, number); }
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override
+    {
+        ::ShowDialer(client, owner, number);
+    }
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override
     {
         ::ShowSearch(owner, callerName, callerNumber);
@@ -31,7 +34,10 @@ public:
 class CallsSettingsOpeners final : public SettingsOpeners {
 public:
     void ShowJournal(QWidget* owner) override { ShowJournalViewer(owner); }
-    void ShowCallerIdSetup(QWidget* owner) override { ShowCallerIDSetup(owner); }
+    void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override
+    {
+        ShowCallerIDSetup(owner, client);
+    }
 };
 
 } // namespace
@@ -43,9 +49,9 @@ void ShowCallDetails(vbalGrid& grid, QWidget* owner)
     window.exec();
 }
 
-void ShowDialer(QWidget* owner, const std::optional<QString>& number)
+void ShowDialer(ServiceClient* client, QWidget* owner, const std::optional<QString>& number)
 {
-    frmDialer window(owner);
+    frmDialer window(client, owner);
     if (number)
         window.SetNumber(*number);
     window.exec();

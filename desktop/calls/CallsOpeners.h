@@ -5,6 +5,7 @@
 #include <optional>
 
 class QWidget;
+class ServiceClient;
 class vbalGrid;
 
 // How the calls windows are opened: each made for one opening, shown
@@ -12,9 +13,9 @@ class vbalGrid;
 
 // The call details of grid's selected row (the main list's or a search's).
 void ShowCallDetails(vbalGrid& grid, QWidget* owner);
-// The dialer; the contact list gives the number its box shows instead of
-// the last one dialled.
-void ShowDialer(QWidget* owner, const std::optional<QString>& number = std::nullopt);
+// The dialer, sending through client; the contact list gives the number its
+// box shows instead of the last one dialled.
+void ShowDialer(ServiceClient* client, QWidget* owner, const std::optional<QString>& number = std::nullopt);
 // The call search, its name and number boxes filled; no search runs.
 void ShowSearch(QWidget* owner, const QString& callerName = {}, const QString& callerNumber = {});
 void ShowJournalViewer(QWidget* owner);

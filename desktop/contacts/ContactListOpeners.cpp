@@ -15,9 +15,9 @@ public:
     {
         ::OpenContactForEdit(contactName, recordNumber, callerName, callerNumber);
     }
-    void ShowDialer(QWidget* owner, const QString& number) override
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override
     {
-        RecordedContactListOpeners::ShowDialer(owner, number);
+        RecordedContactListOpeners::ShowDialer(owner, client, number);
         sayOnce(m_dialerSaid, "the dialer");
     }
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override
@@ -60,7 +60,7 @@ void RecordedContactListOpeners::OpenContactForEdit(QWidget*, const QString& con
                   .join(u'|');
 }
 
-void RecordedContactListOpeners::ShowDialer(QWidget*, const QString& number)
+void RecordedContactListOpeners::ShowDialer(QWidget*, ServiceClient*, const QString& number)
 {
     opened << QStringLiteral("Dialer|") + number;
 }

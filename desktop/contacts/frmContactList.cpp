@@ -98,8 +98,9 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(QWidget* parent)
+frmContactList::frmContactList(ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmContactList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -321,7 +322,7 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
         cToolbar1_ButtonClick(btnDelete);
         break;
     case mnuDialer:
-        CurrentContactListOpeners().ShowDialer(this, selectedText(colCallerNumber));
+        CurrentContactListOpeners().ShowDialer(this, m_client, selectedText(colCallerNumber));
         break;
     case mnuSearch:
         CurrentContactListOpeners().ShowSearch(
@@ -332,8 +333,8 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(QWidget* owner)
+void ShowContactList(QWidget* owner, ServiceClient* client)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(owner);
+    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(client, owner);
     list->exec();
 }

@@ -7,6 +7,7 @@ class KeyedPopupMenu;
 class QAction;
 class QStatusBar;
 class QToolBar;
+class ServiceClient;
 class vbalGrid;
 
 // The contact list: one grid row per contact of Data/Contactes, in file order
@@ -42,7 +43,8 @@ public:
     // m_cMenu item numbers.
     enum MenuItem { mnuContact = 1, mnuEdit, mnuDelete, mnuPass2, mnuDialer, mnuSearch };
 
-    explicit frmContactList(QWidget* parent = nullptr);
+    // client: what its Dialer sends through; none for a window run alone.
+    explicit frmContactList(ServiceClient* client, QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
@@ -64,6 +66,8 @@ public:
     KeyedPopupMenu* m_cMenu = nullptr;
 
 private:
+    ServiceClient* const m_client;
+
     void Form_Load();
     void CreateContactMenu();
     void InitContactGrid();
@@ -75,4 +79,4 @@ private:
 
 // Opens the contact list modally over owner (the toolbar's Contacts button and
 // the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(QWidget* owner);
+void ShowContactList(QWidget* owner, ServiceClient* client);

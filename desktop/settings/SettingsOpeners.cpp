@@ -13,10 +13,10 @@ public:
         RecordedOpeners::ShowJournal(owner);
         sayOnce(m_journalSaid, "the journal viewer");
     }
-    void ShowCallerIdSetup(QWidget* owner) override
+    void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override
     {
-        RecordedOpeners::ShowCallerIdSetup(owner);
-        ShowCallerIDSetup(owner);
+        RecordedOpeners::ShowCallerIdSetup(owner, client);
+        ShowCallerIDSetup(owner, client);
     }
 
 private:
@@ -44,7 +44,7 @@ void RecordedOpeners::ShowJournal(QWidget*)
     ++journalShown;
 }
 
-void RecordedOpeners::ShowCallerIdSetup(QWidget*)
+void RecordedOpeners::ShowCallerIdSetup(QWidget*, ServiceClient*)
 {
     ++callerIdSetupShown;
 }

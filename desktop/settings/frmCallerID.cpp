@@ -70,8 +70,9 @@ QString shownReport(const QByteArray& report)
 
 } // namespace
 
-frmCallerID::frmCallerID(QWidget* parent)
+frmCallerID::frmCallerID(ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmCallerID"));
     setWindowTitle(QStringLiteral("Caller ID"));
@@ -180,7 +181,7 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = g_bAutoMode ? 2 : (g_bLineOff ? 1 : 0);
-    SendModemState(1, QString(), QString());
+    SendModemState(m_client, 1, QString(), QString());
     TelephonyControl& tapi = CurrentMainDevices().Tapi1();
     const qint32 count = tapi.DeviceCount();
     for (qint32 i = 0; i < count; ++i) {
@@ -445,9 +446,9 @@ void frmCallerID::Unload(int result)
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(2, g_sTimeOn, g_sTimeOff);
+            SendModemState(m_client, 2, g_sTimeOn, g_sTimeOff);
         else
-            SendModemState(nLineState, QString(), QString());
+            SendModemState(m_client, nLineState, QString(), QString());
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;
@@ -456,11 +457,11 @@ void frmCallerID::Unload(int result)
     });
 }
 
-void ShowCallerIDSetup(QWidget* owner)
+void ShowCallerIDSetup(QWidget* owner, ServiceClient* client)
 {
     frmProperties* properties = LoadedPropertiesWindow();
     const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(owner);
+    frmCallerID form(client, owner);
     form.Open(modemDev);
     form.exec();
 }

@@ -11,6 +11,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class SerialPort;
+class ServiceClient;
 struct SerialPortStatus;
 
 // The caller-ID set-up: the detection mode (the line device's caller ID or
@@ -21,7 +22,9 @@ struct SerialPortStatus;
 class frmCallerID : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCallerID(QWidget* parent = nullptr);
+    // client: what the line is switched through; none for a window run
+    // alone, which switches nothing.
+    explicit frmCallerID(ServiceClient* client, QWidget* parent = nullptr);
     ~frmCallerID() override;
 
     // Name of the line under test, written by the opening.
@@ -82,6 +85,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    ServiceClient* const m_client;
+
     void Form_Load();
     void appendReport(const QByteArray& bytes);
     void reportOpenFailure(const SerialPortStatus& status);
@@ -101,4 +106,4 @@ private:
 
 // The properties window's "Caller-ID feature": loads the window, opens it on
 // the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(QWidget* owner);
+void ShowCallerIDSetup(QWidget* owner, ServiceClient* client);

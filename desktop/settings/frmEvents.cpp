@@ -7,9 +7,9 @@
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogButtons.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
@@ -51,8 +51,9 @@ constexpr int kTestTitle = 802;
 
 } // namespace
 
-frmEvents::frmEvents(QWidget* parent)
+frmEvents::frmEvents(ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmEvents"));
     setWindowTitle(QStringLiteral("Events"));
@@ -428,22 +429,20 @@ void frmEvents::cmdSay_IC_Click()
     sample.ContactName = QStringLiteral("Contact");
     sample.ReadMark = 0;
     sample.CallType = QStringLiteral("2");
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
     const QString text = ExpandTTSText(TypingLimit::storedText(txtTTS_IC), sample);
     // The answer on 305 stands for the speech channel too.
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::say(text));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::say(text));
 }
 
 void frmEvents::cmdStopSay_IC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
 }
 
 bool frmEvents::closeAfter_KeyPress(QLineEdit* box, QKeyEvent* event)
@@ -496,10 +495,10 @@ QPointer<frmEvents>& window()
 
 } // namespace
 
-frmEvents& LoadEventsWindow()
+frmEvents& LoadEventsWindow(ServiceClient* client)
 {
     if (!window())
-        window() = new frmEvents;
+        window() = new frmEvents(client);
     return *window();
 }
 

@@ -21,6 +21,7 @@ class SoundFileBar;
 class KeyedTabWidget;
 class WaveControl;
 class cSlider;
+class ServiceClient;
 
 // The incoming-call events window: how a call is shown, the sound or speech
 // that announces it, and the caller pop-up's look and timing, on two tabs.
@@ -29,7 +30,9 @@ class cSlider;
 class frmEvents : public QDialog {
     Q_OBJECT
 public:
-    explicit frmEvents(QWidget* parent = nullptr);
+    // client: the channels to the service; none for a window run alone,
+    // which sends nothing.
+    explicit frmEvents(ServiceClient* client, QWidget* parent = nullptr);
     ~frmEvents() override;
 
     void LoadEventSettings();
@@ -107,6 +110,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ServiceClient* const m_client;
+
     // A colour box: the colour it shows and, while nobody picked one, the
     // stored text it was loaded from when that is no colour the pop-up can
     // show (written back as it was, so its meaning stays).
@@ -142,8 +147,8 @@ private:
 };
 
 // The one events window of the program: made hidden at the first use and
-// kept until UnloadEventsWindow.
-frmEvents& LoadEventsWindow();
+// kept until UnloadEventsWindow; client is the one it is made with.
+frmEvents& LoadEventsWindow(ServiceClient* client);
 // The window when it is loaded, else null.
 frmEvents* LoadedEventsWindow();
 // Closes the window for good (the program ends; tests).

@@ -6,7 +6,7 @@
 #include "common/SettingsTable.h"
 #include "common/TimedSteps.h"
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
@@ -52,8 +52,9 @@ constexpr int kDigitsOnly = 16;
 
 } // namespace
 
-frmProperties::frmProperties(QWidget* parent)
+frmProperties::frmProperties(ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowTitle(QStringLiteral("Properties"));
@@ -454,22 +455,20 @@ void frmProperties::lblModemDeviceDetails_Click()
 
 void frmProperties::cmdSay_DC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
     // The answer on 305 stands for the speech channel too.
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(
         ChannelMessages::testTtsSay(txtTTS->text(), TTSVoices->currentIndex(), sldrTTS->value()));
 }
 
 void frmProperties::cmdStopSay_DC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
 }
 
 void frmProperties::cmdDisplayLog_Click()
@@ -479,7 +478,7 @@ void frmProperties::cmdDisplayLog_Click()
 
 void frmProperties::cmdCallerIDfeature_Click()
 {
-    CurrentSettingsOpeners().ShowCallerIdSetup(this);
+    CurrentSettingsOpeners().ShowCallerIdSetup(this, m_client);
 }
 
 void frmProperties::ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -543,10 +542,10 @@ QPointer<frmProperties>& window()
 
 } // namespace
 
-frmProperties& LoadPropertiesWindow()
+frmProperties& LoadPropertiesWindow(ServiceClient* client)
 {
     if (!window())
-        window() = new frmProperties;
+        window() = new frmProperties(client);
     return *window();
 }
 

@@ -16,6 +16,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class cSlider;
+class ServiceClient;
 class SettingsTransaction;
 class TimedSteps;
 
@@ -27,7 +28,9 @@ class TimedSteps;
 class frmProperties : public QDialog {
     Q_OBJECT
 public:
-    explicit frmProperties(QWidget* parent = nullptr);
+    // client: the channels to the service; none for a window run alone,
+    // which sends nothing.
+    explicit frmProperties(ServiceClient* client, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line name the line list showed at the last load, or after the last
@@ -126,6 +129,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ServiceClient* const m_client;
+
     void Form_Load();
     void buildGeneralPage();
     void buildDevicesPage();
@@ -160,8 +165,8 @@ private:
 };
 
 // The one properties window of the program: made hidden at the first use and
-// kept until UnloadPropertiesWindow.
-frmProperties& LoadPropertiesWindow();
+// kept until UnloadPropertiesWindow; client is the one it is made with.
+frmProperties& LoadPropertiesWindow(ServiceClient* client);
 // The window when it is loaded, else null (the hub's line-status handler
 // selects its line-state buttons only then).
 frmProperties* LoadedPropertiesWindow();

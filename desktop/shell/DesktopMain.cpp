@@ -4,10 +4,12 @@
 #include "common/Waits.h"
 #include "desktop/calls/CallsOpeners.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMessenger.h"
+#include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 
@@ -107,20 +109,20 @@ bool writeScreenshot(QWidget* window, const QString& path)
 
 // In plain mode the load launched the service; the exit's "UNLOAD" reaches
 // it only once it listens, else it would outlive the screenshot.
-void waitForTheServiceToListen()
+void waitForTheServiceToListen(ServiceClient& client)
 {
     if (g_bServiceMode)
         return;
-    MessageControl probe;
-    if (!WaitLettingEventsRun(kServiceListenMs, [&] { return probe.Channel(ChannelNumber::ProcChannel); }))
+    if (!WaitLettingEventsRun(
+            kServiceListenMs, [&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }))
         say(QStringLiteral("the service did not listen on 305 in time; it may go on running."));
 }
 
 // The window shows the line as the service has it, not as it was at the
 // load: a screenshot waits for the service's first line state.
-void waitForTheLineState()
+void waitForTheLineState(const ServiceClient& client)
 {
-    if (!WaitLettingEventsRun(kServiceListenMs, [] { return g_lLineStatusCount > 0; }))
+    if (!WaitLettingEventsRun(kServiceListenMs, [&] { return client.lineStatusCount() > 0; }))
         say(QStringLiteral("the service did not report the line state in time; the screenshot shows the line "
                            "as the window loaded it."));
 }
@@ -154,11 +156,12 @@ int StartNormally(const Options& options)
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !g_bExiting;
     if (!options.screenshot.isEmpty()) {
         auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
-        if (running && window) {
-            waitForTheLineState();
+        frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
+        if (running && window && hub) {
+            waitForTheLineState(hub->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen();
+                waitForTheServiceToListen(hub->client);
                 LoadedMainWindow()->ExitApp();
             }
         } else {

@@ -9,11 +9,6 @@ bool g_bStartingUp = false;
 QString g_sToday;
 bool g_bMainHidden = false;
 
-bool g_bInCallActionsDone = false;
-bool g_bEndActionsDone = false;
-bool g_bIdleHandled = false;
-qint32 g_lLineStatusCount = 0;
-
 QString ExecutableFolderWithSlash()
 {
     QString folder = QCoreApplication::applicationDirPath();

@@ -12,7 +12,9 @@
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/settings/frmTranser.h"
+#include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
+#include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 
 #include <QTreeWidget>
@@ -28,27 +30,42 @@ void SayUnknownWindow(const QString& name)
     std::fflush(stderr);
 }
 
+// The windows that talk to the service get the main window's client, which
+// is there from its making on (the events window loads before the hub);
+// without a main window they send nothing.
+ServiceClient* serviceClient()
+{
+    auto* main = dynamic_cast<frmMain*>(LoadedMainWindow());
+    return main ? &main->client() : nullptr;
+}
+
+MailQueue* mailQueue()
+{
+    MainWindowFrame* main = LoadedMainWindow();
+    return main && main->hub() ? main->hub()->MailForm() : nullptr;
+}
+
 class ProgramWindowOpener final : public WindowOpener {
 public:
     void Load(const QString& name) override
     {
         if (name == u"frmProperties")
-            LoadPropertiesWindow();
+            LoadPropertiesWindow(serviceClient());
         else if (name == u"frmContact")
             LoadContactEditor();
         else if (name == u"frmEvents")
-            LoadEventsWindow();
+            LoadEventsWindow(serviceClient());
     }
 
     void ShowModal(const QString& name, int page, QWidget* owner) override
     {
         if (name == u"frmProperties") {
-            frmProperties& window = LoadPropertiesWindow();
+            frmProperties& window = LoadPropertiesWindow(serviceClient());
             if (page > 0)
                 window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
             window.exec();
         } else if (name == u"frmEvents") {
-            frmEvents& window = LoadEventsWindow();
+            frmEvents& window = LoadEventsWindow(serviceClient());
             if (page == 1 || page == 2)
                 window.TabControl1->SelectTab(
                     page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
@@ -56,13 +73,13 @@ public:
         } else if (name == u"frmContact") {
             LoadContactEditor().exec();
         } else if (name == u"frmContactList") {
-            ShowContactList(owner);
+            ShowContactList(owner, serviceClient());
         } else if (name == u"frmAccess") {
             // Made at each opening, from what is stored.
-            frmAccess window(owner);
+            frmAccess window(serviceClient(), owner);
             window.exec();
         } else if (name == u"frmForward") {
-            frmForward window(owner);
+            frmForward window(mailQueue(), owner);
             window.exec();
         } else if (name == u"frmAbout") {
             frmAbout window(frmSysTray::DefaultIcon(), owner);
@@ -75,7 +92,7 @@ public:
             if (main && main->vbalGrid1)
                 ShowCallDetails(*main->vbalGrid1, owner);
         } else if (name == u"frmDialer") {
-            ShowDialer(owner);
+            ShowDialer(serviceClient(), owner);
         } else if (name == u"frmSearch") {
             ShowSearch(owner);
         } else if (name == u"frmLog") {

@@ -11,6 +11,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
@@ -108,6 +109,7 @@ private:
 } // namespace
 
 frmMain::frmMain()
+    : m_client(std::make_unique<ServiceClient>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -175,7 +177,7 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>();
+        m_hub = std::make_unique<frmProc>(*m_client);
         m_hub->Form_Load();
         m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
         SetServiceSwitch(m_serviceSwitch.get());
@@ -276,9 +278,9 @@ void frmMain::Form_Unload()
     m_bExited = true;
     g_bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !g_bServiceMode && m_hub->udiProc.Channel(ChannelNumber::ProcChannel)) {
-        m_hub->udiProc.Send(MessageName::Unload.toString());
-        m_hub->udiProc.Flush(kUnloadFlushMs);
+    if (m_hub && !g_bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+        m_client->udiProc.Send(MessageName::Unload.toString());
+        m_client->udiProc.Flush(kUnloadFlushMs);
     }
     OwnSettingWrites place;
     place.write(Setting::lCol, QString::number(lCol));

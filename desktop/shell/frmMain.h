@@ -21,6 +21,7 @@ class QToolBar;
 class QToolButton;
 class CallsList;
 class ProcServiceSwitch;
+class ServiceClient;
 class TelephonyControl;
 class WaveControl;
 class frmProc;
@@ -119,6 +120,8 @@ public:
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
     frmProc* hub() const override { return m_hub.get(); }
+    // The channels to the service, for the whole life of the window.
+    ServiceClient& client() const { return *m_client; }
 
     // The regions, top to bottom.
     QWidget* picHolder = nullptr;
@@ -180,6 +183,7 @@ private:
     static QString TodayKey();
 
     std::unique_ptr<frmSysTray> m_frmSysTray;
+    std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<frmProc> m_hub;
     std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;
     std::unique_ptr<CallsList> m_callsList;

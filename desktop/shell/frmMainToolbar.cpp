@@ -13,7 +13,7 @@ void frmMain::cToolbar1_ButtonClick(qint32 lButton)
         if (g_bAutoMode)
             opener.ShowModal(QStringLiteral("frmProperties"), 3, this);
         else
-            SendModemState(g_bLineOff ? 0 : 1, QString(), QString());
+            SendModemState(m_client.get(), g_bLineOff ? 0 : 1, QString(), QString());
         break;
     case 1:
         opener.ShowModal(QStringLiteral("frmEvents"), 1, this);

@@ -1,7 +1,7 @@
 #include "desktop/calls/frmDialer.h"
 #include "desktop/calls/frmLog.h"
 
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -25,12 +25,10 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        SetHubLink(&hub);
     }
     void TearDown() override
     {
         dialer.reset();
-        SetHubLink(nullptr);
         CallWindowsFixture::TearDown();
     }
 
@@ -44,7 +42,7 @@ protected:
 
     frmDialer& open(QSize size = {})
     {
-        dialer = std::make_unique<frmDialer>();
+        dialer = std::make_unique<frmDialer>(&client);
         if (size.isValid())
             dialer->resize(size);
         dialer->show();
@@ -53,7 +51,7 @@ protected:
         return *dialer;
     }
 
-    HubLink hub;
+    ServiceClient client;
     std::unique_ptr<frmDialer> dialer;
 };
 

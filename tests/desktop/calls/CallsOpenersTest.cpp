@@ -43,7 +43,7 @@ TEST_F(CallsOpenersTest, TheContactListAndThePropertiesWindowOpenTheCallWindows)
             seen = u"dialer "_s + dialer->NumberText();
         modal->close();
     });
-    CurrentContactListOpeners().ShowDialer(nullptr, u"5551234"_s);
+    CurrentContactListOpeners().ShowDialer(nullptr, nullptr, u"5551234"_s);
     EXPECT_EQ(seen, u"dialer 5551234"_s);
 
     WidgetShots::onNextModal([&](QWidget* modal) {

@@ -2,7 +2,7 @@
 
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/DesktopGlobals.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/ChannelListener.h"
@@ -24,6 +24,10 @@ namespace {
 // The command channel answers as scripted, once per question.
 class ScriptedDialer : public frmDialer {
 public:
+    ScriptedDialer()
+        : frmDialer(nullptr)
+    {
+    }
     QList<bool> answers;
 
 protected:
@@ -36,16 +40,11 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        SetHubLink(&hub);
         g_bCallOutPending = false;
         g_bCallOutRecPending = false;
         g_lCallSeconds = 0;
     }
-    void TearDown() override
-    {
-        SetHubLink(nullptr);
-        CallWindowsFixture::TearDown();
-    }
+    void TearDown() override { CallWindowsFixture::TearDown(); }
 
     static void writeNumbers(const QByteArray& data)
     {
@@ -69,7 +68,7 @@ protected:
         return heard.value(0);
     }
 
-    HubLink hub;
+    ServiceClient client;
 };
 
 } // namespace
@@ -77,7 +76,7 @@ protected:
 TEST_F(frmDialerTest, TheKeypadAppendsAndSendDialsAndListsTheNumber)
 {
     ASSERT_FALSE(QFile::exists(frmDialer::DialCallsPath()));
-    frmDialer dialer;
+    frmDialer dialer(&client);
     // Opening made the list's file, empty.
     EXPECT_EQ(numbers(), QByteArray());
     EXPECT_TRUE(dialer.NumberText().isEmpty());
@@ -128,7 +127,7 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
     };
     for (const Case& c : cases) {
         writeNumbers(c.before);
-        frmDialer dialer;
+        frmDialer dialer(&client);
         const QByteArray heard = dial(dialer, c.number);
         EXPECT_EQ(heard, "308 CallOut\\r\\n" + c.number.toUtf8()) << c.why;
         EXPECT_EQ(numbers(), c.after) << c.why;
@@ -138,7 +137,7 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
 TEST_F(frmDialerTest, WithoutTheServiceNothingIsSentAndTheListStays)
 {
     writeNumbers("555\r\n");
-    frmDialer dialer;
+    frmDialer dialer(&client);
     EXPECT_EQ(dialer.NumberText(), u"555"_s);
     dialer.SetNumber(u"777"_s);
     dialer.cndSend_Click();
@@ -169,7 +168,7 @@ TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
     EXPECT_EQ(numbers(), QByteArray("5550100\r\n"));
 
     // With the service there the green square sends the recorded dial.
-    frmDialer real;
+    frmDialer real(&client);
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
     real.show();
@@ -180,7 +179,7 @@ TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
 
 TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 {
-    frmDialer dialer;
+    frmDialer dialer(&client);
     dialer.cmbCallNumber->lineEdit()->insert(u"12\r\n34"_s);
     EXPECT_EQ(dialer.NumberText(), QString());
     dialer.cmbCallNumber->lineEdit()->insert(u"12"_s);
@@ -196,7 +195,7 @@ TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 
 TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
 {
-    frmDialer dialer;
+    frmDialer dialer(&client);
     for (int tick = 0; tick < 3725; ++tick)
         dialer.Timer1_Timer();
     EXPECT_EQ(g_lCallSeconds, 3725);
@@ -207,7 +206,7 @@ TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
 {
     ScriptedDialogs dialogs;
     EXPECT_EQ(LoadedDialer(), nullptr);
-    auto dialer = std::make_unique<frmDialer>();
+    auto dialer = std::make_unique<frmDialer>(&client);
     ASSERT_EQ(LoadedDialer(), dialer.get());
     EXPECT_TRUE(IsFormLoaded(u"frmDialer"_s));
     dialer->SetNumber(u"5551234"_s);
@@ -236,7 +235,7 @@ TEST_F(frmDialerTest, Screenshot)
 {
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
     writeNumbers("5551234\r\n5559876\r\n");
-    frmDialer dialer;
+    frmDialer dialer(&client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     EXPECT_TRUE(WidgetShots::save(&dialer, u"dialer.png"_s));

@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ShellGlobals.h"
@@ -34,7 +35,6 @@ protected:
         ASSERT_TRUE(fake.isValid());
         g_bServiceMode = false;
         g_bExiting = false;
-        g_lLineStatusCount = 0;
         set(QString(), u"First"_s, u"0"_s);
     }
     void TearDown() override
@@ -84,7 +84,7 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     frmProc* hub = startDesktop();
     ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000))
         << "linked " << hub->bLinked;
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
@@ -110,7 +110,7 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
     EXPECT_EQ(clock.elapsedMs(), 0) << "no wait came before the window";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 60000));
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
@@ -130,7 +130,7 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
 
     frmProc* hub = startDesktop();
     ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
     // The start-up's own questions: is a unit running, can one run here.
     ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
     EXPECT_FALSE(g_bServiceMode);

@@ -1,5 +1,7 @@
 #include "desktop/shell/frmProc.h"
+
 #include "common/RegistryRoutines.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/ShellGlobals.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
@@ -111,7 +113,8 @@ protected:
 
     TestEnvironment env;
     TestClock clock;
-    frmProc form;
+    ServiceClient client;
+    frmProc form{client};
 };
 
 TEST_F(frmProcTest, PanelAtLoad)
