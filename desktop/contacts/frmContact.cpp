@@ -3,6 +3,7 @@
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -229,13 +231,10 @@ void frmContact::Form_Load()
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* window = new QVBoxLayout(this);
     window->addWidget(TabControl1, 1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
     resize(520, 400);
 
     // 2, 3: the wave control and the balloon object.

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmProperties.h"
+#include "desktop/foundation/DialogButtons.h"
 
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -278,8 +280,7 @@ void frmProperties::Form_Load()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblPleaseWait);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(DialogButtons(this, cmdOK, cmdCancel));
     auto* window = new QVBoxLayout(this);
     window->addLayout(top, 1);
     window->addLayout(buttons);

@@ -292,6 +292,21 @@ TEST_F(frmContactWindowTest, CaptionFollowsTheName)
     EXPECT_EQ(f.windowTitle(), u"#404") << "a contact without a name yet";
 }
 
+TEST_F(frmContactWindowTest, EnterInABoxIsNoOkAndEscapeIsCancel)
+{
+    frmContact& f = shown();
+    EXPECT_EQ(f.cmdOK->text(), u"#11");
+    EXPECT_EQ(f.cmdCancel->text(), u"#12");
+    EXPECT_FALSE(f.cmdOK->isDefault());
+    QTest::keyClicks(f.txtContactName, u"Ann"_s);
+    QTest::keyClick(f.txtContactName, Qt::Key_Return);
+    EXPECT_TRUE(f.isVisible()) << "Enter saved the contact";
+    EXPECT_EQ(f.txtContactName->text(), u"Ann"_s);
+    QTest::keyClick(f.txtContactName, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.txtContactName->text(), QString()) << "Escape is Cancel, which resets";
+}
+
 TEST_F(frmContactWindowTest, ClosingHidesAndResetsUntilTheProgramExits)
 {
     frmContact& f = shown();
