@@ -148,6 +148,8 @@ void frmSearch::Form_Load()
     SetTranslatedCaption(cmdSearch, 158);
     SetTranslatedCaption(cmdStop, 159);
     SetTranslatedCaption(cmdNew, 160);
+    // A longer translation widens the box rather than cutting its caption.
+    chkWithFlag->resize(chkWithFlag->size().expandedTo(chkWithFlag->sizeHint()));
     SetCallsHeaders();
     showCount(0);
     m_bDetailsOpened = false;

@@ -288,6 +288,8 @@ void frmContact::Form_Load()
     // 12, 13
     SoundFileBar::fillList(CmbPlayWhen, QString());
     tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, this);
+    // Play and stop keep their order in a mirrored window.
+    tlbrCmbPlayerINC->setLayoutDirection(Qt::LeftToRight);
     m_soundHost->addWidget(tlbrCmbPlayerINC);
 
     // Typing limits, counted in stored bytes.
@@ -349,10 +351,15 @@ void frmContact::Form_Load()
 
 void frmContact::mirrorForRightToLeft()
 {
-    // The window keeps its layout; only the controls that carry reading text turn.
     setLayoutDirection(Qt::LeftToRight);
     if (!g_bRTL())
         return;
+    // The window mirrors as a whole, tabs and pages with it; the boxes of
+    // names, numbers, addresses and paths keep their own reading order.
+    setLayoutDirection(Qt::RightToLeft);
+    for (QWidget* kept : std::initializer_list<QWidget*>{
+             txtCallerName, txtCallerNumber, txtTTS, txtMailTo, txtAppTo, cmdOK, cmdCancel})
+        kept->setLayoutDirection(Qt::LeftToRight);
     const Qt::Alignment right = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (QLabel* label : {lblSetContact, lblContactName, lblCallerName, lblCallerNumber, lblSetEvents,
              lblSetForward, lblMailTo, lblAppPath}) {

@@ -335,10 +335,16 @@ void frmProperties::Form_Load()
 
 void frmProperties::mirrorForRightToLeft()
 {
-    // The window keeps its layout; only the controls that carry reading text turn.
     setLayoutDirection(Qt::LeftToRight);
     if (!g_bRTL())
         return;
+    // The window mirrors as a whole, the page tree and the count box's row
+    // with it; device and voice names, the count, the text to say and the
+    // rate slider keep their own order.
+    setLayoutDirection(Qt::RightToLeft);
+    for (QWidget* kept : std::initializer_list<QWidget*>{
+             txtlNumOfItemsInLast, cmbModemDev, cmbSoundDev, TTSVoices, txtTTS, sldrTTS})
+        kept->setLayoutDirection(Qt::LeftToRight);
     const Qt::Alignment right = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (QLabel* label :
         {lblGeberal, lblNumOfItemsInLast, lblDevices, lblModemDevice, lblSoundDevice, lblAuto, lblAutoOn,
@@ -353,13 +359,6 @@ void frmProperties::mirrorForRightToLeft()
         box->setLayoutDirection(Qt::RightToLeft);
     for (QComboBox* list : {cmbLogFor, txtTimeOn, txtTimeOff})
         list->setLayoutDirection(Qt::RightToLeft);
-    // The count box goes to the label's left edge.
-    if (auto* row = TabGeneral->findChild<QHBoxLayout*>(QStringLiteral("countRow"))) {
-        row->removeWidget(txtlNumOfItemsInLast);
-        row->insertWidget(0, txtlNumOfItemsInLast);
-        row->removeWidget(lblNumOfItemsInLast);
-        row->insertWidget(1, lblNumOfItemsInLast, 1);
-    }
 }
 
 void frmProperties::setCaptions()
