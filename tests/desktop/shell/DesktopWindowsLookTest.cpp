@@ -31,7 +31,8 @@ namespace {
 // padded text table makes the program's own.
 class LongerTexts : public QTranslator {
 public:
-    QString translate(const char* context, const char* source, const char* disambiguation, int n) const override
+    QString translate(
+        const char* context, const char* source, const char* disambiguation, int n) const override
     {
         Q_UNUSED(context);
         Q_UNUSED(disambiguation);
@@ -73,17 +74,14 @@ protected:
         ResetTranslation();
         qApp->removeTranslator(&longer);
         const QString path = env.programFolder() + u"/Trans/Look.txt"_s;
-        ASSERT_TRUE(LayoutChecks::writeEnglish(path, look == Look::RightToLeft ? u"RTL"_s : u"LTR"_s,
-            look == Look::Longer));
+        ASSERT_TRUE(LayoutChecks::writeEnglish(
+            path, look == Look::RightToLeft ? u"RTL"_s : u"LTR"_s, look == Look::Longer));
         ASSERT_EQ(LoadTranslation(path), 0);
         if (look == Look::Longer)
             qApp->installTranslator(&longer);
     }
 
-    static QStringList windows()
-    {
-        return WindowSwitch::names() << u"frmMain"_s;
-    }
+    static QStringList windows() { return WindowSwitch::names() << u"frmMain"_s; }
 
     // Windows whose texts are fixed English, so a translation leaves them
     // left to right: the about box, the translation editor and the gallery
@@ -95,8 +93,8 @@ protected:
     // The caller pop-up is a drawn skin of fixed size: its labels stand on
     // its picture by design.
     static bool drawnSkin(const QString& name) { return name == u"frmMessenger"; }
-    // Still placed in twips by hand, so they do not mirror yet.
-    static bool placedInTwips(const QString& name) { return name == u"frmSearch" || name == u"frmMain"; }
+    // Still placed in twips by hand, so it does not mirror yet.
+    static bool placedInTwips(const QString& name) { return name == u"frmMain"; }
 
     // Opens name (at size when it is valid), lets check look at it, saves
     // prefix-name.png and closes it again.
@@ -108,8 +106,8 @@ protected:
             main = std::make_unique<frmMain>();
             SetMainWindow(main.get());
             main->Load(false);
-            main->resize(PixelsFromTwips(frmMain::kDefaultWidthTwips),
-                PixelsFromTwips(frmMain::kDefaultHeightTwips));
+            main->resize(
+                PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
             window = main.get();
         } else {
             window = WindowSwitch::load(name, QString());
