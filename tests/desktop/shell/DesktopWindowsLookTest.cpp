@@ -93,8 +93,6 @@ protected:
     // The caller pop-up is a drawn skin of fixed size: its labels stand on
     // its picture by design.
     static bool drawnSkin(const QString& name) { return name == u"frmMessenger"; }
-    // Still placed in twips by hand, so it does not mirror yet.
-    static bool placedInTwips(const QString& name) { return name == u"frmMain"; }
 
     // Opens name (at size when it is valid), lets check look at it, saves
     // prefix-name.png and closes it again.
@@ -158,7 +156,7 @@ TEST_F(DesktopWindowsLook, EveryWindowMirrorsAsAWholeRightToLeft)
         use(Look::RightToLeft);
         withWindow(name, size, [&](QWidget* window) {
             EXPECT_EQ(window->size(), size);
-            if (!fixedEnglish(name) && !drawnSkin(name) && !placedInTwips(name)) {
+            if (!fixedEnglish(name) && !drawnSkin(name)) {
                 EXPECT_EQ(LayoutChecks::unmirrored(places, window, size.width()), QStringList());
             }
             EXPECT_TRUE(WidgetShots::save(window, u"rtl-%1.png"_s.arg(name)));
