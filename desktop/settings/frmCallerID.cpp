@@ -1,4 +1,5 @@
 #include "desktop/settings/frmCallerID.h"
+#include "desktop/foundation/DialogButtons.h"
 
 #include "common/ProgramPath.h"
 #include "common/SettingsTransaction.h"
@@ -17,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -116,15 +118,12 @@ frmCallerID::frmCallerID(ServiceClient* client, QWidget* parent)
     area->addLayout(testRow);
     area->addWidget(txtReport, 2);
     area->addWidget(lblTip);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(cmbCallerIDMode);
     layout->addWidget(Shape1, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(460, 520);
 
     MSComm1 = CreateSerialPort(this);

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmProperties.h"
+#include "desktop/foundation/DialogButtons.h"
 
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -279,8 +281,7 @@ void frmProperties::Form_Load()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblPleaseWait);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(DialogButtons(this, cmdOK, cmdCancel));
     auto* window = new QVBoxLayout(this);
     window->addLayout(top, 1);
     window->addLayout(buttons);
@@ -335,10 +336,16 @@ void frmProperties::Form_Load()
 
 void frmProperties::mirrorForRightToLeft()
 {
-    // The window keeps its layout; only the controls that carry reading text turn.
     setLayoutDirection(Qt::LeftToRight);
     if (!g_bRTL())
         return;
+    // The window mirrors as a whole, the page tree and the count box's row
+    // with it; device and voice names, the count, the text to say and the
+    // rate slider keep their own order.
+    setLayoutDirection(Qt::RightToLeft);
+    for (QWidget* kept : std::initializer_list<QWidget*>{
+             txtlNumOfItemsInLast, cmbModemDev, cmbSoundDev, TTSVoices, txtTTS, sldrTTS})
+        kept->setLayoutDirection(Qt::LeftToRight);
     const Qt::Alignment right = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (QLabel* label :
         {lblGeberal, lblNumOfItemsInLast, lblDevices, lblModemDevice, lblSoundDevice, lblAuto, lblAutoOn,
@@ -353,13 +360,6 @@ void frmProperties::mirrorForRightToLeft()
         box->setLayoutDirection(Qt::RightToLeft);
     for (QComboBox* list : {cmbLogFor, txtTimeOn, txtTimeOff})
         list->setLayoutDirection(Qt::RightToLeft);
-    // The count box goes to the label's left edge.
-    if (auto* row = TabGeneral->findChild<QHBoxLayout*>(QStringLiteral("countRow"))) {
-        row->removeWidget(txtlNumOfItemsInLast);
-        row->insertWidget(0, txtlNumOfItemsInLast);
-        row->removeWidget(lblNumOfItemsInLast);
-        row->insertWidget(1, lblNumOfItemsInLast, 1);
-    }
 }
 
 void frmProperties::setCaptions()

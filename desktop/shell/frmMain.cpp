@@ -146,8 +146,12 @@ void frmMain::Load(bool shown)
     setWindowTitle(g_sProductTitle);
     g_bStartingUp = true;
     InitWaveFormats();
-    if (g_bRTL())
+    // The window mirrors as a whole; its hand-placed regions follow it.
+    if (g_bRTL()) {
+        setLayoutDirection(Qt::RightToLeft);
         lblNoItems->setLayoutDirection(Qt::RightToLeft);
+        Form_Resize();
+    }
     lblNoItems->setText(g_sTrans(140));
     m_frmSysTray = std::make_unique<frmSysTray>();
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::m_frmSysTray_SysTrayMouseDown);
