@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
