@@ -32,8 +32,8 @@ public:
     // file's shared lock (SharedFileLock's lock file). Empty when they reached
     // the file (or were left out by the limit); else why not, and the file is
     // as it was. folder: the journal folder, which is never made here.
-    QString append(const QString& path, const QString& folder, const QList<QByteArray>& lines,
-        const Limit& limit);
+    QString append(
+        const QString& path, const QString& folder, const QList<QByteArray>& lines, const Limit& limit);
 
     void close();
 

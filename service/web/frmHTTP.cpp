@@ -251,6 +251,7 @@ void frmHTTP::acceptPending()
         });
         connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
         connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);
+        slot->start(); // may answer, and release the slot, at once
     }
     m_accepting = false;
 }

@@ -36,8 +36,8 @@ TEST(CachedLocalTime, ShowsTheSystemsLocalDateAndTimeInEveryZone)
 {
     // Whole hours, half and three-quarter hours, both sides of UTC, and a
     // zone that keeps summer time.
-    for (const char* zone : {"UTC", "America/New_York", "Asia/Kolkata", "Pacific/Chatham", "America/St_Johns",
-             "Europe/Berlin"}) {
+    for (const char* zone :
+        {"UTC", "America/New_York", "Asia/Kolkata", "Pacific/Chatham", "America/St_Johns", "Europe/Berlin"}) {
         SCOPED_TRACE(zone);
         const ZoneForTest inZone(zone);
         CachedLocalTime cached;
