@@ -10,13 +10,15 @@ target_compile_definitions(ringvale_defaults INTERFACE
     QT_NO_CAST_FROM_ASCII QT_USE_QSTRINGBUILDER)
 target_include_directories(ringvale_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 
-# Build cost. A test unit spends most of its compile time on what every
-# test unit shares: the Qt, GoogleTest and standard headers and the template
-# code they instantiate. A test program's units are therefore compiled a few
-# at a time as one (a unity build). The programs' own code is compiled unit by
-# unit, so each of its files must stand on its own includes.
+# Build cost. A unit spends most of its compile time on what every unit
+# shares: the Qt, GoogleTest and standard headers and the template code they
+# instantiate. Units are therefore compiled a few at a time as one (a unity
+# build): each test program's, and the programs' own code of common/,
+# platform/, service/ and tools/. Eight a batch keeps an incremental build
+# quick. With the batches off, each file must build on its own includes.
 option(RINGVALE_UNITY_TESTS "Compile each test program's units in batches (unity build)" ON)
-set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Test units per unity batch")
+option(RINGVALE_UNITY_PROGRAMS "Compile the programs' code, but the desktop's, in batches (unity build)" ON)
+set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
 
 # Automatic moc re-runs when a file it already knows of changes, but not
 # when a glob brings in a new one: its list of inputs is from its last run.

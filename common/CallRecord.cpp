@@ -2,9 +2,9 @@
 
 namespace {
 
-using Field = RecordField<CallRecord>;
+using CallField = RecordField<CallRecord>;
 
-constexpr std::array<Field, 12> kLayout{{
+constexpr std::array<CallField, 12> kCallLayout{{
     {"EmergencyMark", 0, 1, &CallRecord::EmergencyMark},
     {"FlagMark", 1, 1, &CallRecord::FlagMark},
     {"CallType", 2, 2, &CallRecord::CallType},
@@ -18,12 +18,12 @@ constexpr std::array<Field, 12> kLayout{{
     {"Description", 147, 64, &CallRecord::Description},
     {"Notes", 211, 256, &CallRecord::Notes},
 }};
-static_assert(FixedRecord::isContiguous(kLayout, CallRecord::Size));
+static_assert(FixedRecord::isContiguous(kCallLayout, CallRecord::Size));
 
-constexpr int kCallerNameWidth = kLayout[3].width;
-constexpr int kCallerNumberWidth = kLayout[4].width;
-constexpr int kCallDateWidth = kLayout[5].width;
-constexpr int kCallTimeWidth = kLayout[6].width;
+constexpr int kCallerNameWidth = kCallLayout[3].width;
+constexpr int kCallerNumberWidth = kCallLayout[4].width;
+constexpr int kCallDateWidth = kCallLayout[5].width;
+constexpr int kCallTimeWidth = kCallLayout[6].width;
 
 // What a reader gets back of a value written into a field of this width.
 QString asStored(const QString& value, int width)
@@ -44,24 +44,24 @@ QString safeForFileName(QString text)
 
 CallRecord::CallRecord()
 {
-    FixedRecord::clear(*this, kLayout);
+    FixedRecord::clear(*this, kCallLayout);
 }
 
 const std::array<RecordField<CallRecord>, 12>& CallRecord::layout()
 {
-    return kLayout;
+    return kCallLayout;
 }
 
 QByteArray CallRecord::toBytes() const
 {
-    return FixedRecord::encode(*this, kLayout, Size);
+    return FixedRecord::encode(*this, kCallLayout, Size);
 }
 
 CallRecord CallRecord::fromBytes(QByteArrayView bytes)
 {
     if (bytes.size() != Size)
         return CallRecord(); // never a partial record: every field unset
-    return FixedRecord::decode(bytes, kLayout);
+    return FixedRecord::decode(bytes, kCallLayout);
 }
 
 bool hasRecording(const CallRecord& record)

@@ -2,9 +2,9 @@
 
 namespace {
 
-using Field = RecordField<ContactRecord>;
+using ContactField = RecordField<ContactRecord>;
 
-constexpr std::array<Field, 27> kLayout{{
+constexpr std::array<ContactField, 27> kContactLayout{{
     {"ContactName", 0, 32, &ContactRecord::ContactName},
     {"PictureFile", 32, 64, &ContactRecord::PictureFile},
     {"CallerName", 96, 40, &ContactRecord::CallerName},
@@ -33,28 +33,28 @@ constexpr std::array<Field, 27> kLayout{{
     {"AppCommand", 514, 256, &ContactRecord::AppCommand},
     {"Notes", 770, 1024, &ContactRecord::Notes},
 }};
-static_assert(FixedRecord::isContiguous(kLayout, ContactRecord::Size));
+static_assert(FixedRecord::isContiguous(kContactLayout, ContactRecord::Size));
 
 } // namespace
 
 ContactRecord::ContactRecord()
 {
-    FixedRecord::clear(*this, kLayout);
+    FixedRecord::clear(*this, kContactLayout);
 }
 
 const std::array<RecordField<ContactRecord>, 27>& ContactRecord::layout()
 {
-    return kLayout;
+    return kContactLayout;
 }
 
 QByteArray ContactRecord::toBytes() const
 {
-    return FixedRecord::encode(*this, kLayout, Size);
+    return FixedRecord::encode(*this, kContactLayout, Size);
 }
 
 ContactRecord ContactRecord::fromBytes(QByteArrayView bytes)
 {
     if (bytes.size() != Size)
         return ContactRecord(); // never a partial record: every field unset
-    return FixedRecord::decode(bytes, kLayout);
+    return FixedRecord::decode(bytes, kContactLayout);
 }

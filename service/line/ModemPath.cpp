@@ -20,8 +20,6 @@ const QString kScenarioFile = QStringLiteral("\\AT_Commands_Scenario.txt");
 constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 // How long the port, or the line device, may take to report itself closed.
 constexpr qint32 kCloseBoundTenths = 30;
-// Between the line device's close and the port's open.
-constexpr qint64 kPortTakeOverMs = 1500;
 
 } // namespace
 
@@ -316,7 +314,7 @@ void ModemPath::CommCloseTapi(LineActions& line)
     Tapi1.LineShutdown();
     waitBounded([this] { return !Tapi1.IsLineOpen(); }, QStringLiteral("The line device"), source,
         [this, &line, source] {
-            lineWait().waitThen(kPortTakeOverMs, [this, &line, source] {
+            lineWait().waitThen(PortTakeOverMs, [this, &line, source] {
                 RunGuarded(m_journal, source, [this, &line] {
                     InitVals();
                     CommConnect(line.state().lCommPort, line.state().sATCommands);

@@ -19,6 +19,10 @@ class ModemSerialPath : public QObject {
 public:
     using QObject::QObject;
 
+    // Between the line device's close and the port's open, wherever the line
+    // goes back to the modem.
+    static constexpr qint64 PortTakeOverMs = 1500;
+
     // The line engine's wait; until it is given, the path's own.
     void useLineWait(GuardedWait& wait) { m_lineWait = &wait; }
     void useOwnWait() { m_lineWait = &m_ownWait; }

@@ -31,8 +31,6 @@ constexpr qint32 kMediaDataModem = 16;
 // How long a line device may take to report its line closed before the modem
 // takes over: a device that never does must not hold the service.
 constexpr qint32 kLineCloseBoundTenths = 30;
-// Between the line device's close and the modem port's open.
-constexpr qint64 kPortTakeOverMs = 1500;
 
 } // namespace
 
@@ -257,7 +255,7 @@ void frmLine::OpenTheLine(qint32 index)
                         false, device, QStringLiteral("the line did not close for the modem's port"));
                     return;
                 }
-                m_lineWait.waitThen(kPortTakeOverMs, [this, device, source] {
+                m_lineWait.waitThen(ModemSerialPath::PortTakeOverMs, [this, device, source] {
                     RunGuarded(m_journal, source, [this, device] {
                         MSComm1->InitVals();
                         MSComm1->CommConnect(m_state.lCommPort, m_state.sATCommands);

@@ -18,8 +18,6 @@
 
 namespace {
 
-const QString CRLF = QStringLiteral("\r\n");
-
 QString esc(const QString& text)
 {
     return text.toHtmlEscaped();

@@ -17,6 +17,9 @@ class WebPages {
 public:
     using Now = std::function<QDateTime()>;
 
+    // The pages' line end, also between the pieces the server joins.
+    static inline const QString CRLF = QStringLiteral("\r\n");
+
     // productTitle: shown in the footer. now: the date and time shown in the
     // headings (empty: the system clock).
     explicit WebPages(QString productTitle, Now now = {});

@@ -27,7 +27,6 @@ namespace {
 
 const QByteArray kOk = "200 OK";
 const QByteArray kNotFound = "404 Not Found";
-const QString CRLF = QStringLiteral("\r\n");
 
 QByteArray page(const QString& html)
 {
@@ -370,7 +369,7 @@ void frmHTTP::answerRequest(HttpSlot* slot, const HttpRequest::Request& request,
             }
         }
         answerPage(slot, QString(), [](const WebPages& pages) -> QString {
-            return pages.TopPage() + pages.Links() + CRLF + pages.LastCalls();
+            return pages.TopPage() + pages.Links() + WebPages::CRLF + pages.LastCalls();
         });
         return;
     }
@@ -438,8 +437,8 @@ void frmHTTP::answerCallsPage(HttpSlot* slot)
             const QStringList files = callsPageFiles();
             const PageSources before = PageSources::of(files);
             BuiltPage built;
-            built.bytes
-                = page(pages.TopPage() + pages.Links() + CRLF + pages.LastCalls() + pages.PageFooter());
+            built.bytes = page(
+                pages.TopPage() + pages.Links() + WebPages::CRLF + pages.LastCalls() + pages.PageFooter());
             if (before.settled() && before.unchanged())
                 built.sources = before;
             return built;
