@@ -8,6 +8,7 @@
 #include <functional>
 
 class CallListModel;
+struct DesktopState;
 class KeyedPopupMenu;
 class QAction;
 class QWidget;
@@ -26,9 +27,10 @@ public:
     // the folder toolbar's four buttons, 0 to 2 checkable, 1 keyed "*" and
     // today's folder; menu: the window's menus ("Last", "Today", "Log",
     // "mnuCallslistRC"); openDetails shows the call details window modally
-    // over the grid's current row.
-    CallsList(QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons, KeyedPopupMenu& menu,
-        std::function<void()> openDetails);
+    // over the grid's current row; state keeps the sort (lCol, sColOrder) and
+    // the delete and read-mark options.
+    CallsList(DesktopState& state, QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons,
+        KeyedPopupMenu& menu, std::function<void()> openDetails);
     ~CallsList() override;
 
     // The grid's look and the thirteen columns; drawing stays off until the
@@ -70,6 +72,7 @@ public:
 private:
     void setMarks(qint32 pressed);
 
+    DesktopState& m_state;
     QWidget& m_window;
     vbalGrid& m_grid;
     CallListModel& m_calls; // the grid's own

@@ -76,8 +76,9 @@ QString forBox(QString text)
 
 } // namespace
 
-frmCallDetails::frmCallDetails(QWidget* owner)
+frmCallDetails::frmCallDetails(const DesktopState& state, QWidget* owner)
     : QDialog(owner)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmCallDetails"));
     RegisterLoadedForm(this);
@@ -325,9 +326,9 @@ void frmCallDetails::cToolbar1_ButtonClick(qint32 index)
         break;
     case btnContact:
         if (m_lContactIndex == -1)
-            NewContact(m_callerName, m_callerNumber, QString());
+            NewContact(m_state, m_callerName, m_callerNumber, QString());
         else
-            OpenContactForEdit(lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+            OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
         break;
     default:
         break;
@@ -375,7 +376,7 @@ void frmCallDetails::lblContactInf_Click()
     }
     setCursor(Qt::WaitCursor);
     txtNote->setFocus();
-    OpenContactForEdit(lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+    OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
     unsetCursor();
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ClickLabel;
+struct DesktopState;
 struct ContactRecord;
 class KeyedPopupMenu;
 class QAction;
@@ -33,7 +34,7 @@ public:
     // Toolbar positions (2 is the separator).
     enum Button { btnPrev = 0, btnNext = 1, btnContact = 3 };
 
-    explicit frmCallDetails(QWidget* owner = nullptr);
+    explicit frmCallDetails(const DesktopState& state, QWidget* owner = nullptr);
     ~frmCallDetails() override;
 
     // Takes the grid (not owned), shows its selected call and sets Prev and Next.
@@ -88,6 +89,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const DesktopState& m_state;
     void Form_Load();
     void CreateMenu();
     void layOut();

@@ -64,8 +64,9 @@ private:
     QLabel* m_panel;
 };
 
-frmSearch::frmSearch(QWidget* owner)
+frmSearch::frmSearch(const DesktopState& state, QWidget* owner)
     : QDialog(owner)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmSearch"));
     Form_Load();
@@ -243,7 +244,7 @@ void frmSearch::vbalGrid1_DblClick()
 {
     if (vbalGrid1->Rows() < 1 || vbalGrid1->SelectedRow() < 1)
         return;
-    frmCallDetails details(this);
+    frmCallDetails details(m_state, this);
     details.SetGrid(vbalGrid1);
     m_bDetailsOpened = true;
     details.exec();

@@ -2,7 +2,7 @@
 
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
@@ -35,8 +35,9 @@ bool ticked(const QCheckBox* box)
 
 } // namespace
 
-frmContact::frmContact(QWidget* parent)
+frmContact::frmContact(const DesktopState& state, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmContact"));
     RegisterLoadedForm(this);
@@ -288,7 +289,7 @@ void frmContact::Form_Load()
     connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmContact::TabControl1_TabClick);
     // 12, 13
     SoundFileBar::fillList(CmbPlayWhen, QString());
-    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, this);
+    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, m_state, this);
     m_soundHost->addWidget(tlbrCmbPlayerINC);
 
     // Typing limits, counted in stored bytes.
@@ -459,7 +460,7 @@ void frmContact::reject()
 
 void frmContact::closeEvent(QCloseEvent* event)
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         // The program ends: the window goes for good.
         Wave1->CloseDevices();
         setAttribute(Qt::WA_DeleteOnClose);
@@ -473,7 +474,7 @@ void frmContact::closeEvent(QCloseEvent* event)
 
 void frmContact::Unload()
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         close();
         return;
     }

@@ -4,7 +4,7 @@
 #include "common/SettingsTransaction.h"
 #include "common/SharedFile.h"
 #include "common/Waits.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
@@ -70,8 +70,9 @@ QString shownReport(const QByteArray& report)
 
 } // namespace
 
-frmCallerID::frmCallerID(QWidget* parent)
+frmCallerID::frmCallerID(const DesktopState& state, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmCallerID"));
     setWindowTitle(QStringLiteral("Caller ID"));
@@ -179,7 +180,7 @@ void frmCallerID::Form_Load()
 
 void frmCallerID::Open(const QString& modemDev)
 {
-    nLineState = g_bAutoMode ? 2 : (g_bLineOff ? 1 : 0);
+    nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
     SendModemState(1, QString(), QString());
     TelephonyControl& tapi = CurrentMainDevices().Tapi1();
     const qint32 count = tapi.DeviceCount();
@@ -445,7 +446,7 @@ void frmCallerID::Unload(int result)
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(2, g_sTimeOn, g_sTimeOff);
+            SendModemState(2, m_state.sTimeOn, m_state.sTimeOff);
         else
             SendModemState(nLineState, QString(), QString());
         enableClosingButtons(true);
@@ -456,11 +457,11 @@ void frmCallerID::Unload(int result)
     });
 }
 
-void ShowCallerIDSetup(QWidget* owner)
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner)
 {
     frmProperties* properties = LoadedPropertiesWindow();
     const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(owner);
+    frmCallerID form(state, owner);
     form.Open(modemDev);
     form.exec();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+struct DesktopState;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -21,7 +22,8 @@ struct SerialPortStatus;
 class frmCallerID : public QDialog {
     Q_OBJECT
 public:
-    explicit frmCallerID(QWidget* parent = nullptr);
+    // The line state to give back is state's as the window opens.
+    explicit frmCallerID(const DesktopState& state, QWidget* parent = nullptr);
     ~frmCallerID() override;
 
     // Name of the line under test, written by the opening.
@@ -82,6 +84,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    const DesktopState& m_state;
     void Form_Load();
     void appendReport(const QByteArray& bytes);
     void reportOpenFailure(const SerialPortStatus& status);
@@ -101,4 +104,4 @@ private:
 
 // The properties window's "Caller-ID feature": loads the window, opens it on
 // the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(QWidget* owner);
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner);

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QCheckBox;
+struct DesktopState;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -29,7 +30,8 @@ class cSlider;
 class frmEvents : public QDialog {
     Q_OBJECT
 public:
-    explicit frmEvents(QWidget* parent = nullptr);
+    // OK sets the call-display options of state.
+    explicit frmEvents(DesktopState& state, QWidget* parent = nullptr);
     ~frmEvents() override;
 
     void LoadEventSettings();
@@ -107,6 +109,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     // A colour box: the colour it shows and, while nobody picked one, the
     // stored text it was loaded from when that is no colour the pop-up can
     // show (written back as it was, so its meaning stays).
@@ -143,7 +146,7 @@ private:
 
 // The one events window of the program: made hidden at the first use and
 // kept until UnloadEventsWindow.
-frmEvents& LoadEventsWindow();
+frmEvents& LoadEventsWindow(DesktopState& state);
 // The window when it is loaded, else null.
 frmEvents* LoadedEventsWindow();
 // Closes the window for good (the program ends; tests).

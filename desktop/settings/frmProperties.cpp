@@ -5,7 +5,7 @@
 #include "common/RegistryRoutines.h"
 #include "common/SettingsTable.h"
 #include "common/TimedSteps.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -52,8 +52,9 @@ constexpr int kDigitsOnly = 16;
 
 } // namespace
 
-frmProperties::frmProperties(QWidget* parent)
+frmProperties::frmProperties(DesktopState& state, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowTitle(QStringLiteral("Properties"));
@@ -521,7 +522,7 @@ void frmProperties::reject()
 
 void frmProperties::closeEvent(QCloseEvent* event)
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         event->accept();
         return;
     }
@@ -543,10 +544,10 @@ QPointer<frmProperties>& window()
 
 } // namespace
 
-frmProperties& LoadPropertiesWindow()
+frmProperties& LoadPropertiesWindow(DesktopState& state)
 {
     if (!window())
-        window() = new frmProperties;
+        window() = new frmProperties(state);
     return *window();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+struct DesktopState;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +28,8 @@ class TimedSteps;
 class frmProperties : public QDialog {
     Q_OBJECT
 public:
-    explicit frmProperties(QWidget* parent = nullptr);
+    // OK sets the line and sound options of state.
+    explicit frmProperties(DesktopState& state, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line name the line list showed at the last load, or after the last
@@ -126,6 +128,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     void Form_Load();
     void buildGeneralPage();
     void buildDevicesPage();
@@ -161,7 +164,7 @@ private:
 
 // The one properties window of the program: made hidden at the first use and
 // kept until UnloadPropertiesWindow.
-frmProperties& LoadPropertiesWindow();
+frmProperties& LoadPropertiesWindow(DesktopState& state);
 // The window when it is loaded, else null (the hub's line-status handler
 // selects its line-state buttons only then).
 frmProperties* LoadedPropertiesWindow();

@@ -9,13 +9,13 @@
 #include "common/SharedUtilities.h"
 #include "common/Waits.h"
 #include "desktop/contacts/ContactPictures.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
+#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 
 #include <QLoggingCategory>
 
@@ -59,12 +59,12 @@ void saidShown(const char* where, const QString& name, const QString& number, co
 
 bool frmProc::CallDisplayIC() const
 {
-    return m_callDisplayIC.value_or(g_bDisplayIC);
+    return m_callDisplayIC.value_or(m_state.bDisplayIC);
 }
 
 qint32 frmProc::CallDisplayStyle() const
 {
-    return m_callDisplayStyle.value_or(sCallDisplay);
+    return m_callDisplayStyle.value_or(m_state.sCallDisplay);
 }
 
 void frmProc::DoInCallActions()
@@ -91,17 +91,17 @@ void frmProc::DoInCallActions()
                 CallerPopUp& popUp = CurrentCallerPopUp();
                 popUp.Load();
                 popUp.SetTitle(g_sTrans(kIncomingCallText));
-                popUp.lAnimateFaster = g_lAnimateFaster;
-                popUp.bAnimate = g_bAnimate;
-                popUp.bClose = g_bClosePersonal;
-                popUp.lCloseAfter = g_lClosePersonalAfter;
+                popUp.lAnimateFaster = m_state.lAnimateFaster;
+                popUp.bAnimate = m_state.bAnimate;
+                popUp.bClose = m_state.bClosePersonal;
+                popUp.lCloseAfter = m_state.lClosePersonalAfter;
                 popUp.SetCallerName(sCallerName);
                 popUp.SetCallerNumber(sCallerNumber);
                 popUp.Display();
                 saidShown("pop-up", sCallerName, sCallerNumber, sContactName);
             }
         }
-        if (g_bOpenAppOnCall && frame)
+        if (m_state.bOpenAppOnCall && frame)
             frame->ShowWindow();
     }
     sCallStatus = QStringLiteral("INCOME");
@@ -126,7 +126,7 @@ void frmProc::OnCallerId(const QStringList& fields)
         if (const std::optional<qint32> style = ChannelLayout::parseNumber(DisplayStyle))
             m_callDisplayStyle = *style;
     }
-    if (g_bWhenCallerID) {
+    if (m_state.bWhenCallerID) {
         g_bEndActionsDone = false;
         g_bIdleHandled = false;
         DoInCallActions();
@@ -181,7 +181,7 @@ void frmProc::DoEndCallActions()
     g_bEndActionsDone = true;
     MainWindowFrame* frame = LoadedMainWindow();
     LineEventSurfaces* window = lineSurfaces();
-    if (window && frame && (window->IsMinimizedWindow() || g_bMainHidden || !frame->IsWindowVisible()))
+    if (window && frame && (window->IsMinimizedWindow() || m_state.bMainHidden || !frame->IsWindowVisible()))
         window->StartBlink();
     g_bInCallActionsDone = false;
     sCallStatus = QStringLiteral("NOTHING");

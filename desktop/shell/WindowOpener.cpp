@@ -5,6 +5,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/contacts/mdlContactList.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmAbout.h"
 #include "desktop/settings/frmAccess.h"
@@ -28,65 +29,11 @@ void SayUnknownWindow(const QString& name)
     std::fflush(stderr);
 }
 
-class ProgramWindowOpener final : public WindowOpener {
+// Nothing installed: every name is said, nothing opens.
+class MissingWindowOpener final : public WindowOpener {
 public:
-    void Load(const QString& name) override
-    {
-        if (name == u"frmProperties")
-            LoadPropertiesWindow();
-        else if (name == u"frmContact")
-            LoadContactEditor();
-        else if (name == u"frmEvents")
-            LoadEventsWindow();
-    }
-
-    void ShowModal(const QString& name, int page, QWidget* owner) override
-    {
-        if (name == u"frmProperties") {
-            frmProperties& window = LoadPropertiesWindow();
-            if (page > 0)
-                window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
-            window.exec();
-        } else if (name == u"frmEvents") {
-            frmEvents& window = LoadEventsWindow();
-            if (page == 1 || page == 2)
-                window.TabControl1->SelectTab(
-                    page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
-            window.exec();
-        } else if (name == u"frmContact") {
-            LoadContactEditor().exec();
-        } else if (name == u"frmContactList") {
-            ShowContactList(owner);
-        } else if (name == u"frmAccess") {
-            // Made at each opening, from what is stored.
-            frmAccess window(owner);
-            window.exec();
-        } else if (name == u"frmForward") {
-            frmForward window(owner);
-            window.exec();
-        } else if (name == u"frmAbout") {
-            frmAbout window(frmSysTray::DefaultIcon(), owner);
-            window.exec();
-        } else if (name == u"frmCallDetails") {
-            // The main window's list: the one whose call is opened.
-            auto* main = qobject_cast<frmMain*>(owner);
-            if (!main)
-                main = qobject_cast<frmMain*>(LoadedForm(QStringLiteral("frmMain")));
-            if (main && main->vbalGrid1)
-                ShowCallDetails(*main->vbalGrid1, owner);
-        } else if (name == u"frmDialer") {
-            ShowDialer(owner);
-        } else if (name == u"frmSearch") {
-            ShowSearch(owner);
-        } else if (name == u"frmLog") {
-            ShowJournalViewer(owner);
-        } else if (name == u"frmTranser") {
-            frmTranser window(owner);
-            window.exec();
-        } else {
-            SayUnknownWindow(name);
-        }
-    }
+    void Load(const QString& name) override { SayUnknownWindow(name); }
+    void ShowModal(const QString& name, int, QWidget*) override { SayUnknownWindow(name); }
 };
 
 WindowOpener*& installed()
@@ -97,10 +44,73 @@ WindowOpener*& installed()
 
 } // namespace
 
+DesktopWindowOpener::DesktopWindowOpener(DesktopState& state)
+    : m_state(state)
+{
+}
+
+void DesktopWindowOpener::Load(const QString& name)
+{
+    if (name == u"frmProperties")
+        LoadPropertiesWindow(m_state);
+    else if (name == u"frmContact")
+        LoadContactEditor(m_state);
+    else if (name == u"frmEvents")
+        LoadEventsWindow(m_state);
+}
+
+void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owner)
+{
+    if (name == u"frmProperties") {
+        frmProperties& window = LoadPropertiesWindow(m_state);
+        if (page > 0)
+            window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
+        window.exec();
+    } else if (name == u"frmEvents") {
+        frmEvents& window = LoadEventsWindow(m_state);
+        if (page == 1 || page == 2)
+            window.TabControl1->SelectTab(
+                page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
+        window.exec();
+    } else if (name == u"frmContact") {
+        LoadContactEditor(m_state).exec();
+    } else if (name == u"frmContactList") {
+        ShowContactList(owner);
+    } else if (name == u"frmAccess") {
+        // Made at each opening, from what is stored.
+        frmAccess window(owner);
+        window.exec();
+    } else if (name == u"frmForward") {
+        frmForward window(owner);
+        window.exec();
+    } else if (name == u"frmAbout") {
+        frmAbout window(frmSysTray::DefaultIcon(), m_state.sInstallationId, owner);
+        window.exec();
+    } else if (name == u"frmCallDetails") {
+        // The main window's list: the one whose call is opened.
+        auto* main = qobject_cast<frmMain*>(owner);
+        if (!main)
+            main = qobject_cast<frmMain*>(LoadedForm(QStringLiteral("frmMain")));
+        if (main && main->vbalGrid1)
+            ShowCallDetails(m_state, *main->vbalGrid1, owner);
+    } else if (name == u"frmDialer") {
+        ShowDialer(m_state, owner);
+    } else if (name == u"frmSearch") {
+        ShowSearch(m_state, owner);
+    } else if (name == u"frmLog") {
+        ShowJournalViewer(owner);
+    } else if (name == u"frmTranser") {
+        frmTranser window(owner);
+        window.exec();
+    } else {
+        SayUnknownWindow(name);
+    }
+}
+
 WindowOpener& CurrentWindowOpener()
 {
-    static ProgramWindowOpener program;
-    return installed() ? *installed() : program;
+    static MissingWindowOpener missing;
+    return installed() ? *installed() : missing;
 }
 
 void SetWindowOpener(WindowOpener* opener)

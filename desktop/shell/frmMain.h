@@ -20,6 +20,7 @@ class QProgressBar;
 class QToolBar;
 class QToolButton;
 class CallsList;
+struct DesktopState;
 class ProcServiceSwitch;
 class TelephonyControl;
 class WaveControl;
@@ -45,7 +46,7 @@ public:
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
 
-    frmMain();
+    explicit frmMain(DesktopState& state);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -119,6 +120,7 @@ public:
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
     frmProc* hub() const override { return m_hub.get(); }
+    DesktopState& state() const { return m_state; }
 
     // The regions, top to bottom.
     QWidget* picHolder = nullptr;
@@ -179,6 +181,7 @@ private:
     void Form_Unload();
     static QString TodayKey();
 
+    DesktopState& m_state;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     std::unique_ptr<frmProc> m_hub;
     std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;

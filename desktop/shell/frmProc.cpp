@@ -1,14 +1,14 @@
 #include "desktop/shell/frmProc.h"
+#include "common/ProductTitle.h"
 
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
 #include "common/SettingsTable.h"
 #include "common/Waits.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -46,8 +46,9 @@ void reportFailure(const QString& what, const QString& why)
 
 } // namespace
 
-frmProc::frmProc(QWidget* parent)
+frmProc::frmProc(DesktopState& state, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
     , chkSystem(new QCheckBox(QStringLiteral("System Account"), this))
     , lblAccount(new QLabel(QStringLiteral("Account:"), this))
     , txtAccount(new QLineEdit(this))
@@ -103,7 +104,7 @@ frmProc::~frmProc() = default;
 
 void frmProc::Form_Load()
 {
-    g_sAppFolder = ExecutableFolderWithSlash();
+    m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     sCallStatus = QStringLiteral("NOTHING");
     // "-uis" and "-uia" load the hub alone: it links nothing there.
@@ -145,7 +146,7 @@ void frmProc::takeServiceMode()
     if (SettingText(Setting::ChkRunAsProc) != u"1"
         && !WriteSetting(Setting::ChkRunAsProc, QStringLiteral("1")))
         reportFailure(Setting::ChkRunAsProc.valueName(), QStringLiteral("cannot be written"));
-    g_bServiceMode = true;
+    m_state.bServiceMode = true;
 }
 
 void frmProc::linkUp()
@@ -183,22 +184,22 @@ void frmProc::BindAll()
 void frmProc::RunApp(std::function<void()> then)
 {
     MainWindowFrame* window = LoadedMainWindow();
-    g_bStartingUp = true;
+    m_state.bStartingUp = true;
     if (window)
         window->SysTray().ToolTip(g_sTrans(kStartingUpText));
     const auto linked = [this, then = std::move(then)] {
-        g_bStartingUp = false;
+        m_state.bStartingUp = false;
         if (MainWindowFrame* frame = LoadedMainWindow()) {
             frame->SysTray().CloseBalloone();
-            frame->SysTray().ToolTip(g_sProductTitle);
+            frame->SysTray().ToolTip(ProductTitle());
         }
         if (then)
             then();
     };
-    if (!g_bServiceMode) {
+    if (!m_state.bServiceMode) {
         BindAll();
-        const QString program
-            = sServiceProgram.isEmpty() ? g_sAppFolder + QStringLiteral("RingvaleSvc") : sServiceProgram;
+        const QString program = sServiceProgram.isEmpty() ? m_state.sAppFolder + QStringLiteral("RingvaleSvc")
+                                                          : sServiceProgram;
         // Every start: a service already running lets the new copy end by
         // itself. Not waited for: the greeting is repeated twice a second apart.
         launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
@@ -211,7 +212,7 @@ void frmProc::RunApp(std::function<void()> then)
     }
     if (window)
         window->SetPanelText(3, g_sTrans(kStartingUpText));
-    g_sAppFolder = ExecutableFolderWithSlash();
+    m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     RefreshServiceButtons();
     BindAll();
@@ -340,7 +341,7 @@ void frmProc::ShowServiceState()
 
 void frmProc::UpdatePolling()
 {
-    service.SetPolling(g_bServiceMode || isVisible());
+    service.SetPolling(m_state.bServiceMode || isVisible());
 }
 
 void frmProc::cmdInstall_Click()
@@ -355,7 +356,7 @@ void frmProc::cmdInstall_Click()
             return;
         }
         QString account;
-        service.Install(txtAccount->text(), account, refresh);
+        service.Install(m_state.appFolder(), txtAccount->text(), account, refresh);
         txtAccount->setText(account);
         txtPassword->clear();
     });
@@ -395,8 +396,8 @@ void frmProc::InstallRunServ(std::function<void()> done)
     service.ReadState([this, done] {
         lServiceState = service.state();
         QString account;
-        service.Install(
-            txtAccount->text(), account, [this, done](const ServiceController::Result& installed) {
+        service.Install(m_state.appFolder(), txtAccount->text(), account,
+            [this, done](const ServiceController::Result& installed) {
                 const auto startAfterPause = [this, installed, done] {
                     RunAfter(kInstallPauseMs, this,
                         [this, installed, done] { finishInstall(installed.status, installed.why, done); });
@@ -417,9 +418,9 @@ void frmProc::finishInstall(qint32 installed, const QString& installError, std::
     service.Start([this, installed, installError, done](const ServiceController::Result& started) {
         service.ReadState([this, installed, installError, started, done] {
             lServiceState = service.state();
-            g_bServiceMode = service.installed() == 0;
+            m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
-            if (!g_bServiceMode) {
+            if (!m_state.bServiceMode) {
                 reportFailure(QStringLiteral("RingvaleSvc.service was not installed"),
                     installError.isEmpty() ? service.installedWhy() : installError);
             } else {
@@ -441,9 +442,9 @@ void frmProc::UnInstallRunServ(std::function<void()> done)
 {
     const auto settle = [this, done](const ServiceController::Result& removed) {
         service.ReadState([this, removed, done] {
-            g_bServiceMode = service.installed() == 0;
+            m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
-            if (g_bServiceMode)
+            if (m_state.bServiceMode)
                 reportFailure(QStringLiteral("RingvaleSvc.service was not removed"),
                     removed.why.isEmpty() ? QStringLiteral("it is still loaded") : removed.why);
             if (done)

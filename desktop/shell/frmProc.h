@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct DesktopState;
 
 // The hub form of the desktop. Normally hidden for the whole run; shown (by
 // the properties window) it is the "Service Manager" panel, which installs,
@@ -28,12 +29,14 @@ class QPushButton;
 class frmProc : public QDialog, public HubLink {
     Q_OBJECT
 public:
-    explicit frmProc(QWidget* parent = nullptr);
+    // The hub keeps the service mode, the line state and the start-up in
+    // state, and reads the call-display options there.
+    explicit frmProc(DesktopState& state, QWidget* parent = nullptr);
     ~frmProc() override;
     frmProc(const frmProc&) = delete;
     frmProc& operator=(const frmProc&) = delete;
 
-    // Sets g_sAppFolder and matches the account fields to the System Account
+    // Sets the state's sAppFolder and matches the account fields to the System Account
     // box. Under a loaded main window it then reads the service's state (no
     // wait: the rest follows its answer), takes service mode from a running
     // service, links (RunApp), says "HELLO", twice more a second apart, and
@@ -86,7 +89,7 @@ public:
     frmMAPI* MailForm() const { return m_frmMAPI.get(); }
 
     // The service program started in plain mode; empty: RingvaleSvc beside
-    // this program (g_sAppFolder).
+    // this program (the state's sAppFolder).
     QString sServiceProgram;
     // Starts the service program; the program's own detached launcher unless
     // a test set another.
@@ -112,6 +115,7 @@ public:
     void cmdStart_Click();
     void tmrCheck_Timer();
 
+    DesktopState& m_state;
     QCheckBox* const chkSystem;
     QLabel* const lblAccount;
     QLineEdit* const txtAccount;
@@ -166,7 +170,7 @@ private:
     // Starts the greeting timer once the clock has moved on by ms.
     void GreetAfter(qint64 ms);
     // A contact's display settings hold for its own call only; each call
-    // starts from the stored ones (g_bDisplayIC, sCallDisplay).
+    // starts from the stored ones (the state's bDisplayIC, sCallDisplay).
     bool CallDisplayIC() const;
     qint32 CallDisplayStyle() const;
     std::optional<bool> m_callDisplayIC;

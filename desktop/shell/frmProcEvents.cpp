@@ -8,13 +8,13 @@
 #include "common/FixedRecord.h"
 #include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
+#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 
 #include <QRadioButton>
 
@@ -160,7 +160,7 @@ void frmProc::OnIncomingCall()
     // A new call: what the last caller's contact chose for its display is over.
     m_callDisplayIC.reset();
     m_callDisplayStyle.reset();
-    if (!g_bWhenCallerID) {
+    if (!m_state.bWhenCallerID) {
         g_bEndActionsDone = false;
         g_bIdleHandled = false;
         DoInCallActions();
@@ -176,7 +176,7 @@ void frmProc::OnModemIncomingCall()
 
 void frmProc::OnRing(qint32 RingCount)
 {
-    if (!g_bWhenCallerID && RingCount < 2)
+    if (!m_state.bWhenCallerID && RingCount < 2)
         DoInCallActions();
     g_bIdleHandled = false;
     if (LineEventSurfaces* window = lineSurfaces())
@@ -193,14 +193,14 @@ void frmProc::OnCallConnected()
     g_bIdleHandled = false;
     // The box of CallReady lets events run: the dialer may be gone after it,
     // and the call may have ended meanwhile, which leaves the line idle.
-    if (g_bCallOutPending && LoadedDialer()) {
+    if (m_state.bCallOutPending && LoadedDialer()) {
         LoadedDialer()->CallReady();
         if (g_bIdleHandled)
             return;
         if (DialerFeedback* dialer = LoadedDialer())
             dialer->SetStatusText(g_sTrans(kDialerConnectedText));
     }
-    if (g_bCallOutRecPending && LoadedDialer()) {
+    if (m_state.bCallOutRecPending && LoadedDialer()) {
         LoadedDialer()->CallReady();
         if (g_bIdleHandled)
             return;
@@ -253,7 +253,7 @@ void frmProc::OnLineStatus(qint32 LineState, bool AutoMode)
             properties->ptnOn->setChecked(true);
     }
 
-    g_bAutoMode = AutoMode;
+    m_state.bAutoMode = AutoMode;
     LineEventSurfaces* window = lineSurfaces();
     if (AutoMode && window)
         window->SetLineButton(g_sTrans(kAutoModeText));
@@ -266,10 +266,10 @@ void frmProc::OnLineStatus(qint32 LineState, bool AutoMode)
         window->SetLineButtonImage(closed ? 1 : 0);
         window->SetLineMarks(!closed, closed);
     }
-    g_bLineOff = closed;
+    m_state.bLineOff = closed;
     if (AutoMode)
-        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + g_sTimeOn
-                                         : g_sTrans(kAutoOnUntilText) + u' ' + g_sTimeOff);
+        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + m_state.sTimeOn
+                                         : g_sTrans(kAutoOnUntilText) + u' ' + m_state.sTimeOff);
     else
         AddToLineDisplayStatusBar(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
 }

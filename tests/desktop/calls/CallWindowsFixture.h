@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -38,4 +39,5 @@ protected:
 
     TestEnvironment env;
     QTemporaryDir m_texts;
+    DesktopState state;
 };

@@ -44,7 +44,7 @@ protected:
 
     frmDialer& open(QSize size = {})
     {
-        dialer = std::make_unique<frmDialer>();
+        dialer = std::make_unique<frmDialer>(state);
         if (size.isValid())
             dialer->resize(size);
         dialer->show();

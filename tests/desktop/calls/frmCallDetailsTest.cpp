@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<frmCallDetails> open(qint32 row)
     {
         grid.SetSelectedRow(row);
-        auto window = std::make_unique<frmCallDetails>();
+        auto window = std::make_unique<frmCallDetails>(state);
         window->SetGrid(&grid);
         return window;
     }
@@ -375,7 +375,7 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
 TEST_F(frmCallDetailsTest, AnEmptyGridClosesTheWindowBeforeItShows)
 {
     grid.Clear();
-    frmCallDetails window;
+    frmCallDetails window(state);
     window.SetGrid(&grid);
     EXPECT_EQ(window.exec(), QDialog::Rejected);
 }
@@ -386,7 +386,7 @@ TEST_F(frmCallDetailsTest, Screenshot)
     ASSERT_EQ(AddContactRecord(contact(u"Bob Stone"_s, u"555-2"_s, u"1"_s, u"2"_s, u"1"_s, u"Plumber"_s)), 1);
     fill();
     grid.SetSelectedRow(2);
-    frmCallDetails window;
+    frmCallDetails window(state);
     window.SetGrid(&grid);
     window.txtNote->setPlainText(u"Wants the quote by Friday."_s);
     window.show();

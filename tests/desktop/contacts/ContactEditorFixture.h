@@ -7,6 +7,7 @@
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
@@ -60,7 +61,7 @@ protected:
 
     frmContact& load()
     {
-        form = std::make_unique<frmContact>();
+        form = std::make_unique<frmContact>(state);
         return *form;
     }
 
@@ -85,5 +86,6 @@ protected:
 
     TestEnvironment env;
     ScriptedDialogs dialogs;
+    DesktopState state;
     std::unique_ptr<frmContact> form;
 };

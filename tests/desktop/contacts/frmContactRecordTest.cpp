@@ -5,7 +5,7 @@
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -468,7 +468,7 @@ TEST_F(frmContactRecordTest, OpeningANameNoRecordBearsSaysSoAndShowsNoEditor)
             f->cmdCancel_Click();
         }
     });
-    OpenContactForEdit(u"Bob"_s, 1, QString(), QString());
+    OpenContactForEdit(state, u"Bob"_s, 1, QString(), QString());
     EXPECT_FALSE(shown);
     EXPECT_EQ(messages(), QStringList{u"#846"_s});
     EXPECT_EQ(stored()[0].toBytes(), contactAsEditorWrites(u"Anna"_s, u"100"_s).toBytes());
@@ -486,7 +486,7 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtCallerName->setText(u"Ann Lee"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    OpenContactForEdit(u"Anna"_s, 1, u"ignored"_s, u"ignored"_s);
+    OpenContactForEdit(state, u"Anna"_s, 1, u"ignored"_s, u"ignored"_s);
     EXPECT_EQ(seen, u"CALLER Anna|EDIT");
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].CallerName), u"Ann Lee");
 
@@ -498,16 +498,16 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtContactName->setText(u"Eve"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    NewContact(u"Eve Caller"_s, u"555"_s, QString());
+    NewContact(state, u"Eve Caller"_s, u"555"_s, QString());
     EXPECT_EQ(seen, u"Eve Caller|555|");
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].CallerNumber), u"555");
 
-    g_bExiting = true;
-    LoadContactEditor().close();
+    state.bExiting = true;
+    LoadContactEditor(state).close();
     EXPECT_TRUE(waitUntil([] { return LoadedContactEditor() == nullptr; }))
         << "unloaded once the program exits";
-    g_bExiting = false;
+    state.bExiting = false;
 }
 
 class frmContactPictureTest : public frmContactRecordTest {

@@ -114,11 +114,11 @@ TEST_F(frmPropertiesOkTest, OkTellsTheServiceWhatChanged)
     };
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        g_bLineOff = row.lineOff;
-        g_bAutoMode = row.autoMode;
+        state.bLineOff = row.lineOff;
+        state.bAutoMode = row.autoMode;
         hub.sCallStatus = row.callStatus;
         row.edit(form);
         pressOk(form);
@@ -137,7 +137,7 @@ TEST_F(frmPropertiesOkTest, WithNoPeerOn305NothingGoesOutThere)
     // Only the speech and command channels listen: the service is taken as gone.
     ChannelListener listener(env, {u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     form.cmbSoundDev->setCurrentIndex(1);
     form.cmdSay_DC_Click();
     form.cmdStopSay_DC_Click();
@@ -155,7 +155,7 @@ TEST_F(frmPropertiesOkTest, SayUsesThePagesUnsavedVoiceAndRate)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     ASSERT_EQ(form.TTSVoices->count(), 0) << "no voice key entries";
     form.txtTTS->setText(u"Hello there"_s);
     form.sldrTTS->setValue(-3);
@@ -172,7 +172,7 @@ TEST_F(frmPropertiesOkTest, TheCloseBoxWaitsWhileOkIsAtWork)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     form.show();
     form.ptnOff->setChecked(true);
     form.cmbModemDev->setCurrentText(u"Line B"_s);
@@ -212,7 +212,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}, {"UNLOAD"},
             u"1"_s},
     };
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     ASSERT_FALSE(form.ChkRunAsProc->isHidden());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -246,7 +246,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}},
         {"cleared", true, Qt::Unchecked, {u"uninstall"_s, u"start -gc"_s}},
     };
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     service.runsAfterInstall = false;
     service.holdAnswers = true;
     for (const auto& row : rows) {
@@ -271,7 +271,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
 
 TEST_F(frmPropertiesOkTest, RunAsAServiceWithoutTheServiceOnlyStoresTheChoice)
 {
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     form.ChkRunAsProc->setCheckState(Qt::Checked);
     pressOk(form);
     EXPECT_EQ(service.calls, QStringList{});
@@ -285,7 +285,7 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
     store(kLineStat, u"cmbLineStat"_s, u"0"_s);
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow();
+    frmProperties& form = LoadPropertiesWindow(state);
     form.show();
     form.OpenPage(2);
     form.ptnOff->setChecked(true);

@@ -16,8 +16,9 @@ class RecordedFrames {
 public:
     class Frame : public RecordedMainWindow, public MainWindowFrame {
     public:
-        explicit Frame(RecordedFrames& owner)
+        Frame(RecordedFrames& owner, DesktopState& state)
             : m_owner(owner)
+            , m_state(state)
         {
             m_owner.window = this;
         }
@@ -32,7 +33,7 @@ public:
             m_owner.log << (shown ? QStringLiteral("load shown") : QStringLiteral("load hidden"));
             m_visible = shown;
             if (m_owner.withHub) {
-                m_hub = std::make_unique<frmProc>();
+                m_hub = std::make_unique<frmProc>(m_state);
                 m_hub->launcher = std::make_unique<NoLaunches>();
                 m_hub->Form_Load();
             }
@@ -81,6 +82,7 @@ public:
             LaunchResult Start(const QString&, const QStringList&, WindowStyle) override { return {}; }
         };
         RecordedFrames& m_owner;
+        DesktopState& m_state;
         std::unique_ptr<frmSysTray> m_tray;
         std::unique_ptr<frmProc> m_hub;
         bool m_visible = false;
@@ -88,7 +90,7 @@ public:
 
     RecordedFrames()
     {
-        SetMainWindowFactory([this] { return std::make_unique<Frame>(*this); });
+        SetMainWindowFactory([this](DesktopState& state) { return std::make_unique<Frame>(*this, state); });
     }
     ~RecordedFrames()
     {

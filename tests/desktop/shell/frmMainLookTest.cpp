@@ -1,5 +1,5 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -29,7 +29,7 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(false);
         window->resize(
@@ -42,8 +42,8 @@ protected:
         SetMainWindow(nullptr);
         window.reset();
         ResetTranslation();
-        g_bStartingUp = false;
-        g_bMainHidden = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
     }
     QToolButton* button(int index) const
     {
@@ -60,6 +60,7 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 

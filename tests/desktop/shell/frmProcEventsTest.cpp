@@ -18,7 +18,7 @@ QString lineStat()
 // Every name on the channel it may come on, with what the user then sees.
 TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
 {
-    g_bWhenCallerID = true; // the phases alone
+    state.bWhenCallerID = true; // the phases alone
     RecordedDialer dialer;
     struct Case {
         int channel;
@@ -86,8 +86,9 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
-    LoadMainWindow(false);
-    frmProc hub;
+    DesktopState state;
+    LoadMainWindow(state, false);
+    frmProc hub(state);
     emit hub.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
@@ -98,12 +99,12 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow();
-    g_sTimeOn = u"08:00:00"_s;
-    g_sTimeOff = u"18:00:00"_s;
+    frmProperties& properties = LoadPropertiesWindow(state);
+    state.sTimeOn = u"08:00:00"_s;
+    state.sTimeOff = u"18:00:00"_s;
     struct Case {
         QStringList lines;
-        bool autoMode; // g_bAutoMode afterwards
+        bool autoMode; // state.bAutoMode afterwards
         const char* stored; // cmbLineStat afterwards
         QString caption;
         int image;
@@ -140,8 +141,8 @@ TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
         window->SetLineButtonImage(1);
         window->SetLineMarks(true, true);
         window->SetPanelText(3, before);
-        g_bLineOff = true;
-        g_bAutoMode = true;
+        state.bLineOff = true;
+        state.bAutoMode = true;
         for (QRadioButton* button : {properties.ptnOn, properties.ptnOff, properties.ptnAuto}) {
             button->setAutoExclusive(false);
             button->setChecked(false);
@@ -151,11 +152,11 @@ TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
             properties.ptnOff->setChecked(true);
 
         arrive(307, c.lines);
-        EXPECT_EQ(g_bAutoMode, c.autoMode);
+        EXPECT_EQ(state.bAutoMode, c.autoMode);
         EXPECT_EQ(lineStat(), QString::fromLatin1(c.stored));
         EXPECT_EQ(window->toolbar1Buttons.first()->text(), c.caption);
         EXPECT_EQ(window->LineButtonImage(), c.image < 0 ? 1 : c.image);
-        EXPECT_EQ(g_bLineOff, c.lineOff);
+        EXPECT_EQ(state.bLineOff, c.lineOff);
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(window->m_cMenu.Checked(window->m_cMenu.IndexForKey(u"stOpenLine"_s)), c.openMark);
         EXPECT_EQ(window->m_cMenu.Checked(window->m_cMenu.IndexForKey(u"stCloseLine"_s)), c.closeMark);
@@ -185,8 +186,8 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plain << c.recorded);
         RecordedDialer dialer;
-        g_bCallOutPending = c.plain;
-        g_bCallOutRecPending = c.recorded;
+        state.bCallOutPending = c.plain;
+        state.bCallOutRecPending = c.recorded;
         g_bEndActionsDone = g_bInCallActionsDone = g_bIdleHandled = true;
         arrive(307, {u"Tapi_Connected"_s, u"0"_s});
         EXPECT_EQ(dialer.log, c.log);
@@ -194,7 +195,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
         EXPECT_EQ(status(), u"Connected"_s);
     }
     // Without a dialer window only the status and the call state change.
-    g_bCallOutPending = true;
+    state.bCallOutPending = true;
     hub().sCallStatus = u"NOTHING"_s;
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});
     EXPECT_EQ(hub().sCallStatus, u"ANSWERED"_s);

@@ -1,3 +1,4 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/shell/frmProc.h"
@@ -14,9 +15,10 @@ using namespace Qt::StringLiterals;
 TEST(frmProcLink, TheHubIsTheProgramsLinkToTheServiceWhileItLives)
 {
     TestEnvironment env;
+    DesktopState state;
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    auto hub = std::make_unique<frmProc>();
+    auto hub = std::make_unique<frmProc>(state);
     ASSERT_EQ(CurrentHubLink(), hub.get());
     EXPECT_EQ(hub->sCallStatus, u"NOTHING"_s);
 
