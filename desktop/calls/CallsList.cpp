@@ -23,8 +23,6 @@ namespace {
 
 const QString kMarks[] = {QStringLiteral("Last"), QStringLiteral("Today"), QStringLiteral("Log")};
 
-CallsList* g_mainList = nullptr;
-
 bool pointerIs(const QWidget& window, Qt::CursorShape shape)
 {
     return window.cursor().shape() == shape;
@@ -42,7 +40,6 @@ CallsList::CallsList(DesktopState& state, QWidget& window, vbalGrid& grid, const
     , m_menu(menu)
     , m_openDetails(std::move(openDetails))
 {
-    g_mainList = this;
     // The handler raises all three buttons before it presses one.
     for (QAction* button : std::as_const(m_buttons))
         if (button->actionGroup())
@@ -54,12 +51,11 @@ CallsList::CallsList(DesktopState& state, QWidget& window, vbalGrid& grid, const
     connect(&m_grid, &vbalGrid::MouseUp, this,
         [this](qint32 button, qint32, float x, float y) { vbalGrid1_MouseUp(button, x, y); });
     connect(&m_grid, &vbalGrid::RedrawOn, this, [this] { m_grid.SetRedraw(true); });
+    connect(&m_state.stores, &StoreSignals::callsChanged, this, &CallsList::Reload);
 }
 
 CallsList::~CallsList()
 {
-    if (g_mainList == this)
-        g_mainList = nullptr;
     delete m_dater.data();
 }
 
@@ -127,11 +123,6 @@ void CallsList::Reload()
         LoadLastCalls(m_grid);
     else
         ShowDay(m_shownDay);
-}
-
-CallsList* MainCallsList()
-{
-    return g_mainList;
 }
 
 void CallsList::setMarks(qint32 pressed)

@@ -9,6 +9,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
@@ -76,13 +77,15 @@ QString forBox(QString text)
 
 } // namespace
 
-frmCallDetails::frmCallDetails(const DesktopState& state, QWidget* owner)
+frmCallDetails::frmCallDetails(DesktopState& state, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
 {
     setObjectName(QStringLiteral("frmCallDetails"));
     RegisterLoadedForm(this);
     Form_Load();
+    // A contact saved meanwhile may be this call's.
+    connect(&m_state.stores, &StoreSignals::contactSaved, this, [this] { GetContact(); });
 }
 
 frmCallDetails::~frmCallDetails()

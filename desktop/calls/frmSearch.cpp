@@ -5,6 +5,7 @@
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -64,7 +65,7 @@ private:
     QLabel* m_panel;
 };
 
-frmSearch::frmSearch(const DesktopState& state, QWidget* owner)
+frmSearch::frmSearch(DesktopState& state, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
 {
@@ -287,7 +288,6 @@ void frmSearch::Form_Unload()
     // Notes, flags and read marks changed in the details window show in the
     // main list.
     if (m_bDetailsOpened) {
-        if (CallsList* list = MainCallsList())
-            list->Reload();
+        emit m_state.stores.callsChanged();
     }
 }

@@ -23,7 +23,7 @@ class vbalGrid;
 class frmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSearch(const DesktopState& state, QWidget* owner = nullptr);
+    explicit frmSearch(DesktopState& state, QWidget* owner = nullptr);
     ~frmSearch() override;
 
     void SetCallsHeaders();
@@ -67,7 +67,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    const DesktopState& m_state;
+    DesktopState& m_state;
     class StatusPanel;
 
     void Form_Load();

@@ -55,7 +55,7 @@ ContactListOpeners*& installed()
 
 } // namespace
 
-ContactEditorOpeners::ContactEditorOpeners(const DesktopState& state)
+ContactEditorOpeners::ContactEditorOpeners(DesktopState& state)
     : m_state(state)
 {
 }

@@ -43,7 +43,7 @@ public:
 // the calls windows' and only recorded here.
 class ContactEditorOpeners : public RecordedContactListOpeners {
 public:
-    explicit ContactEditorOpeners(const DesktopState& state);
+    explicit ContactEditorOpeners(DesktopState& state);
     void NewContact(QWidget* owner) override;
     void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
         const QString& callerName, const QString& callerNumber) override;
@@ -51,7 +51,7 @@ public:
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override;
 
 private:
-    const DesktopState& m_state;
+    DesktopState& m_state;
     bool m_dialerSaid = false;
     bool m_searchSaid = false;
 };

@@ -35,7 +35,7 @@ bool ticked(const QCheckBox* box)
 
 } // namespace
 
-frmContact::frmContact(const DesktopState& state, QWidget* parent)
+frmContact::frmContact(DesktopState& state, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
 {

@@ -7,6 +7,7 @@
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/ImageList2.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -98,13 +99,14 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(QWidget* parent)
+frmContactList::frmContactList(StoreSignals& stores, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmContactList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     RegisterLoadedForm(this);
     Form_Load();
+    connect(&stores, &StoreSignals::contactSaved, this, &frmContactList::CreateList);
 }
 
 frmContactList::~frmContactList()
@@ -332,8 +334,8 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(QWidget* owner)
+void ShowContactList(StoreSignals& stores, QWidget* owner)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(owner);
+    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, owner);
     list->exec();
 }

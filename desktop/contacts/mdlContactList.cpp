@@ -19,7 +19,7 @@ QPointer<frmContact>& editor()
 
 } // namespace
 
-frmContact& LoadContactEditor(const DesktopState& state)
+frmContact& LoadContactEditor(DesktopState& state)
 {
     if (!editor())
         editor() = new frmContact(state);
@@ -36,7 +36,7 @@ void UnloadContactEditor()
     delete editor().data();
 }
 
-void OpenContactForEdit(const DesktopState& state, const QString& contactName, qint32 recordNumber,
+void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 recordNumber,
     const QString& /*callerName*/, const QString& /*callerNumber*/)
 {
     frmContact& form = LoadContactEditor(state);
@@ -55,8 +55,8 @@ void OpenContactForEdit(const DesktopState& state, const QString& contactName, q
     form.exec();
 }
 
-void NewContact(const DesktopState& state, const QString& callerName, const QString& callerNumber,
-    const QString& contactName)
+void NewContact(
+    DesktopState& state, const QString& callerName, const QString& callerNumber, const QString& contactName)
 {
     frmContact& form = LoadContactEditor(state);
     form.NewOrEdit = QStringLiteral("NEW");

@@ -7,7 +7,7 @@ struct DesktopState;
 
 // The one contact editor of the program: made hidden at the first use and
 // kept until UnloadContactEditor.
-frmContact& LoadContactEditor(const DesktopState& state);
+frmContact& LoadContactEditor(DesktopState& state);
 // The editor when it is loaded, else null.
 frmContact* LoadedContactEditor();
 // Closes the editor for good (the program ends; tests).
@@ -17,10 +17,10 @@ void UnloadContactEditor();
 // at record recordNumber; returns when the editor hides. The caller name and
 // number are not used: the editor shows the stored ones. A name that no
 // record bears any more is said, and no editor opens.
-void OpenContactForEdit(const DesktopState& state, const QString& contactName, qint32 recordNumber,
+void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 recordNumber,
     const QString& callerName, const QString& callerNumber);
 
 // Opens the editor for a new contact, each text that is not empty filling its
 // box; returns when the editor hides.
-void NewContact(const DesktopState& state, const QString& callerName, const QString& callerNumber,
-    const QString& contactName);
+void NewContact(
+    DesktopState& state, const QString& callerName, const QString& callerNumber, const QString& contactName);

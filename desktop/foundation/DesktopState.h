@@ -1,10 +1,12 @@
 #pragma once
 
+#include "desktop/foundation/StoreSignals.h"
+
 #include <QString>
 
 // What the desktop's windows share for the whole run. One object, owned by
 // the program's start (and by each test that builds windows), handed to the
-// windows that read or change it.
+// windows that read or change it; never copied.
 struct DesktopState {
     // False until the program really ends; windows that hide instead of
     // closing close for good once it is set.
@@ -67,6 +69,9 @@ struct DesktopState {
     // and its exit.
     QString sToday; // "MM/dd/yyyy" of the day the window calls today
     bool bMainHidden = false; // a close request hid the window
+
+    // The stores' news for the windows that show them.
+    StoreSignals stores;
 
     // sAppFolder, or the executable's folder while it is unset.
     QString appFolder() const;

@@ -13,6 +13,7 @@
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/settings/frmTranser.h"
+#include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmSysTray.h"
 
@@ -75,7 +76,7 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
     } else if (name == u"frmContact") {
         LoadContactEditor(m_state).exec();
     } else if (name == u"frmContactList") {
-        ShowContactList(owner);
+        ShowContactList(m_state.stores, owner);
     } else if (name == u"frmAccess") {
         // Made at each opening, from what is stored.
         frmAccess window(owner);
@@ -90,7 +91,7 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
         // The main window's list: the one whose call is opened.
         auto* main = qobject_cast<frmMain*>(owner);
         if (!main)
-            main = qobject_cast<frmMain*>(LoadedForm(QStringLiteral("frmMain")));
+            main = dynamic_cast<frmMain*>(LoadedMainWindow());
         if (main && main->vbalGrid1)
             ShowCallDetails(m_state, *main->vbalGrid1, owner);
     } else if (name == u"frmDialer") {

@@ -171,7 +171,7 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
         return &form;
     }
     if (name == u"frmContactList") {
-        contactList() = new frmContactList;
+        contactList() = new frmContactList(state.stores);
         return contactList();
     }
     if (name == u"frmProperties") {

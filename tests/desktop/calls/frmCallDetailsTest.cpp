@@ -225,6 +225,22 @@ TEST_F(frmCallDetailsTest, TheFirstContactWithTheNumberIsShownAndCalledUpByTheCo
     EXPECT_EQ(window->imgContact->pixmap().isNull(), true);
 }
 
+// The editor saving a contact for the shown caller, the open window shows it
+// at once; one that closed hears nothing.
+TEST_F(frmCallDetailsTest, AContactSavedWhileOpenIsShownAtOnce)
+{
+    auto window = open(1);
+    EXPECT_EQ(window->ContactIndex(), -1);
+    ASSERT_EQ(AddContactRecord(contact(u"Ann Lee"_s, u"555-1"_s)), 1);
+    EXPECT_TRUE(window->lblContactInf->isHidden()) << "nothing read before the news";
+    emit state.stores.contactSaved(1);
+    EXPECT_EQ(window->ContactIndex(), 1);
+    EXPECT_EQ(window->lblContactInf->text(), u"Ann Lee"_s);
+    EXPECT_FALSE(window->lblContactInf->isHidden());
+    window.reset();
+    emit state.stores.contactSaved(1);
+}
+
 TEST_F(frmCallDetailsTest, ContactOpensTheEditorOnTheContactOrOnANewOneForTheCaller)
 {
     ASSERT_EQ(AddContactRecord(contact(u"Ann Lee"_s, u"555-1"_s)), 1);

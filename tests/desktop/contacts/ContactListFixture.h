@@ -61,7 +61,7 @@ protected:
 
     frmContactList& open()
     {
-        list = std::make_unique<frmContactList>();
+        list = std::make_unique<frmContactList>(state.stores);
         return *list;
     }
     vbalGrid& grid() { return *list->GridContactList; }

@@ -43,19 +43,15 @@ QByteArray fieldBytes(const QByteArray& record, const char* name)
     return {};
 }
 
-// Records the refreshes the editor asks of the windows it finds loaded.
+// Records what the editor tells the windows that show contacts.
 class RefreshRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit RefreshRecorder(const QString& name)
+    explicit RefreshRecorder(StoreSignals& stores)
     {
-        setObjectName(name);
-        RegisterLoadedForm(this);
+        connect(&stores, &StoreSignals::contactSaved, this, [this](qint32 n) { saved << n; });
     }
-    ~RefreshRecorder() override { UnregisterLoadedForm(this); }
-    Q_INVOKABLE void CreateList(qint32 selected) { calls << u"CreateList %1"_s.arg(selected); }
-    Q_INVOKABLE void GetContact() { calls << u"GetContact"_s; }
-    QStringList calls;
+    QList<qint32> saved;
 };
 
 class frmContactRecordTest : public ContactEditorFixture {
@@ -406,13 +402,11 @@ TEST_F(frmContactRecordTest, WhenCallerIdIsSetForOwnReactionsOnly)
 TEST_F(frmContactRecordTest, SavingRefreshesTheLoadedListAndCallDetails)
 {
     writeContactFile({contactAsEditorWrites(u"Anna"_s, u"100"_s), contactAsEditorWrites(u"Bob"_s, u"200"_s)});
-    newContact(u"Carl"_s, u"300"_s).cmdOK_Click(); // nothing loaded: nothing asked
-    RefreshRecorder list(u"frmContactList"_s);
-    RefreshRecorder details(u"frmCallDetails"_s);
+    newContact(u"Carl"_s, u"300"_s).cmdOK_Click(); // before anything listens
+    RefreshRecorder windows(state.stores);
     newContact(u"Dora"_s, u"400"_s).cmdOK_Click();
     edit(u"Bob"_s, 2).cmdOK_Click();
-    EXPECT_EQ(list.calls, (QStringList{u"CreateList 0"_s, u"CreateList 2"_s}));
-    EXPECT_EQ(details.calls, (QStringList{u"GetContact"_s, u"GetContact"_s}));
+    EXPECT_EQ(windows.saved, (QList<qint32>{0, 2}));
 }
 
 TEST_F(frmContactRecordTest, ResetAfterACancelledEditShowsTheStoredDefaults)
