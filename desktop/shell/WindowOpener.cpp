@@ -33,8 +33,15 @@ void SayUnknownWindow(const QString& name)
 // Nothing installed: every name is said, nothing opens.
 class MissingWindowOpener final : public WindowOpener {
 public:
-    void Load(const QString& name) override { SayUnknownWindow(name); }
-    void ShowModal(const QString& name, int, QWidget*) override { SayUnknownWindow(name); }
+    void Load(const QString& name) override { sayMissing(name); }
+    void ShowModal(const QString& name, int, QWidget*) override { sayMissing(name); }
+
+private:
+    static void sayMissing(const QString& name)
+    {
+        std::fprintf(stderr, "Ringvale: no window opener is installed to open %s\n", qPrintable(name));
+        std::fflush(stderr);
+    }
 };
 
 WindowOpener*& installed()

@@ -6,6 +6,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/grid/vbalGrid.h"
@@ -36,6 +37,8 @@ class FirstHour : public LiveLine {
 protected:
     // First: the windows and hubs below hold it until they go.
     DesktopState state;
+    // The windows the main window loads and opens, as the program's.
+    DesktopWindowOpener windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -45,11 +48,13 @@ protected:
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
         SetCallerPopUp(&popUp);
+        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         popUp.Unload();
         UnloadMainWindow();
+        SetWindowOpener(nullptr);
         SetCallerPopUp(nullptr);
         ResetTranslation();
         LiveLine::TearDown();

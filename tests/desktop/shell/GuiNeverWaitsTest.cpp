@@ -3,6 +3,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -30,6 +31,8 @@ class GuiNeverWaits : public LiveLine {
 protected:
     // First: the windows and hubs below hold it until they go.
     DesktopState state;
+    // The windows the main window loads and opens, as the program's.
+    DesktopWindowOpener windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -38,10 +41,12 @@ protected:
         state.bExiting = false;
         g_lLineStatusCount = 0;
         set(QString(), u"First"_s, u"0"_s);
+        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         UnloadMainWindow();
+        SetWindowOpener(nullptr);
         startup.reset();
         ResetTranslation();
         LiveLine::TearDown();
