@@ -6,6 +6,7 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/frmContact.h"
+#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
@@ -41,6 +42,8 @@ protected:
     void TearDown() override
     {
         form.reset();
+        // The program's one editor holds this test's state: it goes with it.
+        UnloadContactEditor();
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         ResetTranslation();
