@@ -11,6 +11,7 @@
 // memory.
 //   bench-call-search [--days N] [--per N] [--rounds N] [--threads N]   (1000 1000 5 default)
 // Works in a throw-away program folder (about DAYS * PER * 467 bytes).
+#include "benchmarks/support/Median.h"
 #include "common/CallRecord.h"
 #include "common/CallTreeSearch.h"
 #include "common/DataPaths.h"
@@ -117,12 +118,6 @@ qint64 memmemTree(const std::string& folder, const std::string& needle, std::vec
     return found;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 long peakKiB()
 {
     rusage usage{};
@@ -175,6 +170,8 @@ qint64 grepCount(const QByteArray& output)
 }
 
 } // namespace
+
+using BenchFigures::median;
 
 int main(int argc, char* argv[])
 {

@@ -6,6 +6,7 @@
 //   bench-contact-delete [--contacts N] [--rounds N]      (default 10000, 21 rounds)
 // Works in a throw-away program folder below TMPDIR (or /tmp): put that on
 // the disk to be measured.
+#include "benchmarks/support/Median.h"
 #include "common/ContactFile.h"
 #include "common/ContactRecord.h"
 #include "desktop/foundation/ContactStore.h"
@@ -38,13 +39,9 @@ ContactRecord contact(int i)
     return record;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
+
+using BenchFigures::median;
 
 int main(int argc, char* argv[])
 {

@@ -5,6 +5,7 @@
 // The store is a throw-away folder with KEYS keys of VALUES values each, about
 // the size of an installation's settings; its file is dated an hour back, as
 // a file nobody wrote lately is.
+#include "benchmarks/support/Median.h"
 #include "common/SharedFile.h"
 #include "platform/IniRegistry.h"
 
@@ -38,13 +39,9 @@ QString nameOf(int v)
     return QStringLiteral("txtValue%1").arg(v);
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
+
+using BenchFigures::median;
 
 int main(int argc, char* argv[])
 {

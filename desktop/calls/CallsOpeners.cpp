@@ -22,9 +22,9 @@ void CallsWindowOpeners::ContactList::OpenContactForEdit(QWidget*, const QString
     ::OpenContactForEdit(m_state, contactName, recordNumber, callerName, callerNumber);
 }
 
-void CallsWindowOpeners::ContactList::ShowDialer(QWidget* owner, const QString& number)
+void CallsWindowOpeners::ContactList::ShowDialer(QWidget* owner, ServiceClient* client, const QString& number)
 {
-    ::ShowDialer(m_state, owner, number);
+    ::ShowDialer(m_state, client, owner, number);
 }
 
 void CallsWindowOpeners::ContactList::ShowSearch(
@@ -38,9 +38,9 @@ void CallsWindowOpeners::Settings::ShowJournal(QWidget* owner)
     ShowJournalViewer(owner);
 }
 
-void CallsWindowOpeners::Settings::ShowCallerIdSetup(QWidget* owner)
+void CallsWindowOpeners::Settings::ShowCallerIdSetup(QWidget* owner, ServiceClient* client)
 {
-    ShowCallerIDSetup(m_state, owner);
+    ShowCallerIDSetup(m_state, owner, client);
 }
 
 CallsWindowOpeners::CallsWindowOpeners(DesktopState& state)
@@ -64,9 +64,10 @@ void ShowCallDetails(DesktopState& state, vbalGrid& grid, QWidget* owner)
     window.exec();
 }
 
-void ShowDialer(DesktopState& state, QWidget* owner, const std::optional<QString>& number)
+void ShowDialer(
+    DesktopState& state, ServiceClient* client, QWidget* owner, const std::optional<QString>& number)
 {
-    frmDialer window(state, owner);
+    frmDialer window(state, client, owner);
     if (number)
         window.SetNumber(*number);
     window.exec();

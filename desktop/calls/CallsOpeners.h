@@ -8,6 +8,7 @@
 #include <optional>
 
 class QWidget;
+class ServiceClient;
 class vbalGrid;
 struct DesktopState;
 
@@ -16,9 +17,10 @@ struct DesktopState;
 
 // The call details of grid's selected row (the main list's or a search's).
 void ShowCallDetails(DesktopState& state, vbalGrid& grid, QWidget* owner);
-// The dialer; the contact list gives the number its box shows instead of
-// the last one dialled.
-void ShowDialer(DesktopState& state, QWidget* owner, const std::optional<QString>& number = std::nullopt);
+// The dialer, sending through client; the contact list gives the number its
+// box shows instead of the last one dialled.
+void ShowDialer(DesktopState& state, ServiceClient* client, QWidget* owner,
+    const std::optional<QString>& number = std::nullopt);
 // The call search, its name and number boxes filled; no search runs.
 void ShowSearch(
     DesktopState& state, QWidget* owner, const QString& callerName = {}, const QString& callerNumber = {});
@@ -43,7 +45,7 @@ private:
         void NewContact(QWidget* owner) override;
         void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
             const QString& callerName, const QString& callerNumber) override;
-        void ShowDialer(QWidget* owner, const QString& number) override;
+        void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override;
         void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override;
 
     private:
@@ -56,7 +58,7 @@ private:
         {
         }
         void ShowJournal(QWidget* owner) override;
-        void ShowCallerIdSetup(QWidget* owner) override;
+        void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override;
 
     private:
         DesktopState& m_state;

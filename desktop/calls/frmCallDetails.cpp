@@ -3,7 +3,6 @@
 #include "common/ContactRecord.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
-#include "desktop/calls/Twips.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/contacts/mdlContactList.h"
@@ -18,6 +17,7 @@
 #include "platform/widgets/KeyedPopupMenu.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,13 +25,19 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QToolBar>
-#include <QVBoxLayout>
-
-using Twips::px;
 
 namespace {
 
 constexpr int kNoteBytes = 256;
+// The window as it was drawn, in pixels: its size, the margin round the
+// panels, one line of a panel and the gaps between its lines.
+constexpr QSize kStartSize(560, 320);
+constexpr int kMargin = 8;
+constexpr int kLine = 22;
+constexpr int kLineGap = 4;
+constexpr int kNoteGap = 8;
+constexpr QSize kPictureSize(132, 148);
+constexpr int kBalloonAnchor = 10;
 // A field's text: blanks trimmed; a field never written (NULs) is empty.
 QString trimmed(const QString& field)
 {
@@ -123,16 +129,15 @@ void frmCallDetails::Form_Load()
     lblContactInf->setCursor(Qt::PointingHandCursor);
     lblContactInf->setStyleSheet(QStringLiteral("color: #0000c0;"));
 
-    layOut();
+    // The panels are laid out, so a right-to-left translation mirrors them
+    // as a whole: captions at the right, the picture at the left. A label
+    // aligns by its own text's direction, so names and dates, which read
+    // left to right, are put at the right edge by hand.
     if (g_bRTL()) {
         setLayoutDirection(Qt::RightToLeft);
-        tabContactPic->move(px(250), tabContactPic->y());
-        tabDetails->move(tabContactPic->x() + tabContactPic->width() + px(120), tabDetails->y());
-        tabTitels->move(tabDetails->x() + tabDetails->width() + px(30), tabTitels->y());
         for (QLabel* l : std::initializer_list<QLabel*>{
                  lblFrom, lblReceive, lblFromInf, lblReceiveInf, lblNotes, lblContactInf, lblContact})
-            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        txtNote->setLayoutDirection(Qt::RightToLeft);
+            l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
 
     SetTranslatedCaption(this, 650);
@@ -161,11 +166,7 @@ void frmCallDetails::Form_Load()
         }
         toolbarButtons << action;
     }
-    auto* bands = new QVBoxLayout(picHolder);
-    bands->setContentsMargins(0, 0, 0, 0);
-    bands->setSpacing(0);
-    bands->addWidget(tbrMenu);
-    bands->addWidget(cToolbar1);
+    layOut();
 
     auto* note = new TypingLimit(txtNote, kNoteBytes, m_cBalloon, g_sTrans(15), g_sTrans(864));
     Q_UNUSED(note);
@@ -181,23 +182,77 @@ void frmCallDetails::Form_Load()
 
 void frmCallDetails::layOut()
 {
-    // Twips as the window was drawn, 15 to the pixel.
-    setFixedSize(px(8400), px(4800));
-    picHolder->setGeometry(0, 0, width(), px(780));
-    tabTitels->setGeometry(px(120), px(900), px(1500), px(3780));
-    tabDetails->setGeometry(px(1680), px(900), px(4500), px(3780));
-    tabContactPic->setGeometry(px(6300), px(900), px(1980), px(2220));
-    const int line = px(330);
-    lblFrom->setGeometry(0, px(60), tabTitels->width(), line);
-    lblReceive->setGeometry(0, px(450), tabTitels->width(), line);
-    lblNotes->setGeometry(0, px(840), tabTitels->width(), line);
-    lblContact->setGeometry(0, px(3300), tabTitels->width(), line);
-    lblFromInf->setGeometry(0, px(60), tabDetails->width(), line);
-    lblReceiveInf->setGeometry(0, px(450), tabDetails->width(), line);
-    txtNote->setGeometry(0, px(840), tabDetails->width(), px(2340));
-    lblContactInf->setGeometry(0, px(3300), tabDetails->width() - px(300), line);
-    txtBallon->setGeometry(lblContactInf->width() - px(150), px(3360), px(150), px(150));
-    imgContact->setGeometry(0, 0, tabContactPic->width(), tabContactPic->height());
+    auto* bands = new QVBoxLayout(picHolder);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    bands->addWidget(tbrMenu);
+    bands->addWidget(cToolbar1);
+
+    // The captions and the values stand in two panels of the same rows, so
+    // each caption stays level with its value however long either is.
+    const auto rows = [](QWidget* panel) {
+        auto* column = new QVBoxLayout(panel);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        return column;
+    };
+    for (QLabel* l : {lblFrom, lblReceive, lblNotes, lblContact, lblFromInf, lblReceiveInf,
+             static_cast<QLabel*>(lblContactInf)})
+        l->setMinimumHeight(kLine);
+    // The call's own texts take the width the window has, as they always
+    // did, rather than widening it for a long caller name.
+    for (QLabel* l : {lblFromInf, lblReceiveInf, static_cast<QLabel*>(lblContactInf)})
+        l->setSizePolicy(QSizePolicy::Ignored, l->sizePolicy().verticalPolicy());
+    // Without a contact its row stays empty rather than giving its room away.
+    for (QLabel* l : {lblContact, static_cast<QLabel*>(lblContactInf)}) {
+        QSizePolicy policy = l->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        l->setSizePolicy(policy);
+    }
+    QVBoxLayout* titles = rows(tabTitels);
+    titles->addWidget(lblFrom);
+    titles->addSpacing(kLineGap);
+    titles->addWidget(lblReceive);
+    titles->addSpacing(kLineGap);
+    titles->addWidget(lblNotes, 1, Qt::AlignTop);
+    titles->addSpacing(kNoteGap);
+    titles->addWidget(lblContact);
+
+    txtBallon->setFixedSize(kBalloonAnchor, kBalloonAnchor);
+    auto* contactRow = new QHBoxLayout;
+    contactRow->setContentsMargins(0, 0, 0, 0);
+    contactRow->setSpacing(0);
+    contactRow->addWidget(lblContactInf, 1);
+    contactRow->addWidget(txtBallon, 0, Qt::AlignVCenter);
+    contactRow->addSpacing(kBalloonAnchor);
+    QVBoxLayout* values = rows(tabDetails);
+    values->addWidget(lblFromInf);
+    values->addSpacing(kLineGap);
+    values->addWidget(lblReceiveInf);
+    values->addSpacing(kLineGap);
+    values->addWidget(txtNote, 1);
+    values->addSpacing(kNoteGap);
+    values->addLayout(contactRow);
+
+    tabContactPic->setFixedSize(kPictureSize);
+    // The picture is scaled to it before the window is first laid out.
+    imgContact->setFixedSize(kPictureSize);
+    QVBoxLayout* picture = rows(tabContactPic);
+    picture->addWidget(imgContact);
+
+    auto* panels = new QHBoxLayout;
+    panels->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    panels->setSpacing(kLineGap);
+    panels->addWidget(tabTitels);
+    panels->addWidget(tabDetails, 1);
+    panels->addSpacing(kLineGap);
+    panels->addWidget(tabContactPic, 0, Qt::AlignTop);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->setSpacing(0);
+    window->addWidget(picHolder);
+    window->addLayout(panels, 1);
+    resize(kStartSize);
 }
 
 void frmCallDetails::CreateMenu()

@@ -3,18 +3,19 @@
 #include "common/DataPaths.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/calls/CallsList.h"
+#include "desktop/foundation/Translation.h"
 
 #include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QVBoxLayout>
 
 #include <cmath>
 #include <optional>
 
 namespace {
 
-constexpr int kCalendarOffsetTwips = -20;
 constexpr int kExtraWidthTwips = 60;
 constexpr int kExtraHeightTwips = 330;
 
@@ -55,15 +56,20 @@ frmDater::frmDater(CallsList& list, QWidget* owner)
         "QCalendarWidget QWidget#qt_calendar_navigationbar { background-color: rgb(255, 128, 0); }"));
     connect(MonthCal1, &QCalendarWidget::clicked, this, &frmDater::MonthCal1_DatePicked);
     connect(MonthCal1, &QCalendarWidget::activated, this, &frmDater::MonthCal1_DatePicked);
+    // The calendar fills the window, which grows and mirrors with it.
+    if (g_bRTL())
+        setLayoutDirection(Qt::RightToLeft);
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, 0, 0, 0);
+    window->addWidget(MonthCal1);
 }
 
 void frmDater::Form_Load()
 {
-    MonthCal1->resize(MonthCal1->sizeHint());
-    MonthCal1->move(pixels(kCalendarOffsetTwips), pixels(kCalendarOffsetTwips));
+    resize(sizeHint());
+    layout()->activate();
     // The window's outer size is the calendar's and 60 by 330 twips of a tool
     // window's frame; the client area is the calendar's.
-    resize(MonthCal1->size() + QSize(pixels(kCalendarOffsetTwips), pixels(kCalendarOffsetTwips)));
     const QSize outer = MonthCal1->size() + QSize(pixels(kExtraWidthTwips), pixels(kExtraHeightTwips));
 
     const QScreen* screen = parentWidget() && parentWidget()->screen() ? parentWidget()->screen()

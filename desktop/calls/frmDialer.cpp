@@ -8,7 +8,7 @@
 #include "desktop/calls/Twips.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogProvider.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -60,12 +60,6 @@ public:
         return hasControlCharacter(input) ? Invalid : Acceptable;
     }
 };
-
-void send(const QString& text)
-{
-    if (HubLink* hub = CurrentHubLink())
-        hub->udiOut.Send(text);
-}
 
 void sayFileError(const char* what, const QString& detail)
 {
@@ -126,9 +120,10 @@ QLayout* withLamp(QPushButton* button, QWidget* lamp)
 
 } // namespace
 
-frmDialer::frmDialer(DesktopState& state, QWidget* owner)
+frmDialer::frmDialer(DesktopState& state, ServiceClient* client, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmDialer"));
     RegisterLoadedForm(this);
@@ -307,8 +302,13 @@ void frmDialer::cmdEnd_Click()
 
 bool frmDialer::CommandChannelReady()
 {
-    HubLink* hub = CurrentHubLink();
-    return hub && hub->udiOut.Channel(ChannelNumber::CommandChannel);
+    return m_client && m_client->udiOut.Channel(ChannelNumber::CommandChannel);
+}
+
+void frmDialer::send(const QString& text)
+{
+    if (m_client)
+        m_client->udiOut.Send(text);
 }
 
 void frmDialer::Timer1_Timer()

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QStyle>
+#include <QVBoxLayout>
 
 using Twips::px;
 
@@ -77,41 +80,40 @@ frmSearch::~frmSearch() = default;
 
 void frmSearch::Form_Load()
 {
-    resize(px(8070), px(6045));
     Picture1 = named(new QWidget(this), "Picture1");
-    Picture1->setGeometry(0, px(120), px(8055), px(2295));
-    const auto label = [this](const char* name, int left, int top) {
+    const auto label = [this](const char* name) {
         auto* l = named(new QLabel(Picture1), name);
-        l->setGeometry(px(left), px(top), px(2535), px(240));
+        l->setMinimumSize(px(2535), px(240));
         return l;
     };
-    const auto box = [this](const char* name, int left, int top, int width) {
+    const auto box = [this](const char* name) {
         auto* b = named(new QLineEdit(Picture1), name);
-        b->setGeometry(px(left), px(top), px(width), px(350));
+        b->setMinimumSize(px(2535), px(350));
         b->installEventFilter(this);
         return b;
     };
-    const auto button = [this](const char* name, int top) {
+    const auto button = [this](const char* name) {
         auto* b = named(new QPushButton(Picture1), name);
-        b->setGeometry(px(6120), px(top), px(1695), px(375));
+        b->setMinimumSize(px(1695), px(375));
         b->setAutoDefault(false);
         return b;
     };
-    lblCallerName = label("lblCallerName", 240, 240);
-    txtCallerName = box("txtCallerName", 240, 480, 2535);
-    lblCallerNumber = label("lblCallerNumber", 3240, 240);
-    txtCallerNumber = box("txtCallerNumber", 3240, 480, 2535);
-    lblCallNotes = label("lblCallNotes", 240, 960);
-    txtNotes = box("txtNotes", 240, 1200, 5535);
+    lblCallerName = label("lblCallerName");
+    txtCallerName = box("txtCallerName");
+    lblCallerNumber = label("lblCallerNumber");
+    txtCallerNumber = box("txtCallerNumber");
+    lblCallNotes = label("lblCallNotes");
+    txtNotes = box("txtNotes");
     chkWithFlag = named(new QCheckBox(Picture1), "chkWithFlag");
-    chkWithFlag->setGeometry(px(240), px(1680), px(2520), px(255));
+    chkWithFlag->setMinimumHeight(px(255));
     chkWithFlag->installEventFilter(this);
-    cmdSearch = button("cmdSearch", 240);
-    cmdStop = button("cmdStop", 720);
-    cmdNew = button("cmdNew", 1200);
+    cmdSearch = button("cmdSearch");
+    cmdStop = button("cmdStop");
+    cmdNew = button("cmdNew");
     cmdStop->setEnabled(false);
+    // The magnifier walks by hand through its little box.
     picFolder = named(new QWidget(Picture1), "picFolder");
-    picFolder->setGeometry(px(6480), px(1680), px(660), px(540));
+    picFolder->setFixedSize(px(660), px(540));
     imgSearch = named(new QLabel(picFolder), "imgSearch");
     imgSearch->setPixmap(magnifier());
     m_imgAt = kWalk[0];
@@ -136,11 +138,13 @@ void frmSearch::Form_Load()
     connect(vbalGrid1, &vbalGrid::DblClick, this, [this] { vbalGrid1_DblClick(); });
     connect(vbalGrid1, &vbalGrid::RedrawOn, this, [this] { vbalGrid1->SetRedraw(true); });
 
+    layOut();
     if (g_bRTL()) {
         setLayoutDirection(Qt::RightToLeft);
+        // A label aligns by its own text's direction; these stand at the
+        // right edge whatever script the translation is in.
         for (QLabel* l : {lblCallerName, lblCallerNumber, lblCallNotes})
-            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        chkWithFlag->setLayoutDirection(Qt::RightToLeft);
+            l->setAlignment(Qt::AlignRight | Qt::AlignAbsolute | Qt::AlignVCenter);
     }
     SetTranslatedCaption(this, 151);
     SetTranslatedCaption(lblCallerName, 153);
@@ -263,14 +267,57 @@ bool frmSearch::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
-void frmSearch::resizeEvent(QResizeEvent* event)
+void frmSearch::layOut()
 {
-    QDialog::resizeEvent(event);
-    const int top = px(2520);
-    vbalGrid1->setGeometry(0, top, qMax(0, width() - px(100)), qMax(0, height() - top - kStatusHeight - 4));
-    vbalStatusBar1->setGeometry(0, height() - kStatusHeight, width(), kStatusHeight);
-    if (g_bRTL())
-        Picture1->move(width() - Picture1->width(), Picture1->y());
+    // The criteria as drawn: two columns of name and number, the notes
+    // across both, the flag box; the commands and the walking magnifier at
+    // the trailing edge.
+    auto* fields = new QGridLayout;
+    fields->setContentsMargins(0, 0, 0, 0);
+    fields->setHorizontalSpacing(px(465));
+    fields->setVerticalSpacing(0);
+    fields->addWidget(lblCallerName, 0, 0);
+    fields->addWidget(lblCallerNumber, 0, 1);
+    fields->addWidget(txtCallerName, 1, 0);
+    fields->addWidget(txtCallerNumber, 1, 1);
+    fields->setRowMinimumHeight(2, px(135));
+    fields->addWidget(lblCallNotes, 3, 0, 1, 2);
+    fields->addWidget(txtNotes, 4, 0, 1, 2);
+    fields->setRowMinimumHeight(5, px(135));
+    fields->addWidget(chkWithFlag, 6, 0, 1, 2);
+    fields->setRowStretch(7, 1);
+    auto* commands = new QVBoxLayout;
+    commands->setContentsMargins(0, 0, 0, 0);
+    commands->setSpacing(px(105));
+    for (QPushButton* b : {cmdSearch, cmdStop, cmdNew})
+        commands->addWidget(b);
+    commands->addWidget(picFolder, 0, Qt::AlignHCenter);
+    commands->addStretch(1);
+    auto* criteria = new QHBoxLayout(Picture1);
+    criteria->setContentsMargins(px(240), px(240), px(240), px(120));
+    criteria->addLayout(fields);
+    criteria->addStretch(1);
+    criteria->addLayout(commands);
+    Picture1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+
+    // The list takes what the window grows by, short of the window's edge.
+    // A spacing, not a margin: margins do not mirror.
+    auto* list = new QHBoxLayout;
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    list->addWidget(vbalGrid1);
+    list->addSpacing(px(100));
+    auto* window = new QVBoxLayout(this);
+    window->setContentsMargins(0, px(120), 0, 0);
+    window->setSpacing(0);
+    window->addWidget(Picture1);
+    window->addSpacing(px(105));
+    window->addLayout(list, 1);
+    window->addSpacing(4);
+    vbalStatusBar1->setFixedHeight(kStatusHeight);
+    window->addWidget(vbalStatusBar1);
+    // The size it was drawn at is where it starts.
+    resize(px(8070), px(6045));
 }
 
 void frmSearch::done(int result)

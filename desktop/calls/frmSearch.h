@@ -64,13 +64,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     DesktopState& m_state;
     class StatusPanel;
 
     void Form_Load();
+    void layOut();
     void Form_Unload();
     void setSearching(bool searching);
     void showCount(qint32 count);

@@ -30,9 +30,9 @@ public:
             owner, contactName, recordNumber, callerName, callerNumber);
         sayOnce(m_editorSaid, "the contact editor");
     }
-    void ShowDialer(QWidget* owner, const QString& number) override
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override
     {
-        RecordedContactListOpeners::ShowDialer(owner, number);
+        RecordedContactListOpeners::ShowDialer(owner, client, number);
         sayOnce(m_dialerSaid, "the dialer");
     }
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override
@@ -71,9 +71,9 @@ void ContactEditorOpeners::OpenContactForEdit(QWidget*, const QString& contactNa
     ::OpenContactForEdit(m_state, contactName, recordNumber, callerName, callerNumber);
 }
 
-void ContactEditorOpeners::ShowDialer(QWidget* owner, const QString& number)
+void ContactEditorOpeners::ShowDialer(QWidget* owner, ServiceClient* client, const QString& number)
 {
-    RecordedContactListOpeners::ShowDialer(owner, number);
+    RecordedContactListOpeners::ShowDialer(owner, client, number);
     sayOnce(m_dialerSaid, "the dialer");
 }
 
@@ -96,7 +96,7 @@ void RecordedContactListOpeners::OpenContactForEdit(QWidget*, const QString& con
                   .join(u'|');
 }
 
-void RecordedContactListOpeners::ShowDialer(QWidget*, const QString& number)
+void RecordedContactListOpeners::ShowDialer(QWidget*, ServiceClient*, const QString& number)
 {
     opened << QStringLiteral("Dialer|") + number;
 }

@@ -5,6 +5,7 @@
 
 class QWidget;
 struct DesktopState;
+class ServiceClient;
 
 // The windows the contact list opens over itself. Each shows its window
 // modally and returns when it closes. The editor is the real one; the dialer
@@ -19,8 +20,8 @@ public:
     virtual void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
         const QString& callerName, const QString& callerNumber)
         = 0;
-    // The dialer with its number box holding number.
-    virtual void ShowDialer(QWidget* owner, const QString& number) = 0;
+    // The dialer with its number box holding number, sending through client.
+    virtual void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) = 0;
     // The call search with its name and number boxes filled; no search runs.
     virtual void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) = 0;
 };
@@ -33,7 +34,7 @@ public:
     void NewContact(QWidget* owner) override;
     void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
         const QString& callerName, const QString& callerNumber) override;
-    void ShowDialer(QWidget* owner, const QString& number) override;
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override;
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override;
 
     QStringList opened;
@@ -47,7 +48,7 @@ public:
     void NewContact(QWidget* owner) override;
     void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
         const QString& callerName, const QString& callerNumber) override;
-    void ShowDialer(QWidget* owner, const QString& number) override;
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override;
     void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override;
 
 private:

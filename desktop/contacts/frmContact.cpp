@@ -3,6 +3,7 @@
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -230,13 +232,10 @@ void frmContact::Form_Load()
     cmdOK->setAutoDefault(false);
     cmdCancel->setAutoDefault(false);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* window = new QVBoxLayout(this);
     window->addWidget(TabControl1, 1);
-    window->addLayout(buttons);
+    window->addWidget(buttons);
     resize(520, 400);
 
     // 2, 3: the wave control and the balloon object.
@@ -290,6 +289,8 @@ void frmContact::Form_Load()
     // 12, 13
     SoundFileBar::fillList(CmbPlayWhen, QString());
     tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, m_state, this);
+    // Play and stop keep their order in a mirrored window.
+    tlbrCmbPlayerINC->setLayoutDirection(Qt::LeftToRight);
     m_soundHost->addWidget(tlbrCmbPlayerINC);
 
     // Typing limits, counted in stored bytes.
@@ -351,10 +352,15 @@ void frmContact::Form_Load()
 
 void frmContact::mirrorForRightToLeft()
 {
-    // The window keeps its layout; only the controls that carry reading text turn.
     setLayoutDirection(Qt::LeftToRight);
     if (!g_bRTL())
         return;
+    // The window mirrors as a whole, tabs and pages with it; the boxes of
+    // names, numbers, addresses and paths keep their own reading order.
+    setLayoutDirection(Qt::RightToLeft);
+    for (QWidget* kept : std::initializer_list<QWidget*>{
+             txtCallerName, txtCallerNumber, txtTTS, txtMailTo, txtAppTo, cmdOK, cmdCancel})
+        kept->setLayoutDirection(Qt::LeftToRight);
     const Qt::Alignment right = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (QLabel* label : {lblSetContact, lblContactName, lblCallerName, lblCallerNumber, lblSetEvents,
              lblSetForward, lblMailTo, lblAppPath}) {

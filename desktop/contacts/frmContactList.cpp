@@ -99,8 +99,9 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(StoreSignals& stores, QWidget* parent)
+frmContactList::frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmContactList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -323,7 +324,7 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
         cToolbar1_ButtonClick(btnDelete);
         break;
     case mnuDialer:
-        CurrentContactListOpeners().ShowDialer(this, selectedText(colCallerNumber));
+        CurrentContactListOpeners().ShowDialer(this, m_client, selectedText(colCallerNumber));
         break;
     case mnuSearch:
         CurrentContactListOpeners().ShowSearch(
@@ -334,8 +335,8 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(StoreSignals& stores, QWidget* owner)
+void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, owner);
+    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, client, owner);
     list->exec();
 }

@@ -8,6 +8,7 @@ class KeyedPopupMenu;
 class QAction;
 class QStatusBar;
 class QToolBar;
+class ServiceClient;
 class vbalGrid;
 
 // The contact list: one grid row per contact of Data/Contactes, in file order
@@ -43,8 +44,9 @@ public:
     // m_cMenu item numbers.
     enum MenuItem { mnuContact = 1, mnuEdit, mnuDelete, mnuPass2, mnuDialer, mnuSearch };
 
-    // The list follows the contacts the editor saves (stores).
-    explicit frmContactList(StoreSignals& stores, QWidget* parent = nullptr);
+    // The list follows the contacts the editor saves (stores). client: what
+    // its Dialer sends through; none for a window run alone.
+    explicit frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
@@ -66,6 +68,8 @@ public:
     KeyedPopupMenu* m_cMenu = nullptr;
 
 private:
+    ServiceClient* const m_client;
+
     void Form_Load();
     void CreateContactMenu();
     void InitContactGrid();
@@ -77,4 +81,4 @@ private:
 
 // Opens the contact list modally over owner (the toolbar's Contacts button and
 // the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(StoreSignals& stores, QWidget* owner);
+void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client);

@@ -12,9 +12,3 @@ public:
         const QString& to, const QString& subject, const QString& content, const QString& filePath)
         = 0;
 };
-
-// The queue in use: the one the hub installed, else a stand-in that keeps
-// nothing and says once on standard error that no mail program is running.
-MailQueue& CurrentMailQueue();
-// Installs queue (not owned); null gives the stand-in back.
-void SetMailQueue(MailQueue* queue);

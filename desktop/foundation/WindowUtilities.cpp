@@ -21,11 +21,14 @@
 #include <QPointer>
 #include <QRegion>
 #include <QSaveFile>
+#include <QStyle>
 
 #include <QWidget>
 #include <cstdio>
 
 namespace {
+
+constexpr char kLogicalGeometry[] = "logicalGeometry";
 
 // Lets pending events run, as the list fillers do between entries.
 void letEventsRun()
@@ -34,6 +37,20 @@ void letEventsRun()
 }
 
 } // namespace
+
+void PlaceMirrored(QWidget* widget, const QRect& logical)
+{
+    widget->setProperty(kLogicalGeometry, logical);
+    const QWidget* parent = widget->parentWidget();
+    widget->setGeometry(
+        parent ? QStyle::visualRect(parent->layoutDirection(), parent->rect(), logical) : logical);
+}
+
+QRect LogicalGeometry(const QWidget* widget)
+{
+    const QVariant kept = widget->property(kLogicalGeometry);
+    return kept.isValid() ? kept.toRect() : widget->geometry();
+}
 
 qint16 ShowMessage(const QString& text, bool yesNo)
 {

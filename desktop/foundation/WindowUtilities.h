@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QCheckBox;
@@ -28,6 +29,15 @@ void SetTranslatedCaption(QWidget* widget, int entry);
 // a left-to-right text ("1 Month", a file name) keeps its order inside a
 // right-to-left window, and a right-to-left one stays as it was.
 QString WithOwnDirection(const QString& text);
+
+// Places widget, which its window positions by hand, at logical: its
+// rectangle in its parent as read left to right. A right-to-left parent
+// shows it mirrored. The rectangle is kept, so placing it again after the
+// parent's width changed (with LogicalGeometry) mirrors it anew.
+void PlaceMirrored(QWidget* widget, const QRect& logical);
+// Where PlaceMirrored last put widget, read left to right; its geometry
+// when it was never placed so.
+QRect LogicalGeometry(const QWidget* widget);
 
 // The product's message box: the text, the information icon, the title
 // "Ringvale"; Yes and No, or a single OK; right to left when g_bRTL. The

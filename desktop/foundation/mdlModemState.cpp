@@ -1,8 +1,8 @@
 #include "desktop/foundation/mdlModemState.h"
 
 #include "common/ChannelMessages.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 
 #include <cstdio>
@@ -24,19 +24,18 @@ void sayOnceNoHub()
 
 } // namespace
 
-void SendModemState(qint16 mode, const QString& timeOn, const QString& timeOff)
+void SendModemState(ServiceClient* client, qint16 mode, const QString& timeOn, const QString& timeOff)
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub) {
+    if (!client) {
         sayOnceNoHub();
         return;
     }
-    MessageControl& udiOut = hub->udiOut;
+    MessageControl& udiOut = client->udiOut;
     if (!udiOut.Channel(ChannelNumber::CommandChannel))
         return;
     CurrentMainWindow().SetPanelText(kStatusPanel, g_sTrans(kChangingLineState));
     // The line is not switched under a call that is ringing or connected.
-    if (hub->sCallStatus != u"NOTHING")
+    if (!client->call().isQuiet())
         return;
     if (!udiOut.Channel(ChannelNumber::CommandChannel))
         return;

@@ -11,9 +11,9 @@ public:
         RecordedOpeners::ShowJournal(owner);
         sayOnce(m_journalSaid, "the journal viewer");
     }
-    void ShowCallerIdSetup(QWidget* owner) override
+    void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override
     {
-        RecordedOpeners::ShowCallerIdSetup(owner);
+        RecordedOpeners::ShowCallerIdSetup(owner, client);
         sayOnce(m_callerIdSaid, "the caller-ID set-up");
     }
 
@@ -43,7 +43,7 @@ void RecordedOpeners::ShowJournal(QWidget*)
     ++journalShown;
 }
 
-void RecordedOpeners::ShowCallerIdSetup(QWidget*)
+void RecordedOpeners::ShowCallerIdSetup(QWidget*, ServiceClient*)
 {
     ++callerIdSetupShown;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 class QWidget;
+class ServiceClient;
 
 // Windows that the properties window opens: the journal viewer (frmLog), of
 // another folder, and the caller-ID set-up (frmCallerID). Each shows its
@@ -12,14 +13,15 @@ class SettingsOpeners {
 public:
     virtual ~SettingsOpeners() = default;
     virtual void ShowJournal(QWidget* owner) = 0;
-    virtual void ShowCallerIdSetup(QWidget* owner) = 0;
+    // client: what the set-up switches the line through.
+    virtual void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) = 0;
 };
 
 // Counts what was asked for, so tests (and the stand-in) can tell.
 class RecordedOpeners : public SettingsOpeners {
 public:
     void ShowJournal(QWidget* owner) override;
-    void ShowCallerIdSetup(QWidget* owner) override;
+    void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override;
 
     int journalShown = 0;
     int callerIdSetupShown = 0;

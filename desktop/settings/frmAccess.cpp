@@ -5,9 +5,9 @@
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
@@ -37,8 +37,9 @@ constexpr int kTabIcon = 11;
 
 } // namespace
 
-frmAccess::frmAccess(QWidget* parent)
+frmAccess::frmAccess(ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmAccess"));
     setWindowTitle(QStringLiteral("Remote Access"));
@@ -208,9 +209,8 @@ void frmAccess::cmdOK_Click()
     applyDefaultPort();
     // A failure is shown; the service re-reads what the store holds.
     storeValues();
-    HubLink* hub = CurrentHubLink();
-    if (hub && hub->udiProc.Channel(ChannelNumber::ProcChannel))
-        hub->udiProc.Send(
+    if (m_client && m_client->udiProc.Channel(ChannelNumber::ProcChannel))
+        m_client->udiProc.Send(
             (ticked(chkAllowWWWRemoteAccess) ? MessageName::OpenWeb : MessageName::CloseWeb).toString());
     accept();
 }
@@ -221,10 +221,9 @@ void frmAccess::cmdTest_Click()
     // went to port 80.
     applyDefaultPort();
     storeValues();
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
-    hub->udiProc.Send(MessageName::OpenWeb.toString());
+    m_client->udiProc.Send(MessageName::OpenWeb.toString());
     const QString address = QStringLiteral("http://127.0.0.1:") + txtWWWPort->text();
     if (!CurrentAddressOpener().Open(address))
         std::fprintf(stderr, "Ringvale: cannot open %s\n", qPrintable(address));

@@ -10,6 +10,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class KeyedTabWidget;
+class ServiceClient;
 
 // The remote-access window: whether the service's web server runs, on which
 // port, and whether a browser must give a user name and password. Made at
@@ -18,7 +19,9 @@ class KeyedTabWidget;
 class frmAccess : public QDialog {
     Q_OBJECT
 public:
-    explicit frmAccess(QWidget* parent = nullptr);
+    // client: the channels to the service; none for a window run alone,
+    // which sends nothing.
+    explicit frmAccess(ServiceClient* client, QWidget* parent = nullptr);
 
     void chkAllowWWWRemoteAccess_Click();
     void chkWWWProtect_Click();
@@ -51,6 +54,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    ServiceClient* const m_client;
+
     void Form_Load();
     void buildPage();
     void mirrorForRightToLeft();

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmCallerID.h"
+#include "desktop/foundation/DialogButtons.h"
 
 #include "common/ProgramPath.h"
 #include "common/SettingsTransaction.h"
@@ -17,6 +18,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -70,9 +72,10 @@ QString shownReport(const QByteArray& report)
 
 } // namespace
 
-frmCallerID::frmCallerID(const DesktopState& state, QWidget* parent)
+frmCallerID::frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmCallerID"));
     setWindowTitle(QStringLiteral("Caller ID"));
@@ -116,15 +119,12 @@ frmCallerID::frmCallerID(const DesktopState& state, QWidget* parent)
     area->addLayout(testRow);
     area->addWidget(txtReport, 2);
     area->addWidget(lblTip);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = DialogButtons(this, cmdOK, cmdCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label1);
     layout->addWidget(cmbCallerIDMode);
     layout->addWidget(Shape1, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     resize(460, 520);
 
     MSComm1 = CreateSerialPort(this);
@@ -181,7 +181,7 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
-    SendModemState(1, QString(), QString());
+    SendModemState(m_client, 1, QString(), QString());
     TelephonyControl& tapi = CurrentMainDevices().Tapi1();
     const qint32 count = tapi.DeviceCount();
     for (qint32 i = 0; i < count; ++i) {
@@ -446,9 +446,9 @@ void frmCallerID::Unload(int result)
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(2, m_state.sTimeOn, m_state.sTimeOff);
+            SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff);
         else
-            SendModemState(nLineState, QString(), QString());
+            SendModemState(m_client, nLineState, QString(), QString());
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;
@@ -457,11 +457,11 @@ void frmCallerID::Unload(int result)
     });
 }
 
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner)
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client)
 {
     frmProperties* properties = LoadedPropertiesWindow();
     const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(state, owner);
+    frmCallerID form(state, client, owner);
     form.Open(modemDev);
     form.exec();
 }

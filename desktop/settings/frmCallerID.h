@@ -12,6 +12,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class SerialPort;
+class ServiceClient;
 struct SerialPortStatus;
 
 // The caller-ID set-up: the detection mode (the line device's caller ID or
@@ -22,8 +23,10 @@ struct SerialPortStatus;
 class frmCallerID : public QDialog {
     Q_OBJECT
 public:
-    // The line state to give back is state's as the window opens.
-    explicit frmCallerID(const DesktopState& state, QWidget* parent = nullptr);
+    // The line state to give back is state's as the window opens. client:
+    // what the line is switched through; none for a window run alone, which
+    // switches nothing.
+    explicit frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmCallerID() override;
 
     // Name of the line under test, written by the opening.
@@ -85,6 +88,8 @@ protected:
 
 private:
     const DesktopState& m_state;
+    ServiceClient* const m_client;
+
     void Form_Load();
     void appendReport(const QByteArray& bytes);
     void reportOpenFailure(const SerialPortStatus& status);
@@ -104,4 +109,4 @@ private:
 
 // The properties window's "Caller-ID feature": loads the window, opens it on
 // the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner);
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client);

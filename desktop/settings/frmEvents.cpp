@@ -8,9 +8,9 @@
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogButtons.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
@@ -52,9 +52,10 @@ constexpr int kTestTitle = 802;
 
 } // namespace
 
-frmEvents::frmEvents(DesktopState& state, QWidget* parent)
+frmEvents::frmEvents(DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmEvents"));
     setWindowTitle(QStringLiteral("Events"));
@@ -430,22 +431,20 @@ void frmEvents::cmdSay_IC_Click()
     sample.ContactName = QStringLiteral("Contact");
     sample.ReadMark = 0;
     sample.CallType = QStringLiteral("2");
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
     const QString text = ExpandTTSText(TypingLimit::storedText(txtTTS_IC), sample);
     // The answer on 305 stands for the speech channel too.
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::say(text));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::say(text));
 }
 
 void frmEvents::cmdStopSay_IC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
 }
 
 bool frmEvents::closeAfter_KeyPress(QLineEdit* box, QKeyEvent* event)
@@ -498,10 +497,10 @@ QPointer<frmEvents>& window()
 
 } // namespace
 
-frmEvents& LoadEventsWindow(DesktopState& state)
+frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client)
 {
     if (!window())
-        window() = new frmEvents(state);
+        window() = new frmEvents(state, client);
     return *window();
 }
 

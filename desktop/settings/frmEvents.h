@@ -22,6 +22,7 @@ class SoundFileBar;
 class KeyedTabWidget;
 class WaveControl;
 class cSlider;
+class ServiceClient;
 
 // The incoming-call events window: how a call is shown, the sound or speech
 // that announces it, and the caller pop-up's look and timing, on two tabs.
@@ -30,8 +31,9 @@ class cSlider;
 class frmEvents : public QDialog {
     Q_OBJECT
 public:
-    // OK sets the call-display options of state.
-    explicit frmEvents(DesktopState& state, QWidget* parent = nullptr);
+    // OK sets the call-display options of state. client: the channels to the
+    // service; none for a window run alone, which sends nothing.
+    explicit frmEvents(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmEvents() override;
 
     void LoadEventSettings();
@@ -110,6 +112,8 @@ protected:
 
 private:
     DesktopState& m_state;
+    ServiceClient* const m_client;
+
     // A colour box: the colour it shows and, while nobody picked one, the
     // stored text it was loaded from when that is no colour the pop-up can
     // show (written back as it was, so its meaning stays).
@@ -145,8 +149,8 @@ private:
 };
 
 // The one events window of the program: made hidden at the first use and
-// kept until UnloadEventsWindow.
-frmEvents& LoadEventsWindow(DesktopState& state);
+// kept until UnloadEventsWindow; client is the one it is made with.
+frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client);
 // The window when it is loaded, else null.
 frmEvents* LoadedEventsWindow();
 // Closes the window for good (the program ends; tests).

@@ -55,8 +55,9 @@ QLabel* boldLabel(QWidget* page, const char* name)
 
 } // namespace
 
-frmForward::frmForward(QWidget* parent, SmtpMailControl* mail)
+frmForward::frmForward(MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
     : QDialog(parent)
+    , m_mailQueue(mailQueue)
     , Mail1(mail ? mail : CreateSmtpMailControl(nullptr))
     , m_launcher(CreateProgramLauncher())
 {
@@ -325,7 +326,12 @@ void frmForward::cmdTestMail_Click()
     // 3
     const QString to = txtMailTo->text();
     if (SettingText(Setting::MAPI) == u"1") {
-        CurrentMailQueue().SendByQ(
+        if (!m_mailQueue) {
+            std::fprintf(stderr, "Ringvale: no mail queue is running; the mail was not sent\n");
+            std::fflush(stderr);
+            return;
+        }
+        m_mailQueue->SendByQ(
             to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + ProductTitle(), QString());
         return;
     }

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+class MailQueue;
+
 class ProgramLauncher;
 class QCheckBox;
 class QLabel;
@@ -23,9 +25,10 @@ class KeyedTabWidget;
 class frmForward : public QDialog {
     Q_OBJECT
 public:
-    // mail: the control the test mail goes through (adopted); null for the
-    // program's own SMTP mailer.
-    explicit frmForward(QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
+    // mailQueue: where a MAPI test mail goes (none for a window run alone,
+    // which sends none); mail: the control the SMTP test mail goes through
+    // (adopted), null for the program's own SMTP mailer.
+    explicit frmForward(MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
     // The sender of the SMTP test mail, on a domain reserved for examples.
@@ -67,6 +70,8 @@ public:
     QPushButton* cmdHelp = nullptr;
 
 private:
+    MailQueue* const m_mailQueue;
+
     void Form_Load();
     void buildMailPage();
     void buildAppPage();

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmProperties.h"
+#include "desktop/foundation/DialogButtons.h"
 
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
@@ -6,7 +7,7 @@
 #include "common/SettingsTable.h"
 #include "common/TimedSteps.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -52,9 +54,10 @@ constexpr int kDigitsOnly = 16;
 
 } // namespace
 
-frmProperties::frmProperties(DesktopState& state, QWidget* parent)
+frmProperties::frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
+    , m_client(client)
 {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowTitle(QStringLiteral("Properties"));
@@ -279,8 +282,7 @@ void frmProperties::Form_Load()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(lblPleaseWait);
     buttons->addStretch(1);
-    buttons->addWidget(cmdOK);
-    buttons->addWidget(cmdCancel);
+    buttons->addWidget(DialogButtons(this, cmdOK, cmdCancel));
     auto* window = new QVBoxLayout(this);
     window->addLayout(top, 1);
     window->addLayout(buttons);
@@ -335,10 +337,16 @@ void frmProperties::Form_Load()
 
 void frmProperties::mirrorForRightToLeft()
 {
-    // The window keeps its layout; only the controls that carry reading text turn.
     setLayoutDirection(Qt::LeftToRight);
     if (!g_bRTL())
         return;
+    // The window mirrors as a whole, the page tree and the count box's row
+    // with it; device and voice names, the count, the text to say and the
+    // rate slider keep their own order.
+    setLayoutDirection(Qt::RightToLeft);
+    for (QWidget* kept : std::initializer_list<QWidget*>{
+             txtlNumOfItemsInLast, cmbModemDev, cmbSoundDev, TTSVoices, txtTTS, sldrTTS})
+        kept->setLayoutDirection(Qt::LeftToRight);
     const Qt::Alignment right = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
     for (QLabel* label :
         {lblGeberal, lblNumOfItemsInLast, lblDevices, lblModemDevice, lblSoundDevice, lblAuto, lblAutoOn,
@@ -353,13 +361,6 @@ void frmProperties::mirrorForRightToLeft()
         box->setLayoutDirection(Qt::RightToLeft);
     for (QComboBox* list : {cmbLogFor, txtTimeOn, txtTimeOff})
         list->setLayoutDirection(Qt::RightToLeft);
-    // The count box goes to the label's left edge.
-    if (auto* row = TabGeneral->findChild<QHBoxLayout*>(QStringLiteral("countRow"))) {
-        row->removeWidget(txtlNumOfItemsInLast);
-        row->insertWidget(0, txtlNumOfItemsInLast);
-        row->removeWidget(lblNumOfItemsInLast);
-        row->insertWidget(1, lblNumOfItemsInLast, 1);
-    }
 }
 
 void frmProperties::setCaptions()
@@ -455,22 +456,20 @@ void frmProperties::lblModemDeviceDetails_Click()
 
 void frmProperties::cmdSay_DC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
     // The answer on 305 stands for the speech channel too.
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(
         ChannelMessages::testTtsSay(txtTTS->text(), TTSVoices->currentIndex(), sldrTTS->value()));
 }
 
 void frmProperties::cmdStopSay_DC_Click()
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;
-    (void)hub->uDiTTS.Channel(ChannelNumber::TtsChannel);
-    hub->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
+    (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
+    m_client->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
 }
 
 void frmProperties::cmdDisplayLog_Click()
@@ -480,7 +479,7 @@ void frmProperties::cmdDisplayLog_Click()
 
 void frmProperties::cmdCallerIDfeature_Click()
 {
-    CurrentSettingsOpeners().ShowCallerIdSetup(this);
+    CurrentSettingsOpeners().ShowCallerIdSetup(this, m_client);
 }
 
 void frmProperties::ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
@@ -544,10 +543,10 @@ QPointer<frmProperties>& window()
 
 } // namespace
 
-frmProperties& LoadPropertiesWindow(DesktopState& state)
+frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client)
 {
     if (!window())
-        window() = new frmProperties(state);
+        window() = new frmProperties(state, client);
     return *window();
 }
 

@@ -17,6 +17,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class cSlider;
+class ServiceClient;
 class SettingsTransaction;
 class TimedSteps;
 
@@ -28,8 +29,9 @@ class TimedSteps;
 class frmProperties : public QDialog {
     Q_OBJECT
 public:
-    // OK sets the line and sound options of state.
-    explicit frmProperties(DesktopState& state, QWidget* parent = nullptr);
+    // OK sets the line and sound options of state. client: the channels to
+    // the service; none for a window run alone, which sends nothing.
+    explicit frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line name the line list showed at the last load, or after the last
@@ -129,6 +131,8 @@ protected:
 
 private:
     DesktopState& m_state;
+    ServiceClient* const m_client;
+
     void Form_Load();
     void buildGeneralPage();
     void buildDevicesPage();
@@ -163,8 +167,8 @@ private:
 };
 
 // The one properties window of the program: made hidden at the first use and
-// kept until UnloadPropertiesWindow.
-frmProperties& LoadPropertiesWindow(DesktopState& state);
+// kept until UnloadPropertiesWindow; client is the one it is made with.
+frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client);
 // The window when it is loaded, else null (the hub's line-status handler
 // selects its line-state buttons only then).
 frmProperties* LoadedPropertiesWindow();

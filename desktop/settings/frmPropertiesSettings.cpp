@@ -5,7 +5,7 @@
 #include "common/SettingsTransaction.h"
 #include "common/TimedSteps.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlModemState.h"
@@ -67,12 +67,11 @@ bool ticked(const QCheckBox* box)
     return box->checkState() == Qt::Checked;
 }
 
-MessageControl* procEndpoint()
+MessageControl* procEndpoint(ServiceClient* client)
 {
-    HubLink* hub = CurrentHubLink();
-    if (!hub || !hub->udiProc.Channel(ChannelNumber::ProcChannel))
+    if (!client || !client->udiProc.Channel(ChannelNumber::ProcChannel))
         return nullptr;
-    return &hub->udiProc;
+    return &client->udiProc;
 }
 
 } // namespace
@@ -181,8 +180,8 @@ void frmProperties::changeLine()
     if (cmbModemDev->currentText() == sOriginalModemDeviceName)
         return;
     m_okSteps->prepend({
-        {[] { SendModemState(1, QString(), QString()); }, 10},
-        {[] { SendModemState(0, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, 1, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, 0, QString(), QString()); }, 10},
         {[this] { sOriginalModemDeviceName = cmbModemDev->currentText(); }},
     });
 }
@@ -200,7 +199,7 @@ void frmProperties::applyLineState()
             if (ptnOn->isChecked() && (m_state.bLineOff || m_state.bAutoMode))
                 m_okSteps->prepend({{[this] {
                                          storeLineState(QStringLiteral("0"));
-                                         SendModemState(0, QString(), QString());
+                                         SendModemState(m_client, 0, QString(), QString());
                                      },
                     5}});
         }},
@@ -209,14 +208,14 @@ void frmProperties::applyLineState()
                 m_okSteps->prepend({{nullptr, 5},
                     {[this] {
                          storeLineState(QStringLiteral("1"));
-                         SendModemState(1, QString(), QString());
+                         SendModemState(m_client, 1, QString(), QString());
                      },
                         5}});
         }},
         {[this] {
             if (ptnAuto->isChecked())
                 m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
-                    {[this] { SendModemState(2, m_state.sTimeOn, m_state.sTimeOff); }, 5}});
+                    {[this] { SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff); }, 5}});
         }},
         {[this] { bModemStateClicked = false; }},
     });
@@ -233,7 +232,7 @@ void frmProperties::applyServiceSwitch()
     const int runAsService = checkValue(ChkRunAsProc);
     // 12: only where the service can run under the service manager at all.
     if (runAsService == 1 && !ChkRunAsProc->isHidden() && !service.ServiceMode()) {
-        if (MessageControl* proc = procEndpoint()) {
+        if (MessageControl* proc = procEndpoint(m_client)) {
             proc->Send(ChannelMessages::command(MessageName::Unload));
             m_okSteps->hold();
             service.InstallRunServ(resumeOk());
@@ -296,7 +295,7 @@ void frmProperties::cmdOK_Click()
                 return;
             m_state.lSoundDeviceIndex
                 = FindSoundDeviceIndex(CurrentMainDevices().Wave1(), cmbSoundDev->currentText());
-            if (MessageControl* proc = procEndpoint())
+            if (MessageControl* proc = procEndpoint(m_client))
                 proc->Send(ChannelMessages::command(MessageName::GetSoundIndex));
         }},
         {[this] { applyLineState(); }},
@@ -309,8 +308,8 @@ void frmProperties::cmdOK_Click()
 void frmProperties::finishOk()
 {
     // 14
-    if (HubLink* hub = CurrentHubLink(); hub && hub->udiOut.Channel(ChannelNumber::CommandChannel))
-        hub->udiOut.Send(ChannelMessages::command(MessageName::GetTTSProp));
+    if (m_client && m_client->udiOut.Channel(ChannelNumber::CommandChannel))
+        m_client->udiOut.Send(ChannelMessages::command(MessageName::GetTTSProp));
     // 15
     lblPleaseWait->setVisible(false);
     cmdOK->setEnabled(true);

@@ -1,7 +1,7 @@
 // What the user sees of an incoming call: the caller announced once per call
 // (pop-up or tray balloon, the details pane, the main window brought up), the
 // caller ID filled in, and the end of the call with the new greeting.
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/CallPresenter.h"
 
 #include "common/ChannelLayout.h"
 #include "common/Clock.h"
@@ -13,7 +13,6 @@
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 
@@ -22,6 +21,8 @@
 Q_LOGGING_CATEGORY(lcShell, "ringvale.shell", QtCriticalMsg)
 
 namespace {
+
+using Once = CallSession::Once;
 
 constexpr int kIncomingCallText = 802;
 constexpr int kReadyText = 801;
@@ -57,36 +58,27 @@ void saidShown(const char* where, const QString& name, const QString& number, co
 
 } // namespace
 
-bool frmProc::CallDisplayIC() const
+void CallPresenter::DoInCallActions()
 {
-    return m_callDisplayIC.value_or(m_state.bDisplayIC);
-}
-
-qint32 frmProc::CallDisplayStyle() const
-{
-    return m_callDisplayStyle.value_or(m_state.sCallDisplay);
-}
-
-void frmProc::DoInCallActions()
-{
-    if (!g_bInCallActionsDone) {
-        g_bInCallActionsDone = true;
-        sCallerName = kUnknown;
-        sCallerNumber = kUnknown;
-        sContactName.clear();
-        sPictureFile.clear();
+    if (m_call.claim(Once::InCallActions)) {
+        m_call.callerName = kUnknown;
+        m_call.callerNumber = kUnknown;
+        m_call.contactName.clear();
+        m_call.pictureFile.clear();
+        const QString& name = m_call.callerName;
+        const QString& number = m_call.callerNumber;
         MainWindowFrame* frame = LoadedMainWindow();
         if (LineEventSurfaces* window = lineSurfaces()) {
             const QDateTime now = Clock::instance().now();
-            window->SetCallDetail(LineEventSurfaces::Detail::CallerName, sCallerName);
-            window->SetCallDetail(LineEventSurfaces::Detail::CallerNumber, sCallerNumber);
+            window->SetCallDetail(LineEventSurfaces::Detail::CallerName, name);
+            window->SetCallDetail(LineEventSurfaces::Detail::CallerNumber, number);
             window->SetCallDetail(LineEventSurfaces::Detail::Date, DateTimeText::formatDate(now.date()));
             window->SetCallDetail(LineEventSurfaces::Detail::Time, DateTimeText::formatTime(now.time()));
         }
-        if (CallDisplayIC()) {
-            if (CallDisplayStyle() != 0) {
-                showBalloon(frame, sCallerName + QStringLiteral("  ") + sCallerNumber);
-                saidShown("balloon", sCallerName, sCallerNumber, sContactName);
+        if (m_call.displayIC(m_state.bDisplayIC)) {
+            if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
+                showBalloon(frame, name + QStringLiteral("  ") + number);
+                saidShown("balloon", name, number, m_call.contactName);
             } else {
                 CallerPopUp& popUp = CurrentCallerPopUp();
                 popUp.Load();
@@ -95,46 +87,37 @@ void frmProc::DoInCallActions()
                 popUp.bAnimate = m_state.bAnimate;
                 popUp.bClose = m_state.bClosePersonal;
                 popUp.lCloseAfter = m_state.lClosePersonalAfter;
-                popUp.SetCallerName(sCallerName);
-                popUp.SetCallerNumber(sCallerNumber);
+                popUp.SetCallerName(name);
+                popUp.SetCallerNumber(number);
                 popUp.Display();
-                saidShown("pop-up", sCallerName, sCallerNumber, sContactName);
+                saidShown("pop-up", name, number, m_call.contactName);
             }
         }
         if (m_state.bOpenAppOnCall && frame)
             frame->ShowWindow();
     }
-    sCallStatus = QStringLiteral("INCOME");
+    m_call.setPhase(CallSession::Phase::Income);
 }
 
-void frmProc::OnCallerId(const QStringList& fields)
+void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
 {
-    const auto field = [&fields](int index) { return withoutControlCharacters(fields.value(index)); };
-    const QString CallerName = field(0);
-    const QString CallerNumber = field(1);
-    const QString ContactName = field(2);
-    const QString PictureFile = field(3);
-    const QString ShowCallDetails = field(4);
-    const QString DisplayStyle = field(5);
+    const QString& CallerName = id.callerName;
+    const QString& CallerNumber = id.callerNumber;
+    const QString& ContactName = id.contactName;
+    const QString& PictureFile = id.pictureFile;
 
     // The contact's own display settings, for this call only.
-    if (!ShowCallDetails.isEmpty()) {
-        if (const std::optional<bool> show = ChannelLayout::parseBool(ShowCallDetails))
-            m_callDisplayIC = *show;
-    }
-    if (!DisplayStyle.isEmpty()) {
-        if (const std::optional<qint32> style = ChannelLayout::parseNumber(DisplayStyle))
-            m_callDisplayStyle = *style;
-    }
+    m_call.setContactDisplay(
+        ChannelLayout::parseBool(id.showCallDetails), ChannelLayout::parseNumber(id.displayStyle));
     if (m_state.bWhenCallerID) {
-        g_bEndActionsDone = false;
-        g_bIdleHandled = false;
+        m_call.release(Once::EndActions);
+        m_call.release(Once::IdleHandled);
         DoInCallActions();
     }
-    sCallerName = CallerName;
-    sCallerNumber = CallerNumber;
-    sContactName = ContactName;
-    sPictureFile = PictureFile;
+    m_call.callerName = CallerName;
+    m_call.callerNumber = CallerNumber;
+    m_call.contactName = ContactName;
+    m_call.pictureFile = PictureFile;
 
     const QString picture = picturePath(PictureFile);
     if (LineEventSurfaces* window = lineSurfaces()) {
@@ -144,8 +127,8 @@ void frmProc::OnCallerId(const QStringList& fields)
         // A picture that cannot be read leaves the one shown before.
         window->SetCallerPicture(picture);
     }
-    if (CallDisplayIC()) {
-        if (CallDisplayStyle() != 0) {
+    if (m_call.displayIC(m_state.bDisplayIC)) {
+        if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
             QString text = CallerName + QStringLiteral("  ") + CallerNumber;
             if (!ContactName.isEmpty())
                 text += QStringLiteral(" - ") + ContactName;
@@ -166,54 +149,33 @@ void frmProc::OnCallerId(const QStringList& fields)
         }
     }
     AddToLineDisplayStatusBar(CallerName + u' ' + CallerNumber);
-    sCallStatus = QStringLiteral("INCOME");
+    m_call.setPhase(CallSession::Phase::Income);
 }
 
-void frmProc::OnModemCallerId(const QStringList& fields)
+void CallPresenter::DoEndCallActions()
 {
-    OnCallerId(fields);
-}
-
-void frmProc::DoEndCallActions()
-{
-    if (g_bEndActionsDone)
+    if (!m_call.claim(Once::EndActions))
         return;
-    g_bEndActionsDone = true;
     MainWindowFrame* frame = LoadedMainWindow();
     LineEventSurfaces* window = lineSurfaces();
     if (window && frame && (window->IsMinimizedWindow() || m_state.bMainHidden || !frame->IsWindowVisible()))
         window->StartBlink();
-    g_bInCallActionsDone = false;
-    sCallStatus = QStringLiteral("NOTHING");
-    m_callDisplayIC.reset();
-    m_callDisplayStyle.reset();
+    m_call.release(Once::InCallActions);
+    m_call.setPhase(CallSession::Phase::Nothing);
+    m_call.forgetContactDisplay();
     if (window)
         window->ShowRecentCalls();
 }
 
-void frmProc::OnLineIdle()
+void CallPresenter::OnLineIdle()
 {
-    if (g_bIdleHandled)
+    if (!m_call.claim(Once::IdleHandled))
         return;
-    g_bIdleHandled = true;
     if (DialerFeedback* dialer = LoadedDialer())
         dialer->CallEnded();
     DoEndCallActions();
     AddToLineDisplayStatusBar(g_sTrans(kReadyText));
-    GreetAfter(kGreetAfterIdleMs);
-}
-
-void frmProc::OnModemLineIdle()
-{
-    OnLineIdle();
-}
-
-void frmProc::GreetAfter(qint64 ms)
-{
     // In place of a nested wait: the handler returns, and messages that come
     // meanwhile (a new call) are handled as at any other time.
-    RunAfter(ms, this, [this] {
-        if (!tmrHello.isActive())
-            tmrHello.start();
-    });
+    RunAfter(kGreetAfterIdleMs, this, [this] { emit greetingDue(); });
 }

@@ -4,11 +4,12 @@
 #include "common/Waits.h"
 #include "desktop/calls/CallsOpeners.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/shell/CallEventFlags.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMessenger.h"
+#include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 
@@ -108,20 +109,20 @@ bool writeScreenshot(QWidget* window, const QString& path)
 
 // In plain mode the load launched the service; the exit's "UNLOAD" reaches
 // it only once it listens, else it would outlive the screenshot.
-void waitForTheServiceToListen(const DesktopState& state)
+void waitForTheServiceToListen(const DesktopState& state, ServiceClient& client)
 {
     if (state.bServiceMode)
         return;
-    MessageControl probe;
-    if (!WaitLettingEventsRun(kServiceListenMs, [&] { return probe.Channel(ChannelNumber::ProcChannel); }))
+    if (!WaitLettingEventsRun(
+            kServiceListenMs, [&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }))
         say(QStringLiteral("the service did not listen on 305 in time; it may go on running."));
 }
 
 // The window shows the line as the service has it, not as it was at the
 // load: a screenshot waits for the service's first line state.
-void waitForTheLineState()
+void waitForTheLineState(const ServiceClient& client)
 {
-    if (!WaitLettingEventsRun(kServiceListenMs, [] { return g_lLineStatusCount > 0; }))
+    if (!WaitLettingEventsRun(kServiceListenMs, [&] { return client.lineStatusCount() > 0; }))
         say(QStringLiteral("the service did not report the line state in time; the screenshot shows the line "
                            "as the window loaded it."));
 }
@@ -155,11 +156,12 @@ int StartNormally(DesktopState& state, const Options& options)
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
         auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
-        if (running && window) {
-            waitForTheLineState();
+        frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
+        if (running && window && hub) {
+            waitForTheLineState(hub->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen(state);
+                waitForTheServiceToListen(state, hub->client);
                 LoadedMainWindow()->ExitApp();
             }
         } else {

@@ -14,7 +14,9 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/settings/frmTranser.h"
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
+#include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 
 #include <QTreeWidget>
@@ -28,6 +30,21 @@ void SayUnknownWindow(const QString& name)
 {
     std::fprintf(stderr, "Ringvale: there is no window named %s\n", qPrintable(name));
     std::fflush(stderr);
+}
+
+// The windows that talk to the service get the main window's client, which
+// is there from its making on (the events window loads before the hub);
+// without a main window they send nothing.
+ServiceClient* serviceClient()
+{
+    auto* main = dynamic_cast<frmMain*>(LoadedMainWindow());
+    return main ? &main->client() : nullptr;
+}
+
+MailQueue* mailQueue()
+{
+    MainWindowFrame* main = LoadedMainWindow();
+    return main && main->hub() ? main->hub()->MailForm() : nullptr;
 }
 
 // Nothing installed: every name is said, nothing opens.
@@ -60,22 +77,22 @@ DesktopWindowOpener::DesktopWindowOpener(DesktopState& state)
 void DesktopWindowOpener::Load(const QString& name)
 {
     if (name == u"frmProperties")
-        LoadPropertiesWindow(m_state);
+        LoadPropertiesWindow(m_state, serviceClient());
     else if (name == u"frmContact")
         LoadContactEditor(m_state);
     else if (name == u"frmEvents")
-        LoadEventsWindow(m_state);
+        LoadEventsWindow(m_state, serviceClient());
 }
 
 void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owner)
 {
     if (name == u"frmProperties") {
-        frmProperties& window = LoadPropertiesWindow(m_state);
+        frmProperties& window = LoadPropertiesWindow(m_state, serviceClient());
         if (page > 0)
             window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
         window.exec();
     } else if (name == u"frmEvents") {
-        frmEvents& window = LoadEventsWindow(m_state);
+        frmEvents& window = LoadEventsWindow(m_state, serviceClient());
         if (page == 1 || page == 2)
             window.TabControl1->SelectTab(
                 page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
@@ -83,13 +100,13 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
     } else if (name == u"frmContact") {
         LoadContactEditor(m_state).exec();
     } else if (name == u"frmContactList") {
-        ShowContactList(m_state.stores, owner);
+        ShowContactList(m_state.stores, owner, serviceClient());
     } else if (name == u"frmAccess") {
         // Made at each opening, from what is stored.
-        frmAccess window(owner);
+        frmAccess window(serviceClient(), owner);
         window.exec();
     } else if (name == u"frmForward") {
-        frmForward window(owner);
+        frmForward window(mailQueue(), owner);
         window.exec();
     } else if (name == u"frmAbout") {
         frmAbout window(frmSysTray::DefaultIcon(), m_state.sInstallationId, owner);
@@ -102,7 +119,7 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
         if (main && main->vbalGrid1)
             ShowCallDetails(m_state, *main->vbalGrid1, owner);
     } else if (name == u"frmDialer") {
-        ShowDialer(m_state, owner);
+        ShowDialer(m_state, serviceClient(), owner);
     } else if (name == u"frmSearch") {
         ShowSearch(m_state, owner);
     } else if (name == u"frmLog") {

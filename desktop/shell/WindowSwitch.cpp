@@ -10,9 +10,9 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/LastCalls.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmAbout.h"
@@ -104,10 +104,11 @@ QPointer<ControlGallery>& gallery()
     return window;
 }
 
-// A window run alone that talks to the service has a link of its own.
-std::unique_ptr<HubLink>& windowLink()
+// A window run alone that talks to the service has a client of its own;
+// the others send nothing.
+std::unique_ptr<ServiceClient>& windowLink()
 {
-    static std::unique_ptr<HubLink> link;
+    static std::unique_ptr<ServiceClient> link;
     return link;
 }
 
@@ -117,8 +118,7 @@ constexpr int kFlushMs = 3000;
 // opens the line with is the stored one, and so are the switch times.
 void linkOfTheWindowAlone(DesktopState& state)
 {
-    windowLink() = std::make_unique<HubLink>();
-    SetHubLink(windowLink().get());
+    windowLink() = std::make_unique<ServiceClient>();
     const QString stored = SettingText(Setting::cmbLineStat);
     state.bAutoMode = stored == u"2";
     state.bLineOff = stored != u"0" && stored != u"2";
@@ -171,12 +171,12 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
         return &form;
     }
     if (name == u"frmContactList") {
-        contactList() = new frmContactList(state.stores);
+        contactList() = new frmContactList(state.stores, nullptr);
         return contactList();
     }
     if (name == u"frmProperties") {
         // As the main window opens it: page 1 unless another is asked for.
-        frmProperties& form = LoadPropertiesWindow(state);
+        frmProperties& form = LoadPropertiesWindow(state, windowLink().get());
         bool ok = pageText.isEmpty();
         const int page = ok ? 1 : pageText.toInt(&ok);
         form.OpenPage(ok ? page - 1 : -1);
@@ -184,22 +184,22 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
     }
     if (name == u"frmEvents") {
         // As the main window opens it: the incoming-call tab unless another is asked for.
-        frmEvents& form = LoadEventsWindow(state);
+        frmEvents& form = LoadEventsWindow(state, nullptr);
         form.TabControl1->SelectTab(pageText.isEmpty() ? QStringLiteral("IncommingCallEvents") : pageText);
         return &form;
     }
     if (name == u"frmCallerID") {
         // As the properties window's "Caller-ID feature" opens it. Alone,
         // the window still takes the line from the service while it is open.
-        if (!CurrentHubLink())
+        if (!windowLink())
             linkOfTheWindowAlone(state);
-        frmProperties& properties = LoadPropertiesWindow(state);
-        callerIdSetup() = new frmCallerID(state, &properties);
+        frmProperties& properties = LoadPropertiesWindow(state, windowLink().get());
+        callerIdSetup() = new frmCallerID(state, windowLink().get(), &properties);
         callerIdSetup()->Open(properties.cmbModemDev->currentText());
         return callerIdSetup();
     }
     if (name == u"frmAccess") {
-        accessWindow() = new frmAccess;
+        accessWindow() = new frmAccess(nullptr);
         return accessWindow();
     }
     if (name == u"frmAbout") {
@@ -212,7 +212,7 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
     }
     if (name == u"frmInfo") {
         // As the device details show the line chosen on the devices page.
-        frmProperties& properties = LoadPropertiesWindow(state);
+        frmProperties& properties = LoadPropertiesWindow(state, nullptr);
         infoWindow() = new frmInfo;
         QString line = properties.cmbModemDev->currentText();
         if (line.isEmpty())
@@ -231,14 +231,14 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
         return details;
     }
     if (name == u"frmDialer")
-        return callsWindow() = new frmDialer(state);
+        return callsWindow() = new frmDialer(state, nullptr);
     if (name == u"frmSearch")
         return callsWindow() = new frmSearch(state);
     if (name == u"frmLog")
         return callsWindow() = new frmLog;
     if (name == u"frmForward" || name == u"frmMailDetails" || name == u"frmSmtp") {
         if (name == u"frmForward") {
-            auto* window = new frmForward;
+            auto* window = new frmForward(nullptr);
             if (!pageText.isEmpty())
                 window->TabControl1->SelectTab(pageText);
             forwardingWindow() = window;
@@ -263,9 +263,9 @@ void run(DesktopState& state, const QString& name)
     if (name == u"frmContact")
         LoadContactEditor(state).exec();
     else if (name == u"frmProperties")
-        LoadPropertiesWindow(state).exec();
+        LoadPropertiesWindow(state, nullptr).exec();
     else if (name == u"frmEvents")
-        LoadEventsWindow(state).exec();
+        LoadEventsWindow(state, nullptr).exec();
     else if (name == u"frmCallerID" && callerIdSetup())
         callerIdSetup()->exec();
     else if (name == u"frmInfo" && infoWindow())
@@ -308,12 +308,9 @@ void unload(DesktopState& state, const QString& name)
         callerIdSetup()->cmdCancel_Click();
         delete callerIdSetup().data();
     }
-    if (std::unique_ptr<HubLink>& link = windowLink()) {
-        // The line state sent at closing reaches the service before the exit.
-        (void)link->udiOut.Flush(kFlushMs);
-        SetHubLink(nullptr);
-        link.reset();
-    }
+    // The line state sent at closing reaches the service before the exit.
+    if (windowLink())
+        (void)windowLink()->udiOut.Flush(kFlushMs);
     delete gallery().data();
     if (name == u"frmMessenger" && programPopUp())
         programPopUp()->Unload();
@@ -328,6 +325,8 @@ void unload(DesktopState& state, const QString& name)
         UnloadPropertiesWindow();
     if (name == u"frmEvents")
         UnloadEventsWindow();
+    // After the windows it was handed to.
+    windowLink().reset();
 }
 
 } // namespace WindowSwitch

@@ -44,11 +44,7 @@ frmMAPI::frmMAPI(MessageControl::Delivery delivery, QObject* parent)
     connect(&Clock::instance(), &Clock::wakeUp, this, &frmMAPI::CheckHandOver);
 }
 
-frmMAPI::~frmMAPI()
-{
-    if (&CurrentMailQueue() == this)
-        SetMailQueue(nullptr);
-}
+frmMAPI::~frmMAPI() = default;
 
 void frmMAPI::Form_Load()
 {

@@ -12,6 +12,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
@@ -109,6 +110,7 @@ private:
 
 frmMain::frmMain(DesktopState& state)
     : m_state(state)
+    , m_client(std::make_unique<ServiceClient>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -145,8 +147,12 @@ void frmMain::Load(bool shown)
     setWindowTitle(ProductTitle());
     m_state.bStartingUp = true;
     InitWaveFormats();
-    if (g_bRTL())
+    // The window mirrors as a whole; its hand-placed regions follow it.
+    if (g_bRTL()) {
+        setLayoutDirection(Qt::RightToLeft);
         lblNoItems->setLayoutDirection(Qt::RightToLeft);
+        Form_Resize();
+    }
     lblNoItems->setText(g_sTrans(140));
     m_frmSysTray = std::make_unique<frmSysTray>();
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::m_frmSysTray_SysTrayMouseDown);
@@ -176,7 +182,7 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state);
+        m_hub = std::make_unique<frmProc>(m_state, *m_client);
         m_hub->Form_Load();
         m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
         SetServiceSwitch(m_serviceSwitch.get());
@@ -277,9 +283,9 @@ void frmMain::Form_Unload()
     m_bExited = true;
     m_state.bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !m_state.bServiceMode && m_hub->udiProc.Channel(ChannelNumber::ProcChannel)) {
-        m_hub->udiProc.Send(MessageName::Unload.toString());
-        m_hub->udiProc.Flush(kUnloadFlushMs);
+    if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+        m_client->udiProc.Send(MessageName::Unload.toString());
+        m_client->udiProc.Flush(kUnloadFlushMs);
     }
     OwnSettingWrites place;
     place.write(Setting::lCol, QString::number(m_state.lCol));

@@ -22,6 +22,7 @@ class QToolButton;
 class CallsList;
 struct DesktopState;
 class ProcServiceSwitch;
+class ServiceClient;
 class TelephonyControl;
 class WaveControl;
 class frmProc;
@@ -121,6 +122,8 @@ public:
     bool m_bTrayIconHidden = false;
     frmProc* hub() const override { return m_hub.get(); }
     DesktopState& state() const { return m_state; }
+    // The channels to the service, for the whole life of the window.
+    ServiceClient& client() const { return *m_client; }
 
     // The regions, top to bottom.
     QWidget* picHolder = nullptr;
@@ -183,6 +186,7 @@ private:
 
     DesktopState& m_state;
     std::unique_ptr<frmSysTray> m_frmSysTray;
+    std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<frmProc> m_hub;
     std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;
     std::unique_ptr<CallsList> m_callsList;

@@ -3,6 +3,7 @@
 #include "desktop/shell/frmMain.h"
 
 #include "desktop/foundation/ThemeIcons.h"
+#include "desktop/foundation/WindowUtilities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,21 +52,24 @@ void frmMain::FitPaneLabel(QLabel* label)
     const QString text = label->property(kWholeText).toString();
     // Each column ends where the next begins; the last one at the picture,
     // and every one at the pane's edge.
+    // Places read left to right: a right-to-left window mirrors them.
+    const auto left = [](const QWidget* w) { return LogicalGeometry(w).x(); };
     const int gap = PixelsFromTwips(120);
     int right = PicCallDetails->width() - gap;
     if (label == lblMainDate || label == lblMainTime)
-        right = qMin(right, lblMainCallerName->x() - gap);
+        right = qMin(right, left(lblMainCallerName) - gap);
     else if (label == lblMainCallerName || label == lblMainCallerNumber)
-        right = qMin(right, lblMainContactName->x() - gap);
+        right = qMin(right, left(lblMainContactName) - gap);
     else
-        right = qMin(right, imgMainCallerPic->x() - gap);
-    const int room = qMax(0, right - label->x());
+        right = qMin(right, left(imgMainCallerPic) - gap);
+    const int room = qMax(0, right - left(label));
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
     label->setText(shown);
     label->setToolTip(shown == text ? QString() : text);
     // The pane places its labels by hand: each is as wide as its text.
     label->adjustSize();
-    label->resize(qMin(label->width(), room), label->height());
+    PlaceMirrored(
+        label, QRect(LogicalGeometry(label).topLeft(), QSize(qMin(label->width(), room), label->height())));
 }
 
 bool frmMain::SetCallerPicture(const QString& path)

@@ -65,16 +65,17 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Translation", [](frmMain&) { showModal("frmTranser"); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON", [](frmMain&) { SendModemState(LineOn, QString(), QString()); }},
-        {u"stOpenLine", [](frmMain&) { SendModemState(LineOn, QString(), QString()); }},
+        {u"ON", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
+        {u"stOpenLine", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
         {u"OFF",
-            [](frmMain&) {
-                SendModemState(LineOff, QString(), QString());
+            [](frmMain& w) {
+                SendModemState(&w.client(), LineOff, QString(), QString());
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
                     ShowWriteFailure(QStringLiteral("The line's state for the next start was not saved"));
             }},
-        {u"stCloseLine", [](frmMain&) { SendModemState(LineOff, QString(), QString()); }},
-        {u"AUTO", [](frmMain& w) { SendModemState(LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
+        {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), LineOff, QString(), QString()); }},
+        {u"AUTO",
+            [](frmMain& w) { SendModemState(&w.client(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},

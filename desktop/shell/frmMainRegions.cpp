@@ -12,6 +12,7 @@
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/ThemeIcons.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QAction>
@@ -57,7 +58,7 @@ QLabel* paneLabel(QWidget* pane, const char* name, int leftTwips, int topTwips)
     font.setBold(true);
     label->setFont(font);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->move(PixelsFromTwips(leftTwips), PixelsFromTwips(topTwips));
+    PlaceMirrored(label, QRect(QPoint(PixelsFromTwips(leftTwips), PixelsFromTwips(topTwips)), label->size()));
     return label;
 }
 
@@ -103,8 +104,9 @@ void frmMain::BuildRegions()
     lblMainRingNum = paneLabel(PicCallDetails, "lblMainRingNum", 5040, 600);
     imgMainCallerPic = new QLabel(PicCallDetails);
     imgMainCallerPic->setObjectName(QStringLiteral("imgMainCallerPic"));
-    imgMainCallerPic->setGeometry(PixelsFromTwips(7440), PixelsFromTwips(120),
-        PixelsFromTwips(kPictureWidthTwips), PixelsFromTwips(kPictureHeightTwips));
+    PlaceMirrored(imgMainCallerPic,
+        QRect(PixelsFromTwips(7440), PixelsFromTwips(120), PixelsFromTwips(kPictureWidthTwips),
+            PixelsFromTwips(kPictureHeightTwips)));
     imgMainCallerPic->setScaledContents(true);
     SetPaneColours(kDesignedBack, kDesignedText);
 
@@ -243,13 +245,16 @@ void frmMain::Form_Resize()
     const qint64 H = TwipsFromPixels(height());
     const qint64 holder = TwipsFromPixels(picHolder->height());
     PicCallDetails->setGeometry(0, PixelsFromTwips(holder), PixelsFromTwips(W), PicCallDetails->height());
+    // The pane's places are read left to right; a right-to-left window
+    // mirrors them within the pane's new width.
+    PlaceMirrored(imgMainCallerPic, LogicalGeometry(imgMainCallerPic));
     for (QLabel* label : {lblMainDate, lblMainTime, lblMainCallerName, lblMainCallerNumber,
              lblMainContactName, lblMainRingNum})
         FitPaneLabel(label);
     const qint64 listTop = holder + TwipsFromPixels(PicCallDetails->height());
     // The list covers the strip's lowest 150 twips: a folder bar the designed
     // height cannot hold above them makes the strip taller.
-    picCallsList->setGeometry(0, PixelsFromTwips(listTop), picCallsList->width(),
+    picCallsList->setGeometry(0, PixelsFromTwips(listTop), PixelsFromTwips(W),
         qMax(PixelsFromTwips(kCallsListHeightTwips), cToolbar2->sizeHint().height() + PixelsFromTwips(150)));
     const qint64 gridTop = listTop + TwipsFromPixels(picCallsList->height()) - 150;
     const qint64 gridWidth = W - 100;
@@ -259,10 +264,13 @@ void frmMain::Form_Resize()
     const qint64 gridHeight = H - (TwipsFromPixels(statusBar()->height()) + listTop + 340);
     // A height the list cannot take (a tiny window) leaves it as it was.
     const int newHeight = gridHeight > 0 ? PixelsFromTwips(gridHeight) : vbalGrid1->height();
-    vbalGrid1->setGeometry(
-        vbalGrid1->x(), PixelsFromTwips(gridTop), qMax(0, PixelsFromTwips(gridWidth)), newHeight);
-    picNoItems->move(PixelsFromTwips(gridWidth / 2 - TwipsFromPixels(picNoItems->width()) / 2),
-        PixelsFromTwips(gridTop + 800));
+    PlaceMirrored(vbalGrid1,
+        QRect(LogicalGeometry(vbalGrid1).x(), PixelsFromTwips(gridTop), qMax(0, PixelsFromTwips(gridWidth)),
+            newHeight));
+    PlaceMirrored(picNoItems,
+        QRect(QPoint(PixelsFromTwips(gridWidth / 2 - TwipsFromPixels(picNoItems->width()) / 2),
+                  PixelsFromTwips(gridTop + 800)),
+            picNoItems->size()));
 }
 
 void frmMain::RestoreWindowPlacement()

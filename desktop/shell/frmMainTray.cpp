@@ -7,7 +7,7 @@
 #include "common/DateTimeText.h"
 #include "common/SettingsTable.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -57,8 +57,7 @@ void frmMain::m_frmSysTray_SysTrayMouseUp(qint32)
 
 void frmMain::m_frmSysTray_BalloonClicked()
 {
-    const HubLink* link = CurrentHubLink();
-    if (!link || link->sCallStatus == u"NOTHING")
+    if (m_client->call().isQuiet())
         ShowWindow();
 }
 

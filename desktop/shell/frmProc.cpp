@@ -6,6 +6,7 @@
 #include "common/SettingsTable.h"
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
@@ -46,8 +47,10 @@ void reportFailure(const QString& what, const QString& why)
 
 } // namespace
 
-frmProc::frmProc(DesktopState& state, QWidget* parent)
+frmProc::frmProc(DesktopState& state, ServiceClient& client, QWidget* parent)
     : QDialog(parent)
+    , client(client)
+    , presenter(client, state)
     , m_state(state)
     , chkSystem(new QCheckBox(QStringLiteral("System Account"), this))
     , lblAccount(new QLabel(QStringLiteral("Account:"), this))
@@ -93,11 +96,15 @@ frmProc::frmProc(DesktopState& state, QWidget* parent)
     connect(&service, &ServiceController::stateRead, this, &frmProc::ShowServiceState);
     tmrHello.setInterval(1000);
     connect(&tmrHello, &QTimer::timeout, this, &frmProc::tmrHello_Timer);
-    connect(&udiIn, &MessageControl::MessageArrived, this, &frmProc::udiIn_MessageArrived);
-    connect(&uDiCallerID, &MessageControl::MessageArrived, this, &frmProc::uDiCallerID_MessageArrived);
-    connect(&udiIdle, &MessageControl::MessageArrived, this, &frmProc::udiIdle_MessageArrived);
+    connect(&presenter, &CallPresenter::greetingDue, this, [this] {
+        if (!tmrHello.isActive())
+            tmrHello.start();
+    });
+    connect(&client, &ServiceClient::unloadRequested, this, [] {
+        if (MainWindowFrame* window = LoadedMainWindow())
+            window->ExitApp();
+    });
     launcher = CreateProgramLauncher();
-    SetHubLink(this);
 }
 
 frmProc::~frmProc() = default;
@@ -106,7 +113,7 @@ void frmProc::Form_Load()
 {
     m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
-    sCallStatus = QStringLiteral("NOTHING");
+    client.call().setPhase(CallSession::Phase::Nothing);
     // "-uis" and "-uia" load the hub alone: it links nothing there.
     if (!LoadedMainWindow())
         return;
@@ -157,8 +164,8 @@ void frmProc::linkUp()
     QTimer::singleShot(0, this, [this] {
         RunApp([this] {
             QTimer::singleShot(0, this, [this] {
-                if (udiOut.Channel(ChannelNumber::CommandChannel))
-                    udiOut.Send(MessageName::Hello.toString());
+                if (client.udiOut.Channel(ChannelNumber::CommandChannel))
+                    client.udiOut.Send(MessageName::Hello.toString());
                 tmrHello.start();
                 UpdatePolling();
                 bLinked = true;
@@ -166,19 +173,6 @@ void frmProc::linkUp()
             });
         });
     });
-}
-
-void frmProc::BindAll()
-{
-    // The results are not looked at: an endpoint that cannot listen shows up
-    // as texts that never come.
-    udiOut.Channel(ChannelNumber::CommandChannel);
-    udiIn.Channel(ChannelNumber::EventChannel);
-    uDiTTS.Channel(ChannelNumber::TtsChannel);
-    udiProc.Channel(ChannelNumber::ProcChannel);
-    uDiCallerID.Channel(ChannelNumber::CallerIdChannel);
-    udiIdle.Channel(ChannelNumber::IdleChannel);
-    udiMail.Channel(ChannelNumber::MailChannel);
 }
 
 void frmProc::RunApp(std::function<void()> then)
@@ -197,7 +191,7 @@ void frmProc::RunApp(std::function<void()> then)
             then();
     };
     if (!m_state.bServiceMode) {
-        BindAll();
+        client.BindAll();
         const QString program = sServiceProgram.isEmpty() ? m_state.sAppFolder + QStringLiteral("RingvaleSvc")
                                                           : sServiceProgram;
         // Every start: a service already running lets the new copy end by
@@ -215,9 +209,9 @@ void frmProc::RunApp(std::function<void()> then)
     m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     RefreshServiceButtons();
-    BindAll();
+    client.BindAll();
     // A reachable service is bound to 308 already.
-    if (udiOut.Channel(ChannelNumber::CommandChannel)) {
+    if (client.udiOut.Channel(ChannelNumber::CommandChannel)) {
         linked();
         return;
     }
@@ -253,7 +247,7 @@ void frmProc::RestartUnreachableService(std::function<void()> done)
 
 void frmProc::pollCommandChannel(qint64 deadline, std::function<void()> done)
 {
-    if (udiOut.Channel(ChannelNumber::CommandChannel)) {
+    if (client.udiOut.Channel(ChannelNumber::CommandChannel)) {
         done();
         return;
     }
@@ -269,8 +263,8 @@ void frmProc::pollCommandChannel(qint64 deadline, std::function<void()> done)
 void frmProc::tmrHello_Timer()
 {
     if (lHelloCount < 2) {
-        if (udiOut.Channel(ChannelNumber::CommandChannel))
-            udiOut.Send(MessageName::Hello.toString());
+        if (client.udiOut.Channel(ChannelNumber::CommandChannel))
+            client.udiOut.Send(MessageName::Hello.toString());
         ++lHelloCount;
         return;
     }
@@ -281,9 +275,9 @@ void frmProc::tmrHello_Timer()
 void frmProc::UnLoadApp()
 {
     // Sent on 307, where the running desktop listens.
-    if (udiOut.Channel(ChannelNumber::EventChannel)) {
-        udiOut.Send(MessageName::UnLoadMe.toString());
-        udiOut.Flush(2000);
+    if (client.udiOut.Channel(ChannelNumber::EventChannel)) {
+        client.udiOut.Send(MessageName::UnLoadMe.toString());
+        client.udiOut.Flush(2000);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "desktop/foundation/HubLink.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/ServiceController.h"
 
 #include <QDialog>
@@ -9,9 +9,9 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 class ProgramLauncher;
+class ServiceClient;
 class frmMAPI;
 
 class QCheckBox;
@@ -22,16 +22,17 @@ struct DesktopState;
 
 // The hub form of the desktop. Normally hidden for the whole run; shown (by
 // the properties window) it is the "Service Manager" panel, which installs,
-// removes, starts and stops the service as a systemd user unit. It is the
-// program's link to the service (udiOut, sCallStatus) from construction on;
-// loaded under a loaded main window it binds the desktop's seven channels,
-// starts or restarts the service as its mode needs and greets it.
-class frmProc : public QDialog, public HubLink {
+// removes, starts and stops the service as a systemd user unit. Loaded under
+// a loaded main window it binds the client's channels, starts or restarts
+// the service as its mode needs and greets it; its call presenter shows what
+// the service reports of the calls.
+class frmProc : public QDialog {
     Q_OBJECT
 public:
     // The hub keeps the service mode, the line state and the start-up in
-    // state, and reads the call-display options there.
-    explicit frmProc(DesktopState& state, QWidget* parent = nullptr);
+    // state, and reads the call-display options there. client: the channels
+    // to the service; the main window made them.
+    frmProc(DesktopState& state, ServiceClient& client, QWidget* parent = nullptr);
     ~frmProc() override;
     frmProc(const frmProc&) = delete;
     frmProc& operator=(const frmProc&) = delete;
@@ -56,33 +57,15 @@ public:
     // A second instance's request: "UnLoad_Me" to the running one on 307.
     void UnLoadApp();
     void tmrHello_Timer();
-    // The line-event receivers (frmProcEvents.cpp): the events channel
-    // (307), the caller ID (309) and the end of a call (310). Each splits the
-    // text into its lines and dispatches it by line 0; a line that is missing
-    // or does not convert skips only the step that needs it.
-    void udiIn_MessageArrived(const QString& text);
-    void uDiCallerID_MessageArrived(const QString& text);
-    void udiIdle_MessageArrived(const QString& text);
-    // Panel 3 of the main window's status bar.
-    void AddToLineDisplayStatusBar(const QString& sStr);
 
-    // The once-per-call actions (CallerDisplay.cpp): the caller announced,
-    // and the end of a call.
-    void DoInCallActions();
-    void DoEndCallActions();
-    // The current call, "UNKNOWN" until its caller ID.
-    QString sCallerName;
-    QString sCallerNumber;
-    QString sContactName;
-    QString sPictureFile;
-    // The 3 s between the end of a call and the new greeting.
-    static constexpr qint64 kGreetAfterIdleMs = 3000;
+    // The channels to the service; the main window made them.
+    ServiceClient& client;
+    // What the line events show of the calls.
+    CallPresenter presenter;
 
-    // The mail channel: a "SendMail" of five fields or more is queued.
-    void udiMail_MessageArrived(const QString& text);
-
-    // Loads the mail form (form, or a new one), starts its Postrun and makes
-    // it the program's mail queue; then hears the mail channel.
+    // Loads the mail form (form, or a new one) and starts its Postrun; then
+    // the service's mail requests go to it, and the window opener hands it
+    // to the forwarding window.
     void LoadMailForm(std::unique_ptr<frmMAPI> form = {});
     // Tells Postrun that the program ends; the waiting mails are dropped.
     void UnloadMailForm();
@@ -129,14 +112,6 @@ public:
     QTimer tmrHello;
     qint32 lHelloCount = 0;
 
-    // The other six channels; udiOut (308) is the hub link's.
-    MessageControl udiProc; // 305
-    MessageControl uDiTTS; // 306
-    MessageControl udiIn; // 307
-    MessageControl uDiCallerID; // 309
-    MessageControl udiIdle; // 310
-    MessageControl udiMail; // 311
-
     // The service state last read (ServiceGetState).
     qint32 lServiceState = 0;
     // The unit was installed at the last refresh.
@@ -153,36 +128,12 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    // Line events (frmProcEvents.cpp).
-    void OnIncomingCall();
-    void OnModemIncomingCall();
-    void OnRing(qint32 RingCount);
-    void OnCallConnected();
-    void OnCallDisconnected();
-    void OnMonitorDigit(const QString& Digit);
-    void OnLineDialing();
-    void OnLineStatus(qint32 LineState, bool AutoMode);
-    // The caller display (CallerDisplay.cpp); the fields are lines 2 to 8.
-    void OnCallerId(const QStringList& fields);
-    void OnModemCallerId(const QStringList& fields);
-    void OnLineIdle();
-    void OnModemLineIdle();
-    // Starts the greeting timer once the clock has moved on by ms.
-    void GreetAfter(qint64 ms);
-    // A contact's display settings hold for its own call only; each call
-    // starts from the stored ones (the state's bDisplayIC, sCallDisplay).
-    bool CallDisplayIC() const;
-    qint32 CallDisplayStyle() const;
-    std::optional<bool> m_callDisplayIC;
-    std::optional<qint32> m_callDisplayStyle;
-
     // Form_Load's steps after the state is read.
     void takeServiceMode();
     void linkUp();
     // Polls the service state, storing it in lServiceState, until it is state
     // or 30 s of the clock have passed, then done(true when it came).
     void WaitForServiceState(qint32 state, std::function<void(bool)> done);
-    void BindAll();
     void RestartUnreachableService(std::function<void()> done);
     void pollCommandChannel(qint64 deadline, std::function<void()> done);
     void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);

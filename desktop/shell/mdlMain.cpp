@@ -10,6 +10,7 @@
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ProductAddresses.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -110,7 +111,8 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     const QString commandLine = arguments.join(u' ');
     if (commandLine == u"-uis") {
         // No window here: the steps run in a loop of their own.
-        frmProc hub(m_state);
+        ServiceClient client;
+        frmProc hub(m_state, client);
         hub.Form_Load();
         bool removed = false;
         hub.UnInstallRunServ([&removed] { removed = true; });
@@ -119,9 +121,10 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     }
     if (commandLine == u"-uia") {
-        frmProc hub(m_state);
+        ServiceClient client;
+        frmProc hub(m_state, client);
         hub.Form_Load();
-        waitForAStartingDesktop(hub.udiOut);
+        waitForAStartingDesktop(client.udiOut);
         hub.UnLoadApp();
         return Outcome::Ended;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -18,7 +20,9 @@ JournalSwitches ReadJournalSwitches();
 
 // The service's journals: one system, calls and web file per day in
 // <program folder>/Journal/ ("12-10-2026_Sys.txt", common/JournalFormat.h),
-// appended one CR LF line per entry under the file's shared lock. Line breaks
+// appended one CR LF line per entry under the file's shared lock, each file
+// kept open between entries (JournalFile) and opened anew when the desktop
+// has deleted it. Line breaks
 // inside an entry become blanks, so an entry is always one line. The folder
 // is the installation's. A writer never fails its caller: an entry that
 // cannot be written is lost, but the first failure for a file is said once
@@ -27,7 +31,8 @@ JournalSwitches ReadJournalSwitches();
 //
 // The service makes one at start-up and hands it to every part that writes;
 // the switches are set once while the main form loads, before any other
-// thread writes. Copies share what was reported.
+// thread writes. Copies share what was reported and the open files; any
+// thread may write.
 class Journal {
 public:
     using Reporter = std::function<void(const QString&)>;
@@ -37,6 +42,16 @@ public:
     void WriteSysJournal(const QString& message, qint32 number, const QString& source) const;
     void WriteCallsJournal(const QString& text) const;
     void WriteWWWJournal(const QString& text) const;
+
+    // A web-journal entry taken at one time and written later: the web server
+    // gathers those of one turn of its event loop into one write.
+    struct Entry {
+        QDateTime at;
+        QString text;
+    };
+    // The entries in their order, each with its own time and in its own
+    // day's file.
+    void WriteWWWJournal(const QList<Entry>& entries) const;
 
     const JournalSwitches& switches() const { return m_switches; }
     void setSwitches(const JournalSwitches& switches) { m_switches = switches; }
@@ -48,10 +63,11 @@ public:
     static QString wwwStopText(qint64 limit);
 
 private:
-    struct Failures;
+    struct State;
     void append(int kind, const QString& text) const;
+    void append(int kind, const QList<Entry>& entries) const;
 
     JournalSwitches m_switches;
     qint64 m_wwwDayLimit = kWWWDayLimit;
-    std::shared_ptr<Failures> m_failures;
+    std::shared_ptr<State> m_state;
 };

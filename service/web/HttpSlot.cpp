@@ -91,17 +91,18 @@ HttpSlot::HttpSlot(
     });
     // The head must be whole within its time, however slowly it trickles in.
     m_timer.start(m_limits.headMs);
+}
+
+void HttpSlot::start()
+{
     // A connection that waited for a free slot may have sent its request, or
-    // gone away, already: nothing would signal it again.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_socket->state() != QAbstractSocket::ConnectedState)
-                release();
-            else if (m_socket->bytesAvailable() > 0)
-                onReadyRead();
-        },
-        Qt::QueuedConnection);
+    // gone away, already: nothing would signal it again. Under load most
+    // requests are there by the time they are accepted, and are answered at
+    // once.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        release();
+    else if (m_socket->bytesAvailable() > 0)
+        onReadyRead();
 }
 
 HttpSlot::~HttpSlot() = default;

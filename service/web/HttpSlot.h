@@ -44,6 +44,10 @@ public:
         QObject* parent = nullptr);
     ~HttpSlot() override;
 
+    // Takes what the connection has sent so far; the owner calls it once it
+    // listens to the slot's signals, which may come from within.
+    void start();
+
     int index() const { return m_index; }
     // The peer's address as the per-address count and the journal name it.
     const QString& peer() const { return m_peer; }

@@ -114,6 +114,8 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     , m_options(std::move(options))
     , m_pages(m_options.productTitle, m_options.now)
 {
+    if (m_options.journal && !m_options.wwwJournal)
+        m_wwwBatch = std::make_unique<WebJournalBatch>(*m_options.journal);
     // Summaries of refusals are written when their minute is over, even
     // when no further request comes from that address.
     m_refusalSummaries.setInterval(int(RefusedRequests::kMinuteMs));
@@ -169,6 +171,8 @@ void frmHTTP::stop()
     // What was left out is said even when its minute is not over.
     for (const QString& summary : m_refusals.takeSummaries(std::numeric_limits<qint64>::max()))
         www(summary);
+    if (m_wwwBatch)
+        m_wwwBatch->flush();
     if (m_listener) {
         m_listener->close();
         m_listener.reset();
@@ -247,6 +251,7 @@ void frmHTTP::acceptPending()
         });
         connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
         connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);
+        slot->start(); // may answer, and release the slot, at once
     }
     m_accepting = false;
 }
@@ -400,7 +405,7 @@ void frmHTTP::answerPage(HttpSlot* slot, const QString& key, std::function<QStri
 {
     // The time shown is the time of the request, taken here: the worker
     // reads no clock of the loop's.
-    const QDateTime now = m_options.now ? m_options.now() : Clock::instance().now();
+    const QDateTime now = this->now();
     m_builder.request(
         key,
         [title = m_options.productTitle, now, build = std::move(build)] {
@@ -414,7 +419,7 @@ void frmHTTP::answerPage(HttpSlot* slot, const QString& key, std::function<QStri
 
 void frmHTTP::answerCallsPage(HttpSlot* slot)
 {
-    const QDateTime now = m_options.now ? m_options.now() : Clock::instance().now();
+    const QDateTime now = this->now();
     // The page shows the time to the second and reads below the program
     // folder; nothing else of the request changes it (a refused request
     // never gets here).
@@ -449,7 +454,7 @@ void frmHTTP::answerCallsPage(HttpSlot* slot)
 
 void frmHTTP::answerJournalPage(HttpSlot* slot, const QString& file)
 {
-    const QDateTime now = m_options.now ? m_options.now() : Clock::instance().now();
+    const QDateTime now = this->now();
     m_builder.request(
         QStringLiteral("journal?dt=") + file,
         [title = m_options.productTitle, now, file] {
@@ -527,12 +532,17 @@ void frmHTTP::journalError(const QString& text)
     sys(text, 0, QString());
 }
 
-void frmHTTP::www(const QString& text) const
+void frmHTTP::www(const QString& text)
 {
     if (m_options.wwwJournal)
         m_options.wwwJournal(text);
-    else if (m_options.journal)
-        m_options.journal->WriteWWWJournal(text);
+    else if (m_wwwBatch)
+        m_wwwBatch->add(m_localTime.now(), text);
+}
+
+QDateTime frmHTTP::now()
+{
+    return m_options.now ? m_options.now() : m_localTime.now();
 }
 
 void frmHTTP::sys(const QString& message, qint32 number, const QString& source) const

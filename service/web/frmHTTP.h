@@ -1,11 +1,13 @@
 #pragma once
 
+#include "service/web/CachedLocalTime.h"
 #include "service/web/HttpRequest.h"
 #include "service/web/HttpSlot.h"
 #include "service/web/PageBuilder.h"
 #include "service/web/PageCache.h"
 #include "service/web/RefusedRequests.h"
 #include "service/web/WebAccessSettings.h"
+#include "service/web/WebJournalBatch.h"
 #include "service/web/WebPages.h"
 
 #include <QHash>
@@ -52,9 +54,12 @@ public:
         // still be valid: tests and tools that run beside other servers.
         bool anyPort = false;
         WebPages::Now now; // empty: Clock::instance()
-        // The service's journal; none: nothing is journaled.
+        // The service's journal; none: nothing is journaled. Web-journal
+        // entries reach it at the end of their turn of the event loop, and
+        // at the latest when the server stops.
         const Journal* journal = nullptr;
-        // Where the web and system journal lines go in place of journal.
+        // Where the web and system journal lines go in place of journal, each
+        // at once.
         std::function<void(const QString& text)> wwwJournal;
         std::function<void(const QString& message, qint32 number, const QString& source)> sysJournal;
     };
@@ -110,14 +115,18 @@ private:
     void onSocketError(HttpSlot* slot, int number, const QString& description);
     void onReleased(HttpSlot* slot);
     void journalError(const QString& text);
-    void www(const QString& text) const;
+    void www(const QString& text);
     void sys(const QString& message, qint32 number, const QString& source) const;
+    // The time of the request being handled.
+    QDateTime now();
 
     WebAccessSettings m_settings;
     Options m_options;
     WebPages m_pages;
     PageBuilder m_builder;
     PageCache m_cache;
+    CachedLocalTime m_localTime;
+    std::unique_ptr<WebJournalBatch> m_wwwBatch; // with a journal and no wwwJournal
     std::unique_ptr<QTcpServer> m_listener;
     QString m_listenError;
     std::array<HttpSlot*, kSlotCount> m_slots{};

@@ -347,4 +347,36 @@ TEST_F(WebUnderLoad, NoCredentialReachesAJournalAndDeletionNeedsThisSite)
         EXPECT_FALSE(journals.contains(clear)) << clear.toStdString();
 }
 
+// The web journal's entries of a turn are written when it is over, and what
+// waits is written when the web server stops: a service stopped right after
+// its answers has journaled every one of them.
+TEST_F(WebUnderLoad, EveryAnsweredRequestIsJournaledWhenSigtermEndsTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const int requests = 64;
+    std::vector<int> clients;
+    for (int i = 0; i < requests; ++i) {
+        const int fd
+            = openAndAsk("GET /calls?n=" + QByteArray::number(i) + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n",
+                i % 2 ? "127.0.0.2" : "127.0.0.1");
+        ASSERT_GE(fd, 0) << i;
+        clients.push_back(fd);
+    }
+    // Every answer has begun (the request was journaled before it), and the
+    // service is stopped at once.
+    for (const int fd : clients) {
+        pollfd p{fd, POLLIN, 0};
+        ASSERT_EQ(::poll(&p, 1, testTimeout(10000)), 1);
+    }
+    svc->signal(SIGTERM);
+    EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
+    for (const int fd : clients)
+        ::close(fd);
+    const QByteArray journals = journalFiles();
+    for (int i = 0; i < requests; ++i) {
+        const QByteArray line = "GET /calls?n=" + QByteArray::number(i) + " HTTP/1.0 Host: 127.0.0.1  \r\n";
+        EXPECT_EQ(journals.count(line), 1) << i;
+    }
+}
+
 } // namespace

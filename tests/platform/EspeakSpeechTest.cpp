@@ -109,7 +109,7 @@ TEST(EspeakSpeech, ListsEspeakNgVoicesInItsOwnOrder)
     // espeak-ng's own listing, one voice a line, names with "_" for blanks.
     QProcess listing;
     listing.start(QStringLiteral("espeak-ng"), {QStringLiteral("--voices")});
-    ASSERT_TRUE(listing.waitForFinished(30000));
+    ASSERT_TRUE(listing.waitForFinished(testTimeout(7500)));
     QStringList expected;
     const QStringList lines
         = QString::fromUtf8(listing.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);

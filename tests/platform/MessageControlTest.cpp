@@ -141,9 +141,9 @@ TEST_F(MessageControlTest, ReceivesFromAnotherProcess)
     sender.start(
         TestEnvironment::binary(u"ringvale-chan"_s), {u"send"_s, u"308"_s, u"CallOut\\r\\n555\\x14\\\\"_s});
     // Events must run meanwhile: our endpoint accepts the connection.
-    QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(sender.state(), QProcess::NotRunning, testTimeout(5000));
     EXPECT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, testTimeout(5000));
     EXPECT_EQ(arrived.at(0).at(0).toString(), u"CallOut\r\n555\x14\\"_s);
 }
 
@@ -292,7 +292,7 @@ TEST_F(MessageControlTest, HandlersMayNestEventLoopsOrDestroyTheEndpoint)
         trace << u"end "_s + text;
     });
     sender.Send(u"1"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!receiver, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!receiver, testTimeout(5000));
     QTest::qWait(50);
     EXPECT_EQ(
         trace, (QStringList{u"start 1"_s, u"end 1"_s, u"start 2"_s, u"end 2"_s, u"start 3"_s, u"end 3"_s}));
@@ -318,7 +318,7 @@ TEST_F(MessageControlTest, TextsSentBeforeTheSenderEndedArriveAfterANestedLoop)
         trace << u"end "_s + text;
     });
     sender->Send(u"1"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 6, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(trace.size(), 6, testTimeout(5000));
     EXPECT_EQ(
         trace, (QStringList{u"start 1"_s, u"end 1"_s, u"start 2"_s, u"end 2"_s, u"start 3"_s, u"end 3"_s}));
 }
@@ -356,13 +356,14 @@ TEST_F(MessageControlTest, RefusesTextsFromAnotherUser)
         const char frame[] = "\0\0\0\x06UNLOAD";
         if (::write(fd, frame, 10) != 10)
             ::_exit(5);
-        ::alarm(3);
+        // Only ends a child left hanging; a loaded machine may take seconds.
+        ::alarm(30);
         char byte;
         ::_exit(::read(fd, &byte, 1) <= 0 ? 0 : 6);
     };
     const auto finish = [](pid_t child) {
         int status = 0;
-        const QDeadlineTimer deadline(testTimeout(5000));
+        const QDeadlineTimer deadline(testTimeout(10000));
         while (::waitpid(child, &status, WNOHANG) == 0 && !deadline.hasExpired())
             QTest::qWait(5);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -374,7 +375,7 @@ TEST_F(MessageControlTest, RefusesTextsFromAnotherUser)
 
     // The same texts from our own user do arrive.
     const pid_t own = intrude(::geteuid());
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, testTimeout(5000));
     ::kill(own, SIGKILL);
     finish(own);
     EXPECT_EQ(arrived.at(0).at(0).toString(), u"UNLOAD"_s);

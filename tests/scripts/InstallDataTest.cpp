@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -31,8 +32,13 @@ Install install(const TestEnvironment& env)
     process.start(u"bash"_s,
         {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/install-data"), env.programFolder(),
             TestEnvironment::binary(u"ringvale-reg"_s)});
-    if (!process.waitForFinished(30000))
+    // A run that did not end counts as failed, never as the exit code 0 of
+    // a process that has not ended yet.
+    if (!process.waitForFinished(testTimeout(30000))) {
         process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()), u"did not end in time"_s};
+    }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
         QString::fromUtf8(process.readAllStandardOutput()),
         QString::fromUtf8(process.readAllStandardError())};

@@ -1,18 +1,37 @@
+#include "desktop/calls/CallsList.h"
+#include "desktop/calls/frmCallDetails.h"
+#include "desktop/calls/frmDater.h"
 #include "desktop/calls/frmDialer.h"
 #include "desktop/calls/frmLog.h"
+#include "desktop/contacts/ClickLabel.h"
 
-#include "desktop/foundation/HubLink.h"
+#include "common/ContactRecord.h"
+#include "desktop/foundation/CallGridView.h"
+#include "desktop/foundation/CallRows.h"
+#include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/ServiceClient.h"
+#include "desktop/model/mdlCallStore.h"
+#include "platform/grid/vbalGrid.h"
+#include "platform/widgets/KeyedPopupMenu.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
+#include "tests/support/CallDays.h"
 #include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/WidgetShots.h"
 
+#include <QAction>
+#include <QCalendarWidget>
 #include <QDir>
+#include <QLabel>
 #include <QLayout>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -25,12 +44,10 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        SetHubLink(&hub);
     }
     void TearDown() override
     {
         dialer.reset();
-        SetHubLink(nullptr);
         CallWindowsFixture::TearDown();
     }
 
@@ -44,7 +61,7 @@ protected:
 
     frmDialer& open(QSize size = {})
     {
-        dialer = std::make_unique<frmDialer>(state);
+        dialer = std::make_unique<frmDialer>(state, &client);
         if (size.isValid())
             dialer->resize(size);
         dialer->show();
@@ -53,7 +70,7 @@ protected:
         return *dialer;
     }
 
-    HubLink hub;
+    ServiceClient client;
     std::unique_ptr<frmDialer> dialer;
 };
 
@@ -158,6 +175,154 @@ TEST_F(frmLogLayoutTest, TextsHalfAsLongAgainAreNotCut)
     EXPECT_EQ(LayoutChecks::cut(&f), QStringList());
     EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
     EXPECT_TRUE(WidgetShots::save(&f, u"layout-log-long.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// The call details window over one call of a contact, and the date picker
+// of a bare call list, in the same three translations.
+class CallPanelsLayoutTest : public frmDialerLayoutTest {
+public:
+    void SetUp() override
+    {
+        frmDialerLayoutTest::SetUp();
+        SetCallsHeaders(grid, CallGrid::Main);
+        writeDay(kDay, {storedCall(u"Ann Lee"_s, u"555-1"_s, u"10:01:00"_s)});
+        ContactRecord ann;
+        ann.ContactName = u"Ann Lee"_s;
+        ann.CallerNumber = u"555-1"_s;
+        ASSERT_EQ(AddContactRecord(ann), 1);
+        for (int n = 0; n < 4; ++n)
+            buttons << new QAction(&owner);
+        list = std::make_unique<CallsList>(state, owner, grid, buttons, menu, [] {});
+    }
+    void TearDown() override
+    {
+        details.reset();
+        delete dater.data();
+        list.reset();
+        frmDialerLayoutTest::TearDown();
+    }
+
+    frmCallDetails& openDetails(QSize size = {})
+    {
+        details.reset();
+        LoadDayCalls(CallGridOf(grid).model(), kDay);
+        grid.SetRedraw(true);
+        grid.SetSelectedRow(1);
+        details = std::make_unique<frmCallDetails>(state);
+        details->SetGrid(&grid);
+        return *static_cast<frmCallDetails*>(shown(details.get(), size));
+    }
+
+    frmDater& openDater(QSize size = {})
+    {
+        delete dater.data();
+        dater = new frmDater(*list, nullptr);
+        dater->Form_Load();
+        return *static_cast<frmDater*>(shown(dater.data(), size));
+    }
+
+    static QWidget* shown(QWidget* window, QSize size)
+    {
+        if (size.isValid())
+            window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->layout()->activate();
+        return window;
+    }
+
+    QWidget owner;
+    vbalGrid grid;
+    QList<QAction*> buttons;
+    KeyedPopupMenu menu;
+    std::unique_ptr<CallsList> list;
+    std::unique_ptr<frmCallDetails> details;
+    QPointer<frmDater> dater;
+};
+
+TEST_F(CallPanelsLayoutTest, DetailsStartAtTheirDrawnSizeWithCaptionsLevelWithTheirValues)
+{
+    useEnglish(u"LTR"_s, false);
+    frmCallDetails& f = openDetails();
+    EXPECT_EQ(f.size(), QSize(560, 320));
+    EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
+    ASSERT_TRUE(f.lblContactInf->isVisible());
+    for (int grow = 0; grow < 2; ++grow) {
+        SCOPED_TRACE(grow);
+        const auto level = [](QWidget* a, QWidget* b) {
+            return LayoutChecks::inWindow(a).y() == LayoutChecks::inWindow(b).y();
+        };
+        EXPECT_TRUE(level(f.lblFrom, f.lblFromInf));
+        EXPECT_TRUE(level(f.lblReceive, f.lblReceiveInf));
+        EXPECT_TRUE(level(f.lblNotes, f.txtNote));
+        EXPECT_TRUE(level(f.lblContact, f.lblContactInf));
+        // Captions, values, picture, from the leading edge.
+        EXPECT_LT(f.tabTitels->geometry().right(), f.tabDetails->x());
+        EXPECT_LT(f.tabDetails->geometry().right(), f.tabContactPic->x());
+        f.resize(800, 500);
+        f.layout()->activate();
+    }
+    // The note takes what the window grows by; the picture keeps its size.
+    EXPECT_EQ(f.size(), QSize(800, 500));
+    EXPECT_EQ(f.tabContactPic->size(), QSize(132, 148));
+    EXPECT_GT(f.txtNote->height(), 156 + 150);
+    EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
+}
+
+TEST_F(CallPanelsLayoutTest, DetailsWithoutAContactKeepTheNoteWhereItWas)
+{
+    useEnglish(u"LTR"_s, false);
+    const QRect withContact = openDetails().txtNote->geometry();
+    ASSERT_TRUE(DeleteContactRecord(1));
+    frmCallDetails& f = openDetails();
+    EXPECT_FALSE(f.lblContactInf->isVisible());
+    EXPECT_EQ(f.txtNote->geometry(), withContact);
+}
+
+TEST_F(CallPanelsLayoutTest, RightToLeftMirrorsBothWindowsAsAWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<QWidget*(CallPanelsLayoutTest&, QSize)> open;
+    };
+    const Case cases[] = {
+        {"details", [](CallPanelsLayoutTest& t, QSize size) -> QWidget* { return &t.openDetails(size); }},
+        {"dater", [](CallPanelsLayoutTest& t, QSize size) -> QWidget* { return &t.openDater(size); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useEnglish(u"LTR"_s, false);
+        QWidget* ltr = c.open(*this, {});
+        const QSize size = ltr->size();
+        const QMap<QString, QRect> places = LayoutChecks::places(ltr);
+        ASSERT_FALSE(places.isEmpty());
+        ltr->close();
+
+        useEnglish(u"RTL"_s, false);
+        QWidget* rtl = c.open(*this, size);
+        ASSERT_EQ(rtl->size(), size);
+        EXPECT_EQ(rtl->layoutDirection(), Qt::RightToLeft);
+        EXPECT_EQ(LayoutChecks::unmirrored(places, rtl, size.width()), QStringList());
+        EXPECT_EQ(LayoutChecks::misplaced(rtl), QStringList());
+        EXPECT_TRUE(WidgetShots::save(rtl, u"layout-%1-rtl.png"_s.arg(QLatin1String(c.name))));
+        rtl->close();
+    }
+}
+
+TEST_F(CallPanelsLayoutTest, TextsHalfAsLongAgainAreNotCut)
+{
+    useEnglish(u"LTR"_s, true);
+    frmCallDetails& f = openDetails();
+    EXPECT_EQ(LayoutChecks::cut(&f), QStringList());
+    EXPECT_EQ(LayoutChecks::misplaced(&f), QStringList());
+    EXPECT_TRUE(WidgetShots::save(&f, u"layout-details-long.png"_s));
+    frmDater& d = openDater();
+    EXPECT_EQ(LayoutChecks::cut(&d), QStringList());
+    EXPECT_EQ(LayoutChecks::misplaced(&d), QStringList());
 }
 
 } // namespace

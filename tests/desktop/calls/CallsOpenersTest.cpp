@@ -46,7 +46,7 @@ TEST_F(CallsOpenersTest, TheContactListAndThePropertiesWindowOpenTheCallWindows)
             seen = u"dialer "_s + dialer->NumberText();
         modal->close();
     });
-    CurrentContactListOpeners().ShowDialer(nullptr, u"5551234"_s);
+    CurrentContactListOpeners().ShowDialer(nullptr, nullptr, u"5551234"_s);
     EXPECT_EQ(seen, u"dialer 5551234"_s);
 
     WidgetShots::onNextModal([&](QWidget* modal) {
@@ -71,8 +71,8 @@ TEST_F(CallsOpenersTest, TheContactListAndThePropertiesWindowOpenTheCallWindows)
 TEST_F(CallsOpenersTest, TheirEndGivesTheStandInsBack)
 {
     openers.reset();
-    CurrentContactListOpeners().ShowDialer(nullptr, u"5551234"_s);
-    CurrentSettingsOpeners().ShowCallerIdSetup(nullptr);
+    CurrentContactListOpeners().ShowDialer(nullptr, nullptr, u"5551234"_s);
+    CurrentSettingsOpeners().ShowCallerIdSetup(nullptr, nullptr);
     auto* contactList = dynamic_cast<RecordedContactListOpeners*>(&CurrentContactListOpeners());
     auto* settings = dynamic_cast<RecordedOpeners*>(&CurrentSettingsOpeners());
     ASSERT_NE(contactList, nullptr);

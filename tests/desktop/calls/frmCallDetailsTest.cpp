@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 #include <memory>
@@ -306,10 +307,28 @@ TEST_F(frmCallDetailsTest, RightToLeftPutsTheCaptionsRightOfTheValues)
 {
     loadNumberedTranslation(true);
     auto window = open(1);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
-    EXPECT_EQ(window->tabContactPic->x(), 250 / 15);
-    EXPECT_EQ(window->tabTitels->x(), window->tabDetails->x() + window->tabDetails->width() + 2);
-    EXPECT_TRUE(window->lblFromInf->alignment() & Qt::AlignRight);
+    EXPECT_GT(window->tabTitels->x(), window->tabDetails->geometry().right());
+    EXPECT_LT(window->tabContactPic->geometry().right(), window->tabDetails->x());
+    // Values are drawn at their panel's right edge, names and dates too,
+    // which read left to right.
+    for (QLabel* label : {window->lblFromInf, window->lblReceiveInf}) {
+        const QImage drawn = label->grab().toImage();
+        const QRgb paper = drawn.pixel(0, 0);
+        int left = drawn.width();
+        int right = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixel(x, y) != paper) {
+                    left = qMin(left, x);
+                    right = qMax(right, x);
+                }
+        ASSERT_GE(right, 0) << label->objectName().toStdString();
+        EXPECT_GT(left, drawn.width() / 3) << label->objectName().toStdString();
+        EXPECT_GT(right, drawn.width() - 6) << label->objectName().toStdString();
+    }
 }
 
 TEST_F(frmCallDetailsTest, TheBalloonTextHasTheModesAndTheNotesWhenThereAreAny)

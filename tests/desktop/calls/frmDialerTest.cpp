@@ -2,7 +2,7 @@
 
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/ChannelListener.h"
@@ -25,7 +25,7 @@ namespace {
 class ScriptedDialer : public frmDialer {
 public:
     explicit ScriptedDialer(DesktopState& state)
-        : frmDialer(state)
+        : frmDialer(state, nullptr)
     {
     }
     QList<bool> answers;
@@ -40,16 +40,11 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        SetHubLink(&hub);
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
         state.lCallSeconds = 0;
     }
-    void TearDown() override
-    {
-        SetHubLink(nullptr);
-        CallWindowsFixture::TearDown();
-    }
+    void TearDown() override { CallWindowsFixture::TearDown(); }
 
     static void writeNumbers(const QByteArray& data)
     {
@@ -73,7 +68,7 @@ protected:
         return heard.value(0);
     }
 
-    HubLink hub;
+    ServiceClient client;
 };
 
 } // namespace
@@ -81,7 +76,7 @@ protected:
 TEST_F(frmDialerTest, TheKeypadAppendsAndSendDialsAndListsTheNumber)
 {
     ASSERT_FALSE(QFile::exists(frmDialer::DialCallsPath()));
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     // Opening made the list's file, empty.
     EXPECT_EQ(numbers(), QByteArray());
     EXPECT_TRUE(dialer.NumberText().isEmpty());
@@ -132,7 +127,7 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
     };
     for (const Case& c : cases) {
         writeNumbers(c.before);
-        frmDialer dialer(state);
+        frmDialer dialer(state, &client);
         const QByteArray heard = dial(dialer, c.number);
         EXPECT_EQ(heard, "308 CallOut\\r\\n" + c.number.toUtf8()) << c.why;
         EXPECT_EQ(numbers(), c.after) << c.why;
@@ -142,7 +137,7 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
 TEST_F(frmDialerTest, WithoutTheServiceNothingIsSentAndTheListStays)
 {
     writeNumbers("555\r\n");
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     EXPECT_EQ(dialer.NumberText(), u"555"_s);
     dialer.SetNumber(u"777"_s);
     dialer.cndSend_Click();
@@ -173,7 +168,7 @@ TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
     EXPECT_EQ(numbers(), QByteArray("5550100\r\n"));
 
     // With the service there the green square sends the recorded dial.
-    frmDialer real(state);
+    frmDialer real(state, &client);
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
     real.show();
@@ -184,7 +179,7 @@ TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
 
 TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 {
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     dialer.cmbCallNumber->lineEdit()->insert(u"12\r\n34"_s);
     EXPECT_EQ(dialer.NumberText(), QString());
     dialer.cmbCallNumber->lineEdit()->insert(u"12"_s);
@@ -200,7 +195,7 @@ TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 
 TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
 {
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     for (int tick = 0; tick < 3725; ++tick)
         dialer.Timer1_Timer();
     EXPECT_EQ(state.lCallSeconds, 3725);
@@ -211,7 +206,7 @@ TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
 {
     ScriptedDialogs dialogs;
     EXPECT_EQ(LoadedDialer(), nullptr);
-    auto dialer = std::make_unique<frmDialer>(state);
+    auto dialer = std::make_unique<frmDialer>(state, &client);
     ASSERT_EQ(LoadedDialer(), dialer.get());
     EXPECT_TRUE(IsFormLoaded(u"frmDialer"_s));
     dialer->SetNumber(u"5551234"_s);
@@ -240,7 +235,7 @@ TEST_F(frmDialerTest, Screenshot)
 {
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
     writeNumbers("5551234\r\n5559876\r\n");
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     EXPECT_TRUE(WidgetShots::save(&dialer, u"dialer.png"_s));

@@ -314,12 +314,16 @@ TEST_F(frmSearchTest, ResizingFollowsTheWindowAndRightToLeftMovesThePanelRight)
 {
     loadNumberedTranslation(true);
     frmSearch window(state);
+    EXPECT_EQ(window.size(), QSize(538, 403)) << "the size it was drawn at";
     window.resize(700, 500);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
     EXPECT_EQ(window.Picture1->x(), window.width() - window.Picture1->width());
     EXPECT_EQ(window.vbalGrid1->width(), window.width() - 100 / 15);
+    EXPECT_EQ(window.vbalStatusBar1->geometry().bottom(), window.height() - 1);
+    // The commands, at the right in English, stand at the left.
+    EXPECT_LT(window.cmdSearch->x(), window.txtCallerName->x());
     EXPECT_TRUE(window.lblCallerName->alignment() & Qt::AlignRight);
 }
 

@@ -292,6 +292,21 @@ TEST_F(frmContactWindowTest, CaptionFollowsTheName)
     EXPECT_EQ(f.windowTitle(), u"#404") << "a contact without a name yet";
 }
 
+TEST_F(frmContactWindowTest, EnterInABoxIsNoOkAndEscapeIsCancel)
+{
+    frmContact& f = shown();
+    EXPECT_EQ(f.cmdOK->text(), u"#11");
+    EXPECT_EQ(f.cmdCancel->text(), u"#12");
+    EXPECT_FALSE(f.cmdOK->isDefault());
+    QTest::keyClicks(f.txtContactName, u"Ann"_s);
+    QTest::keyClick(f.txtContactName, Qt::Key_Return);
+    EXPECT_TRUE(f.isVisible()) << "Enter saved the contact";
+    EXPECT_EQ(f.txtContactName->text(), u"Ann"_s);
+    QTest::keyClick(f.txtContactName, Qt::Key_Escape);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(f.txtContactName->text(), QString()) << "Escape is Cancel, which resets";
+}
+
 TEST_F(frmContactWindowTest, ClosingHidesAndResetsUntilTheProgramExits)
 {
     frmContact& f = shown();
@@ -308,19 +323,19 @@ TEST_F(frmContactWindowTest, ClosingHidesAndResetsUntilTheProgramExits)
     state.bExiting = false;
 }
 
-TEST_F(frmContactWindowTest, RightToLeftMirrorsOnlyTheListedControls)
+TEST_F(frmContactWindowTest, RightToLeftMirrorsTheWindowAndKeepsNumbersAndPathsInTheirOrder)
 {
     loadTranslation(u"RTL"_s);
     frmContact& f = load();
-    for (QWidget* mirrored :
-        std::initializer_list<QWidget*>{f.lblSetContact, f.lblContactName, f.lblCallerName, f.lblCallerNumber,
-            f.lblSetEvents, f.lblSetForward, f.lblMailTo, f.lblAppPath, f.lblAddPic, f.chkMrakAsErgancy,
-            f.chkViewCD, f.chkPlayIn, f.chkSayInCall, f.chkSendToMail, f.chkApp, f.ptnEventsAsDefault,
-            f.ptnNothingEvents, f.ptnSpecificEvents, f.ptnActionAsDefault, f.ptnNothingActions,
-            f.ptnSpecificActions, f.txtContactName, f.TabNotes, f.cmbCallDisplayStyle, f.CmbPlayWhen})
+    for (QWidget* mirrored : std::initializer_list<QWidget*>{f.lblSetContact, f.lblContactName,
+             f.lblCallerName, f.lblCallerNumber, f.lblSetEvents, f.lblSetForward, f.lblMailTo, f.lblAppPath,
+             f.lblAddPic, f.chkMrakAsErgancy, f.chkViewCD, f.chkPlayIn, f.chkSayInCall, f.chkSendToMail,
+             f.chkApp, f.ptnEventsAsDefault, f.ptnNothingEvents, f.ptnSpecificEvents, f.ptnActionAsDefault,
+             f.ptnNothingActions, f.ptnSpecificActions, f.txtContactName, f.TabNotes, f.cmbCallDisplayStyle,
+             f.CmbPlayWhen, &f, f.chkBlock, f.TabControl1})
         EXPECT_EQ(mirrored->layoutDirection(), Qt::RightToLeft) << mirrored->objectName().toStdString();
-    for (QWidget* kept : std::initializer_list<QWidget*>{f.chkBlock, f.txtCallerName, f.txtCallerNumber,
-             f.txtTTS, f.txtMailTo, f.txtAppTo, f.Image1, f.cmdOK, f.cmdCancel, f.TabControl1, f.soundBar()})
+    for (QWidget* kept : std::initializer_list<QWidget*>{f.txtCallerName, f.txtCallerNumber, f.txtTTS,
+             f.txtMailTo, f.txtAppTo, f.cmdOK, f.cmdCancel, f.soundBar()})
         EXPECT_EQ(kept->layoutDirection(), Qt::LeftToRight) << kept->objectName().toStdString();
     EXPECT_TRUE(f.lblContactName->alignment() & Qt::AlignRight);
     EXPECT_TRUE(f.txtContactName->alignment() & Qt::AlignRight);

@@ -12,7 +12,7 @@ namespace {
 class SendModemStateService : public LiveLine {
 protected:
     StandInDesktop m_desktop;
-    HubLink& m_hub = m_desktop.hub;
+    ServiceClient& m_client = m_desktop.client;
     RecordedMainWindow& m_window = m_desktop.window;
 };
 
@@ -21,17 +21,17 @@ protected:
 TEST_F(SendModemStateService, TheServiceSwitchesItsLineAndSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_TRUE(waitUntil([&] { return m_hub.udiOut.Channel(308); }));
+    ASSERT_TRUE(waitUntil([&] { return m_client.udiOut.Channel(308); }));
 
-    SendModemState(1, {}, {});
+    SendModemState(&m_client, 1, {}, {});
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n1\r\nFalse"_s)) << events.join(u" | "_s).toStdString();
 
     // The window is the service's to judge; it reports the closed line in
     // auto mode at once, before its timer looks at the clock.
-    SendModemState(2, u"16:00:00"_s, u"08:00:00"_s);
+    SendModemState(&m_client, 2, u"16:00:00"_s, u"08:00:00"_s);
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n1\r\nTrue"_s)) << events.join(u" | "_s).toStdString();
 
-    SendModemState(0, {}, {});
+    SendModemState(&m_client, 0, {}, {});
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n0\r\nFalse"_s)) << events.join(u" | "_s).toStdString();
     const RecordedMainWindow::Call shown{
         RecordedMainWindow::Call::PanelText, 3, u"Changing the line state..."_s};

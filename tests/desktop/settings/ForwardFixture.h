@@ -18,8 +18,7 @@
 // Keeps the mails handed to it instead of queueing them for the mail program.
 class RecordedMailQueue final : public MailQueue {
 public:
-    RecordedMailQueue() { SetMailQueue(this); }
-    ~RecordedMailQueue() override { SetMailQueue(nullptr); }
+    RecordedMailQueue() = default;
     RecordedMailQueue(const RecordedMailQueue&) = delete;
     RecordedMailQueue& operator=(const RecordedMailQueue&) = delete;
     void SendByQ(

@@ -2,8 +2,8 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
@@ -149,7 +149,6 @@ protected:
         devices.lines.lines = {
             FakeLines::line(QStringLiteral("Line A"), true), FakeLines::line(QStringLiteral("Line B"), true)};
         devices.wave.devices = {QStringLiteral("Card 1"), QStringLiteral("Card 2")};
-        SetHubLink(&hub);
         SetMainWindow(&mainWindow);
         SetMainDevices(&devices);
         SetServiceSwitch(&service);
@@ -169,7 +168,6 @@ protected:
         SetServiceSwitch(nullptr);
         SetMainDevices(nullptr);
         SetMainWindow(nullptr);
-        SetHubLink(nullptr);
         ResetTranslation();
     }
 
@@ -190,7 +188,7 @@ protected:
         state.bExiting = true;
         UnloadPropertiesWindow();
         state.bExiting = false;
-        return LoadPropertiesWindow(state);
+        return LoadPropertiesWindow(state, &client);
     }
 
     // OK and its steps to the end: the test clock moves through the pauses.
@@ -212,7 +210,7 @@ protected:
 
     TestEnvironment env;
     TestClock clock;
-    HubLink hub;
+    ServiceClient client;
     RecordedMainWindow mainWindow;
     FakeDevices devices;
     FakeService service;

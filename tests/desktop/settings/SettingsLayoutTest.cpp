@@ -43,9 +43,9 @@ protected:
     static QList<Case> cases()
     {
         return {
-            {"access", [](SettingsLayoutTest& t) { return t.keep(new frmAccess); }},
+            {"access", [](SettingsLayoutTest& t) { return t.keep(new frmAccess(&t.client)); }},
             {"events", [](SettingsLayoutTest& t) { return static_cast<QWidget*>(&t.reload()); }},
-            {"forward", [](SettingsLayoutTest& t) { return t.keep(new frmForward); }},
+            {"forward", [](SettingsLayoutTest& t) { return t.keep(new frmForward(nullptr)); }},
             {"maildetails", [](SettingsLayoutTest& t) { return t.keep(new frmMailDetails); }},
             {"smtp", [](SettingsLayoutTest& t) { return t.keep(new frmSmtp); }},
         };

@@ -1,6 +1,6 @@
 #include "common/ChannelMessages.h"
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/settings/frmAccess.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -50,15 +50,14 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
 {
     TestEnvironment env;
     env.installDefaults();
-    HubLink hub;
-    SetHubLink(&hub);
+    ServiceClient client;
     auto svc = std::make_unique<Svc>(env, QStringList{u"-gc"_s}, std::nullopt, false);
-    ASSERT_TRUE(waitUntil([&] { return hub.udiProc.Channel(ChannelNumber::ProcChannel); }));
+    ASSERT_TRUE(waitUntil([&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }));
 
     // The service listens on a port the system picks (the test environment's
     // port file), whatever port the window stores.
     {
-        frmAccess f;
+        frmAccess f(&client);
         f.chkAllowWWWRemoteAccess->setChecked(true);
         f.chkWWWProtect->setChecked(false);
         f.txtWWWPort->setText(u"8090"_s);
@@ -77,7 +76,7 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
     EXPECT_TRUE(page.body.contains("<html")) << page.body.left(300).constData();
 
     {
-        frmAccess f;
+        frmAccess f(&client);
         f.chkWWWProtect->setChecked(true);
         f.txtWWWUserName->setText(u"ann"_s);
         f.txtWWWPass->setText(u"pw7"_s);
@@ -89,7 +88,7 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
     const quint16 last = port();
 
     {
-        frmAccess f;
+        frmAccess f(&client);
         f.chkAllowWWWRemoteAccess->setChecked(false);
         f.cmdOK->click();
     }
@@ -99,9 +98,8 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
                   .getString(u"chkAllowWWWRemoteAccess"_s),
         u"0");
 
-    hub.udiProc.Send(u"UNLOAD"_s);
+    client.udiProc.Send(u"UNLOAD"_s);
     EXPECT_EQ(svc->waitForExit(), 0);
-    SetHubLink(nullptr);
 }
 
 } // namespace

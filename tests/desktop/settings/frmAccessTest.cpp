@@ -1,7 +1,7 @@
 #include "desktop/settings/frmAccess.h"
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/KeyedTabWidget.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
@@ -41,14 +41,12 @@ protected:
         // The shipped values go: each test starts from nothing stored.
         (void)RegistryRoutines::forProduct(QString()).DeleteKey(kGroup);
         ASSERT_FALSE(RegistryRoutines::forProduct(kGroup).hasValue(u"txtWWWPort"_s));
-        SetHubLink(&hub);
     }
     void TearDown() override
     {
         window.reset();
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetHubLink(nullptr);
         ResetTranslation();
     }
 
@@ -73,12 +71,12 @@ protected:
 
     frmAccess& open()
     {
-        window = std::make_unique<frmAccess>();
+        window = std::make_unique<frmAccess>(&client);
         return *window;
     }
 
     TestEnvironment env;
-    HubLink hub;
+    ServiceClient client;
     RecordedAddresses addresses;
     std::unique_ptr<frmAccess> window;
 };
@@ -219,8 +217,8 @@ TEST_F(frmAccessTest, WithoutTheServiceValuesAreStoredAndNothingOpens)
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(stored(u"txtWWWPort"_s), u"80");
     EXPECT_EQ(stored(u"chkAllowWWWRemoteAccess"_s), u"1");
-    hub.udiProc.Channel(306);
-    hub.udiProc.Send(u"MARK"_s);
+    client.udiProc.Channel(306);
+    client.udiProc.Send(u"MARK"_s);
     EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>({"306 MARK"}));
 }
 
@@ -234,8 +232,8 @@ TEST_F(frmAccessTest, CancelStoresAndSendsNothing)
     f.cmdCancel->click();
     EXPECT_EQ(f.result(), QDialog::Rejected);
     EXPECT_FALSE(RegistryRoutines::forProduct(kGroup).hasValue(u"txtWWWPort"_s));
-    hub.udiProc.Channel(305);
-    hub.udiProc.Send(u"MARK"_s);
+    client.udiProc.Channel(305);
+    client.udiProc.Send(u"MARK"_s);
     EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>({"305 MARK"}));
 }
 

@@ -87,7 +87,7 @@ protected:
 
     std::unique_ptr<frmCallerID> open(const QString& line = u"Modem"_s)
     {
-        auto window = std::make_unique<frmCallerID>(state);
+        auto window = std::make_unique<frmCallerID>(state, &client);
         window->Open(line);
         return window;
     }
@@ -396,7 +396,7 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
     ASSERT_TRUE(listener.waitUntilListening());
     state.sTimeOn = u"16:00"_s;
     state.sTimeOff = u"08:00"_s;
-    frmProperties& properties = LoadPropertiesWindow(state);
+    frmProperties& properties = LoadPropertiesWindow(state, &client);
     qsizetype seen = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sent.toStdString());
@@ -424,7 +424,7 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
         EXPECT_TRUE(properties.cmdCancel->isEnabled());
         EXPECT_FALSE(window->PortOpen());
         EXPECT_EQ(lines.actions, (QStringList{u"drop"_s, u"shutdown"_s}));
-        hub.udiOut.Send(u"MARK"_s);
+        client.udiOut.Send(u"MARK"_s);
         const QList<QByteArray> expected{"308 OFF", row.sent, "308 MARK"};
         const QList<QByteArray> got = listener.waitForLines(seen + expected.size());
         EXPECT_EQ(got.mid(seen), expected);

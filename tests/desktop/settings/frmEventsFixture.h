@@ -3,8 +3,8 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/settings/frmEvents.h"
@@ -32,7 +32,6 @@ protected:
             QFile sound(env.programFolder() + QStringLiteral("/Sound/") + QLatin1String(name));
             ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
         }
-        SetHubLink(&hub);
         SetMainWindow(&mainWindow);
         SetCallerPopUp(&popUp);
         state.bExiting = false;
@@ -47,7 +46,6 @@ protected:
             balloon->close();
         SetCallerPopUp(nullptr);
         SetMainWindow(nullptr);
-        SetHubLink(nullptr);
         ResetTranslation();
     }
 
@@ -68,7 +66,7 @@ protected:
         state.bExiting = true;
         UnloadEventsWindow();
         state.bExiting = false;
-        return LoadEventsWindow(state);
+        return LoadEventsWindow(state, &client);
     }
 
     static QString stored(const QString& subkey, const QString& name)
@@ -93,7 +91,7 @@ protected:
 
     TestEnvironment env;
     TestClock clock;
-    HubLink hub;
+    ServiceClient client;
     RecordedMainWindow mainWindow;
     RecordedPopUp popUp;
     ScriptedDialogs dialogs;

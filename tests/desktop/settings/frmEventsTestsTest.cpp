@@ -135,8 +135,8 @@ TEST_F(frmEventsTestsTest, SayAndStopSendNothingWithoutTheService)
     f.txtTTS_IC->setPlainText(u"hello"_s);
     f.cmdSay_IC_Click();
     f.cmdStopSay_IC_Click();
-    hub.uDiTTS.Channel(306);
-    hub.uDiTTS.Send(u"MARK"_s);
+    client.uDiTTS.Channel(306);
+    client.uDiTTS.Send(u"MARK"_s);
     const QList<QByteArray> lines = listener.waitForLines(1);
     EXPECT_EQ(lines, QList<QByteArray>({"306 MARK"}));
 }

@@ -38,7 +38,7 @@ TEST_F(frmForwardServiceTest, TheServiceMailsACallAsTheWindowsSetItUp)
         details.cmdOK->click();
     }
     {
-        frmForward forward;
+        frmForward forward(nullptr);
         forward.chkSendToMail->setChecked(true);
         forward.txtMailTo->setText(u"ann@example.com"_s);
         forward.cmdOK->click();

@@ -32,12 +32,12 @@ protected:
     // what came before them is everything sent; per channel, in order.
     QList<QByteArray> sentSinceLastLook(ChannelListener& listener)
     {
-        hub.udiOut.Channel(308);
-        hub.udiOut.Send(u"MARK"_s);
-        hub.udiProc.Channel(305);
-        hub.udiProc.Send(u"MARK"_s);
-        hub.uDiTTS.Channel(306);
-        hub.uDiTTS.Send(u"MARK"_s);
+        client.udiOut.Channel(308);
+        client.udiOut.Send(u"MARK"_s);
+        client.udiProc.Channel(305);
+        client.udiProc.Send(u"MARK"_s);
+        client.uDiTTS.Channel(306);
+        client.uDiTTS.Send(u"MARK"_s);
         const QList<QByteArray> lines = listener.waitForLines(m_seen + 3 + m_expectedHint);
         QList<QByteArray> fresh;
         for (const QByteArray& line : lines.mid(m_seen))
@@ -68,58 +68,59 @@ TEST_F(frmPropertiesOkTest, OkTellsTheServiceWhatChanged)
         const char* what;
         bool lineOff;
         bool autoMode;
-        QString callStatus;
+        CallSession::Phase phase;
         std::function<void(frmProperties&)> edit;
         QList<QByteArray> on305;
         QList<QByteArray> on308;
         QString lineStat; // cmbLineStat afterwards
     } rows[] = {
-        {"nothing changed", false, false, u"NOTHING"_s, [](frmProperties&) {}, {}, {"GetTTSProp"}, u"1"_s},
-        {"line renamed", false, false, u"NOTHING"_s,
+        {"nothing changed", false, false, CallSession::Phase::Nothing, [](frmProperties&) {}, {},
+            {"GetTTSProp"}, u"1"_s},
+        {"line renamed", false, false, CallSession::Phase::Nothing,
             [](frmProperties& f) { f.cmbModemDev->setCurrentText(u"Line B"_s); }, {},
             {"OFF", "ON", "GetTTSProp"}, u"1"_s},
-        {"line page opened: Off again", true, false, u"NOTHING"_s, [](frmProperties& f) { f.OpenPage(2); },
-            {}, {"OFF", "GetTTSProp"}, u"1"_s},
-        {"Auto with the times", true, false, u"NOTHING"_s,
+        {"line page opened: Off again", true, false, CallSession::Phase::Nothing,
+            [](frmProperties& f) { f.OpenPage(2); }, {}, {"OFF", "GetTTSProp"}, u"1"_s},
+        {"Auto with the times", true, false, CallSession::Phase::Nothing,
             [](frmProperties& f) {
                 f.ptnAuto->setChecked(true);
                 f.txtTimeOn->setCurrentText(u"22:00:00"_s);
                 f.txtTimeOff->setCurrentText(u"06:00:00"_s);
             },
             {}, {"AUTO\\r\\n22:00:00\\r\\n06:00:00", "GetTTSProp"}, u"2"_s},
-        {"On from off", true, false, u"NOTHING"_s, [](frmProperties& f) { f.ptnOn->setChecked(true); }, {},
-            {"ON", "GetTTSProp"}, u"0"_s},
-        {"On from on does nothing", false, false, u"NOTHING"_s,
+        {"On from off", true, false, CallSession::Phase::Nothing,
+            [](frmProperties& f) { f.ptnOn->setChecked(true); }, {}, {"ON", "GetTTSProp"}, u"0"_s},
+        {"On from on does nothing", false, false, CallSession::Phase::Nothing,
             [](frmProperties& f) {
                 f.ptnOff->setChecked(true);
                 f.ptnOn->setChecked(true);
             },
             {}, {"GetTTSProp"}, u"0"_s},
         // Inside the daily window the line is open, but On must still end the window.
-        {"On from auto", false, true, u"NOTHING"_s,
+        {"On from auto", false, true, CallSession::Phase::Nothing,
             [](frmProperties& f) {
                 f.ptnAuto->setChecked(true);
                 pressOk(f);
                 f.ptnOn->setChecked(true);
             },
             {}, {"AUTO\\r\\n22:00:00\\r\\n06:00:00", "GetTTSProp", "ON", "GetTTSProp"}, u"0"_s},
-        {"no line command under a call", true, false, u"INCOME"_s,
+        {"no line command under a call", true, false, CallSession::Phase::Income,
             [](frmProperties& f) { f.ptnOff->setChecked(true); }, {}, {"GetTTSProp"}, u"1"_s},
         // Until the window is loaded again, every OK repeats it.
-        {"sound device changed", false, false, u"NOTHING"_s,
+        {"sound device changed", false, false, CallSession::Phase::Nothing,
             [](frmProperties& f) { f.cmbSoundDev->setCurrentIndex(1); }, {"GETSOUNDINDEX"}, {"GetTTSProp"},
             u"1"_s},
-        {"and at the next OK again", false, false, u"NOTHING"_s, [](frmProperties&) {}, {"GETSOUNDINDEX"},
-            {"GetTTSProp"}, u"1"_s},
+        {"and at the next OK again", false, false, CallSession::Phase::Nothing, [](frmProperties&) {},
+            {"GETSOUNDINDEX"}, {"GetTTSProp"}, u"1"_s},
     };
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         state.bLineOff = row.lineOff;
         state.bAutoMode = row.autoMode;
-        hub.sCallStatus = row.callStatus;
+        client.call().setPhase(row.phase);
         row.edit(form);
         pressOk(form);
         m_expectedHint = row.on305.size() + row.on308.size();
@@ -137,15 +138,15 @@ TEST_F(frmPropertiesOkTest, WithNoPeerOn305NothingGoesOutThere)
     // Only the speech and command channels listen: the service is taken as gone.
     ChannelListener listener(env, {u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.cmbSoundDev->setCurrentIndex(1);
     form.cmdSay_DC_Click();
     form.cmdStopSay_DC_Click();
     pressOk(form);
-    hub.uDiTTS.Channel(306);
-    hub.uDiTTS.Send(u"MARK"_s);
-    hub.udiOut.Channel(308);
-    hub.udiOut.Send(u"MARK"_s);
+    client.uDiTTS.Channel(306);
+    client.uDiTTS.Send(u"MARK"_s);
+    client.udiOut.Channel(308);
+    client.udiOut.Send(u"MARK"_s);
     const QList<QByteArray> lines = listener.waitForLines(3);
     EXPECT_EQ(on(lines, "306"), QList<QByteArray>{"MARK"});
     EXPECT_EQ(on(lines, "308"), (QList<QByteArray>{"GetTTSProp", "MARK"}));
@@ -155,7 +156,7 @@ TEST_F(frmPropertiesOkTest, SayUsesThePagesUnsavedVoiceAndRate)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     ASSERT_EQ(form.TTSVoices->count(), 0) << "no voice key entries";
     form.txtTTS->setText(u"Hello there"_s);
     form.sldrTTS->setValue(-3);
@@ -172,7 +173,7 @@ TEST_F(frmPropertiesOkTest, TheCloseBoxWaitsWhileOkIsAtWork)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.show();
     form.ptnOff->setChecked(true);
     form.cmbModemDev->setCurrentText(u"Line B"_s);
@@ -212,7 +213,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}, {"UNLOAD"},
             u"1"_s},
     };
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     ASSERT_FALSE(form.ChkRunAsProc->isHidden());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -246,7 +247,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}},
         {"cleared", true, Qt::Unchecked, {u"uninstall"_s, u"start -gc"_s}},
     };
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     service.runsAfterInstall = false;
     service.holdAnswers = true;
     for (const auto& row : rows) {
@@ -271,7 +272,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
 
 TEST_F(frmPropertiesOkTest, RunAsAServiceWithoutTheServiceOnlyStoresTheChoice)
 {
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.ChkRunAsProc->setCheckState(Qt::Checked);
     pressOk(form);
     EXPECT_EQ(service.calls, QStringList{});
@@ -285,7 +286,7 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
     store(kLineStat, u"cmbLineStat"_s, u"0"_s);
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.show();
     form.OpenPage(2);
     form.ptnOff->setChecked(true);

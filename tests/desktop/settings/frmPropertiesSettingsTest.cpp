@@ -111,7 +111,7 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
 
 TEST_F(frmPropertiesSettingsTest, TheHourListsHoldTheTimesTheServiceParses)
 {
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     for (QComboBox* hours : {form.txtTimeOn, form.txtTimeOff}) {
         ASSERT_EQ(hours->count(), 24);
         EXPECT_EQ(hours->itemText(0), u"00:00:00");
@@ -149,7 +149,7 @@ TEST_F(frmPropertiesSettingsTest, WithNoVoiceStoredTheSpeechEnginesDefaultStays)
 
 TEST_F(frmPropertiesSettingsTest, CancelAndTheCloseBoxForgetEditsUntilTheProgramEnds)
 {
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.show();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -199,7 +199,7 @@ TEST_F(frmPropertiesSettingsTest, TheStoredLineShowsWhateverTheFilter)
 
 TEST_F(frmPropertiesSettingsTest, LineStateButtonsSelectedFromCodeTouchThePage)
 {
-    frmProperties& form = LoadPropertiesWindow(state);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     ASSERT_TRUE(form.ptnOn->isChecked());
     EXPECT_FALSE(form.bModemStateClicked);
     EXPECT_FALSE(form.txtTimeOn->isEnabled());

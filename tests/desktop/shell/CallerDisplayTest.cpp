@@ -47,7 +47,7 @@ TEST_F(LineEventsTest, BalloonsWithoutWaitingAnnounceTheCallThenTheCaller)
     EXPECT_EQ(window->lblMainCallerName->text(), u"Ann Lee"_s);
     EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);
     EXPECT_EQ(status(), u"Ann Lee 5551234"_s);
-    EXPECT_EQ(hub().sCallStatus, u"INCOME"_s);
+    EXPECT_EQ(call().phase(), Phase::Income);
 
     // The next caller without a contact: no " - ".
     arrive(310, kIdle);
@@ -174,7 +174,7 @@ TEST_F(LineEventsTest, WaitingForTheCallerIdTheRingsOnlyCountAndTheCallerIdAnnou
     arrive(307, ring(2));
     EXPECT_TRUE(balloons().isEmpty());
     EXPECT_EQ(window->lblMainRingNum->text(), u"Ring : 2"_s);
-    EXPECT_EQ(hub().sCallStatus, u"INCOME"_s);
+    EXPECT_EQ(call().phase(), Phase::Income);
     // The contact's own style applies to this call's announcement.
     arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, {}, u"True"_s, u"0"_s));
     EXPECT_TRUE(balloons().isEmpty());
@@ -225,15 +225,15 @@ TEST_F(LineEventsTest, TheTrayBlinksAfterACallOnlyWhenTheWindowIsMinimisedOrHidd
 TEST_F(LineEventsTest, ADialledCallRunsTheEndActions)
 {
     // Left set by the last call's end.
-    g_bEndActionsDone = true;
-    g_bIdleHandled = true;
+    call().claim(Once::EndActions);
+    call().claim(Once::IdleHandled);
     window->close();
     arrive(307, {u"Tapi_Dialing"_s, u"0"_s});
-    EXPECT_EQ(hub().sCallStatus, u"NOTHING"_s);
+    EXPECT_EQ(call().phase(), Phase::Nothing);
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});
-    EXPECT_EQ(hub().sCallStatus, u"ANSWERED"_s);
+    EXPECT_EQ(call().phase(), Phase::Answered);
     arrive(310, kIdle);
-    EXPECT_EQ(hub().sCallStatus, u"NOTHING"_s);
+    EXPECT_EQ(call().phase(), Phase::Nothing);
     EXPECT_EQ(status(), u"Ready"_s);
     EXPECT_TRUE(window->tmrBlink.isActive());
     EXPECT_TRUE(balloons().isEmpty());
@@ -274,12 +274,12 @@ TEST_F(LineEventsTest, ANewCallWithinTheThreeSecondsIsHandledAndTheGreetingStill
     arrive(310, kIdle);
     arrive(307, kIncoming);
     EXPECT_EQ(balloons(), QStringList({balloon(u"UNKNOWN  UNKNOWN"_s)}));
-    EXPECT_EQ(hub().sCallStatus, u"INCOME"_s);
+    EXPECT_EQ(call().phase(), Phase::Income);
     clock.advance(3000);
     EXPECT_TRUE(waitUntil([&] { return hub().tmrHello.isActive(); }));
     // The new call's end is its own.
     arrive(310, kIdle);
-    EXPECT_EQ(hub().sCallStatus, u"NOTHING"_s);
+    EXPECT_EQ(call().phase(), Phase::Nothing);
 }
 
 } // namespace

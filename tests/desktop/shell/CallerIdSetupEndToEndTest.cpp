@@ -1,6 +1,5 @@
 #include "common/ChannelMessages.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
 #include "desktop/settings/frmCallerID.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "tests/e2e/LiveModem.h"
@@ -41,7 +40,6 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     ASSERT_NO_FATAL_FAILURE(start());
     const QString stored = u"received: ATZ\nreceived: AT#CID=1\n"_s;
     ASSERT_TRUE(waitUntil([&] { return received() == stored; }, 10000)) << received().toStdString();
-    ASSERT_EQ(CurrentHubLink(), nullptr);
 
     // Opening sends "OFF": the service closes the line and the modem's port.
     auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(state, u"frmCallerID"_s, QString()));
@@ -66,7 +64,6 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     const QString replayed = tested + u"received: ATZ\nreceived: AT+VCID=1\n"_s;
     EXPECT_TRUE(waitUntil([&] { return received() == replayed; }, 15000)) << received().toStdString();
     WindowSwitch::unload(state, u"frmCallerID"_s);
-    EXPECT_EQ(CurrentHubLink(), nullptr);
 }
 
 TEST_F(CallerIdSetupEndToEnd, ClosingAloneSendsBackTheStoredAutoState)

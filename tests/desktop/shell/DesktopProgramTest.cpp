@@ -34,7 +34,7 @@ ProgramRun runRingvale(const TestEnvironment& env, const QStringList& arguments)
     process.setProcessEnvironment(env.processEnvironment());
     process.start(TestEnvironment::binary(u"Ringvale"_s), arguments);
     ProgramRun run;
-    if (!process.waitForFinished(60000)) {
+    if (!process.waitForFinished(testTimeout(15000))) {
         process.kill();
         process.waitForFinished();
         return run;
@@ -149,6 +149,47 @@ TEST_F(MainWindowScreenshot, TheScreenshotShowsTheLineAsTheServiceOpenedIt)
     const LineLook look = lineLook(image);
     EXPECT_GT(look.green, 20) << "the open line's picture";
     EXPECT_LT(look.red, look.green);
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+}
+
+// The listening sockets a process holds for number in the runtime folder
+// (named "chan_<number>_<pid>_<token>").
+int socketsOf(qint64 pid, qint32 number)
+{
+    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(pid);
+    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
+}
+
+// A running desktop has each of its channels bound once: the hub, the
+// windows that send and the mail queue share the one client's endpoints.
+TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
+{
+    const QList<qint32> channels{305, 306, 307, 308, 309, 310, 311, 112};
+    QProcess desktop;
+    desktop.setProcessEnvironment(env.processEnvironment());
+    desktop.start(TestEnvironment::binary(u"Ringvale"_s), {});
+    ASSERT_TRUE(desktop.waitForStarted(testTimeout(10000)));
+    const qint64 pid = desktop.processId();
+    const auto counts = [&] {
+        QList<int> n;
+        for (qint32 number : channels)
+            n << socketsOf(pid, number);
+        return n;
+    };
+    // Linked, and the service it started greeted: by then the start-up's own
+    // listener on 307 has gone.
+    EXPECT_TRUE(waitUntil(
+        [&] { return !counts().contains(0) && MessageControl().Channel(ChannelNumber::ProcChannel); }, 20000))
+        << QDir(AppPaths::runtimeFolder()).entryList(QDir::System).join(u' ').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return counts() == QList<int>(channels.size(), 1); }, 5000));
+    EXPECT_TRUE(staysFalse([&] { return counts() != QList<int>(channels.size(), 1); }, 500))
+        << QDir(AppPaths::runtimeFolder()).entryList(QDir::System).join(u' ').toStdString();
+
+    const ProgramRun second = runRingvale(env, {u"-uia"_s});
+    EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
+    if (!desktop.waitForFinished(testTimeout(20000)))
+        desktop.kill();
+    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().toStdString();
     EXPECT_TRUE(waitUntil(serviceEnded, 20000));
 }
 

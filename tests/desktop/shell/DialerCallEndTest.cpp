@@ -34,11 +34,11 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 {
     for (const bool recorded : {false, true}) {
         SCOPED_TRACE(recorded ? "recorded call" : "plain call");
-        frmDialer dialer(state);
+        frmDialer dialer(state, &window->client());
         dialer.show();
         state.bCallOutPending = !recorded;
         state.bCallOutRecPending = recorded;
-        g_bIdleHandled = false;
+        call().release(Once::IdleHandled);
         arrive(307, {u"Tapi_Dialing"_s, u"0"_s});
         ASSERT_FALSE(dialer.cndSend->isEnabled());
 
@@ -68,7 +68,7 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
         EXPECT_TRUE(dialer.cmdRecCall->isEnabled());
         EXPECT_FALSE(dialer.Timer1.isActive());
         EXPECT_EQ(status(), u"Ready"_s);
-        EXPECT_NE(hub().sCallStatus, u"ANSWERED"_s);
+        EXPECT_NE(call().phase(), Phase::Answered);
         arrive(307, {u"Tapi_Idle"_s, u"0"_s, u"1"_s});
         dialer.close();
     }
@@ -77,7 +77,7 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 TEST_F(DialerCallEndTest, AHangUpAfterTheBoxLeavesTheDialerReady)
 {
     ScriptedDialogs dialogs;
-    frmDialer dialer(state);
+    frmDialer dialer(state, &window->client());
     state.bCallOutPending = true;
     arrive(307, {u"Tapi_Dialing"_s, u"0"_s});
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});

@@ -3,6 +3,7 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
@@ -65,14 +66,14 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
         LoadMainWindow(state, false);
-        hub = std::make_unique<frmProc>(state);
+        hub = std::make_unique<frmProc>(state, client);
         auto recording = std::make_unique<TestLauncher>();
         launcher = recording.get();
         hub->launcher = std::move(recording);
         hub->Form_Load();
         ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
         ASSERT_EQ(launcher->started().size(), 1);
-        ASSERT_EQ(hub->udiIn.number(), ChannelNumber::EventChannel);
+        ASSERT_EQ(client.udiIn.number(), ChannelNumber::EventChannel);
     }
 
     // The service sent the event, and the hub has shown what it means: the
@@ -97,6 +98,7 @@ protected:
     RecordingTrays trays;
     RecordedFrames frames;
     ScriptedDialogs dialogs;
+    ServiceClient client;
     std::unique_ptr<frmProc> hub;
     TestLauncher* launcher = nullptr;
 };
@@ -106,7 +108,7 @@ protected:
 TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 {
     ASSERT_NO_FATAL_FAILURE(startWithHub());
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     for (const char* key : {"cmd5", "cmd5", "cmd5", "cmd9", "cmd8", "cmd7", "cmd6"})
         QTest::mouseClick(dialer.findChild<QPushButton*>(QString::fromLatin1(key)), Qt::LeftButton);
     QTest::mouseClick(dialer.cndSend, Qt::LeftButton);
@@ -146,7 +148,7 @@ TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 TEST_F(DialerEndToEnd, ARecordedCallCountsItsSecondsFromTheBoxOn)
 {
     ASSERT_NO_FATAL_FAILURE(startWithHub());
-    frmDialer dialer(state);
+    frmDialer dialer(state, &client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     dialer.SetNumber(u"5559876"_s);

@@ -4,7 +4,6 @@
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
@@ -99,7 +98,6 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     // The first window appears and shows the line the service opened.
-    g_lLineStatusCount = 0;
     window = dynamic_cast<frmMain*>(&LoadMainWindow(state, true));
     ASSERT_NE(window, nullptr);
     state.bDisplayIC = true;
@@ -108,7 +106,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     state.bAnimate = false;
     state.bClosePersonal = false;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    ASSERT_TRUE(waitUntil([] { return g_lLineStatusCount > 0; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return window->client().lineStatusCount() > 0; }, 10000));
     EXPECT_EQ(window->PanelText(3), u"The line is on"_s);
     shot(window, u"1-window"_s);
 
@@ -176,7 +174,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
 
     // A call dialled from the dialer; the far end hangs up; the dialer is
     // ready again and a second call dials.
-    frmDialer dialer(state);
+    frmDialer dialer(state, &window->client());
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     dialer.SetNumber(u"5559876"_s);

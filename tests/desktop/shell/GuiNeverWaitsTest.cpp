@@ -1,7 +1,7 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
@@ -39,7 +39,6 @@ protected:
         ASSERT_TRUE(fake.isValid());
         state.bServiceMode = false;
         state.bExiting = false;
-        g_lLineStatusCount = 0;
         set(QString(), u"First"_s, u"0"_s);
         SetWindowOpener(&windows);
     }
@@ -91,7 +90,7 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     frmProc* hub = startDesktop();
     ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000))
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000))
         << "linked " << hub->bLinked;
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
@@ -117,7 +116,7 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
     EXPECT_EQ(clock.elapsedMs(), 0) << "no wait came before the window";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 60000));
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
@@ -137,7 +136,7 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
 
     frmProc* hub = startDesktop();
     ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && g_lLineStatusCount > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
     // The start-up's own questions: is a unit running, can one run here.
     ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
     EXPECT_FALSE(state.bServiceMode);

@@ -5,9 +5,9 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/CallEventFlags.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -44,9 +44,12 @@ public:
 // The real main window loaded into the tray over a throw-away installation,
 // with the English texts, a recording tray and window opener, a test clock
 // and the caller pop-up given (a recording one unless a test installs another).
-// Messages go into the hub's endpoints as they would arrive.
+// Messages go into the client's endpoints as they would arrive.
 class LineEventsTest : public ::testing::Test {
 protected:
+    using Phase = CallSession::Phase;
+    using Once = CallSession::Once;
+
     // First: the windows and hubs below hold it until they go.
     DesktopState state;
     void SetUp() override
@@ -71,9 +74,6 @@ protected:
         state.bClosePersonal = false;
         state.lAnimateFaster = 0;
         state.lClosePersonalAfter = 0;
-        g_bInCallActionsDone = false;
-        g_bEndActionsDone = false;
-        g_bIdleHandled = false;
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
     }
@@ -91,13 +91,15 @@ protected:
     }
 
     frmProc& hub() { return *window->hub(); }
+    CallSession& call() { return window->client().call(); }
     // Arrives on 307, 309 or 310: the lines joined by CR LF.
     void arrive(int channel, const QStringList& lines)
     {
         const QString text = lines.join(QStringLiteral("\r\n"));
-        MessageControl& endpoint = channel == 309 ? hub().uDiCallerID
-            : channel == 310                      ? hub().udiIdle
-                                                  : hub().udiIn;
+        ServiceClient& client = window->client();
+        MessageControl& endpoint = channel == 309 ? client.uDiCallerID
+            : channel == 310                      ? client.udiIdle
+                                                  : client.udiIn;
         emit endpoint.MessageArrived(text);
     }
     static QStringList cid(const QString& name, const QString& number, const QString& contact = {},

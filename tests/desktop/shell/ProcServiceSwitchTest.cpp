@@ -2,6 +2,7 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
@@ -61,7 +62,8 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         }
         state.bServiceMode = false;
         state.bExiting = false;
-        frmProc proc(state);
+        ServiceClient client;
+        frmProc proc(state, client);
         proc.Form_Load();
         state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
@@ -71,7 +73,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
 
-        frmProperties& form = LoadPropertiesWindow(state);
+        frmProperties& form = LoadPropertiesWindow(state, &client);
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();

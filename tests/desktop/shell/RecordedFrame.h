@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
@@ -33,7 +34,8 @@ public:
             m_owner.log << (shown ? QStringLiteral("load shown") : QStringLiteral("load hidden"));
             m_visible = shown;
             if (m_owner.withHub) {
-                m_hub = std::make_unique<frmProc>(m_state);
+                m_client = std::make_unique<ServiceClient>();
+                m_hub = std::make_unique<frmProc>(m_state, *m_client);
                 m_hub->launcher = std::make_unique<NoLaunches>();
                 m_hub->Form_Load();
             }
@@ -84,6 +86,7 @@ public:
         RecordedFrames& m_owner;
         DesktopState& m_state;
         std::unique_ptr<frmSysTray> m_tray;
+        std::unique_ptr<ServiceClient> m_client;
         std::unique_ptr<frmProc> m_hub;
         bool m_visible = false;
     };

@@ -101,7 +101,7 @@ TEST_F(ServiceUnitFile, GoldenUnitForAFolderWithABlankAndAPercentPassesSystemdsC
     verify.setProcessChannelMode(QProcess::MergedChannels);
     verify.setProcessEnvironment(env.processEnvironment());
     verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--user"), ServiceUnitPath()});
-    ASSERT_TRUE(verify.waitForFinished(60000));
+    ASSERT_TRUE(verify.waitForFinished(testTimeout(15000)));
     EXPECT_EQ(verify.exitCode(), 0);
     EXPECT_EQ(verify.readAll(), QByteArray()) << "systemd-analyze verify has something to say";
 }

@@ -34,10 +34,9 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
     frmMAPI form{MessageControl::Delivery::SameProcessToo};
     form.launcher = std::make_unique<TestLauncher>();
     form.Form_Load();
-    SetMailQueue(&form);
 
     auto* mail = new TestSmtpMail;
-    frmForward window(nullptr, mail);
+    frmForward window(&form, nullptr, mail);
     window.chkSendToMail->setChecked(true);
     window.txtMailTo->setText(u"bob@example.org"_s);
     window.cmdTestMail->click();

@@ -3,7 +3,7 @@
 
 #include "common/ChannelLayout.h"
 #include "common/ChannelMessages.h"
-#include "desktop/foundation/MailQueue.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -206,50 +206,6 @@ TEST_F(frmMAPITest, UnloadSaysUnloadToPostrunAndDropsTheWaitingMails)
     EXPECT_TRUE(staysFalse([&] { return postrun.received.size() > 2 || form.lMailsCount != 0; }, 150));
 }
 
-// A queue that keeps what it was given, installed for its lifetime.
-class RecordingQueue final : public MailQueue {
-public:
-    RecordingQueue() { SetMailQueue(this); }
-    ~RecordingQueue() override { SetMailQueue(nullptr); }
-    void SendByQ(
-        const QString& to, const QString& subject, const QString& content, const QString& filePath) override
-    {
-        mails << QStringList{to, subject, content, filePath};
-    }
-    QList<QStringList> mails;
-};
-
-TEST(frmProcMail, TheMailChannelQueuesASendMailOfFiveFieldsOrMore)
-{
-    TestEnvironment env;
-    RecordingQueue queue;
-    DesktopState state;
-    frmProc hub(state);
-    struct Case {
-        QString text;
-        QStringList queued; // empty: nothing queued
-    };
-    const Case cases[] = {
-        {fields({u"SendMail"_s, u"ann@example.com"_s, u"Subject"_s, u"Body\r\nmore"_s, u"NOFILE"_s}),
-            {u"ann@example.com"_s, u"Subject"_s, u"Body\r\nmore"_s, u"NOFILE"_s}},
-        {fields({u"SendMail"_s, u"a"_s, u"s"_s, u"b"_s, u"NOFILE"_s, u"extra"_s}),
-            {u"a"_s, u"s"_s, u"b"_s, u"NOFILE"_s}},
-        {fields({u"SendMail"_s, u"a"_s, u"s"_s, u"b"_s}), {}},
-        {fields({u"sendmail"_s, u"a"_s, u"s"_s, u"b"_s, u"NOFILE"_s}), {}},
-        {fields({u"SENDMAIL"_s, u"a"_s, u"s"_s, u"b"_s, u"NOFILE"_s}), {}},
-        {QString(), {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text.toStdString());
-        queue.mails.clear();
-        hub.udiMail_MessageArrived(c.text);
-        if (c.queued.isEmpty())
-            EXPECT_TRUE(queue.mails.isEmpty());
-        else
-            EXPECT_EQ(queue.mails, QList<QStringList>{c.queued});
-    }
-}
-
 // From the service's channel to Postrun's: a request sent by another process
 // on 311 reaches the loaded mail form, which hands it over on 112.
 TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
@@ -259,13 +215,14 @@ TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
     TestPostrun postrun;
     postrun.bind();
     DesktopState state;
-    frmProc hub(state);
+    ServiceClient client;
+    frmProc hub(state, client);
     auto form = std::make_unique<frmMAPI>(MessageControl::Delivery::SameProcessToo);
     auto recorder = std::make_unique<TestLauncher>();
     form->launcher = std::move(recorder);
     hub.LoadMailForm(std::move(form));
-    EXPECT_EQ(&CurrentMailQueue(), static_cast<MailQueue*>(hub.MailForm()));
-    hub.udiMail.Channel(ChannelNumber::MailChannel);
+    ASSERT_NE(hub.MailForm(), nullptr);
+    client.udiMail.Channel(ChannelNumber::MailChannel);
 
     QProcess sender;
     sender.setProcessEnvironment(env.processEnvironment());

@@ -460,7 +460,7 @@ TEST_F(frmMainCallsListTest, ThePickerOpensAtTheStoredEdgesOrCentred)
         const int centreY = (screen.height() - outer.height()) / 2;
         EXPECT_NEAR(pos.x(), c.leftCentred ? centreX : 100, 1);
         EXPECT_NEAR(pos.y(), c.topCentred ? centreY : 200, 1);
-        EXPECT_EQ(picker->MonthCal1->pos(), QPoint(-1, -1));
+        EXPECT_EQ(picker->MonthCal1->geometry(), picker->rect());
         (void)dater.DeleteValue(u"Left"_s);
         picker->setAttribute(Qt::WA_DeleteOnClose, false);
         picker->close();

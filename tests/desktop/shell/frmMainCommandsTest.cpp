@@ -4,7 +4,7 @@
 #include "desktop/calls/CallsList.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/HubLink.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlCommDialog.h"
@@ -243,7 +243,8 @@ TEST_F(frmMainCommandsTest, LineItemsSendTheirCommandAndOnlyOffIsStored)
         SCOPED_TRACE(row.key.toStdString() + (row.inCall ? " in a call" : ""));
         ASSERT_TRUE(
             RegistryRoutines::forProduct(u"Properties\\TabLineStat"_s).setString(u"cmbLineStat"_s, u"0"_s));
-        CurrentHubLink()->sCallStatus = row.inCall ? u"INCOME"_s : u"NOTHING"_s;
+        window->client().call().setPhase(
+            row.inCall ? CallSession::Phase::Income : CallSession::Phase::Nothing);
         const qsizetype before = commands().size();
         click(row.key);
         if (row.sent) {
@@ -254,7 +255,7 @@ TEST_F(frmMainCommandsTest, LineItemsSendTheirCommandAndOnlyOffIsStored)
         }
         EXPECT_EQ(stored(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s), QString::fromLatin1(row.stored));
     }
-    CurrentHubLink()->sCallStatus = u"NOTHING"_s;
+    window->client().call().setPhase(CallSession::Phase::Nothing);
 }
 
 TEST_F(frmMainCommandsTest, TheExitNoteShowsOnlyInServiceModeUntilItsBoxWasTicked)
@@ -471,7 +472,7 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), text);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picBG"_s), storedBack);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), storedText);
-    frmEvents& events = LoadEventsWindow(state);
+    frmEvents& events = LoadEventsWindow(state, &w.client());
     dialogs.colorAnswers << ColorDialogResult{true, QColor(0x12, 0x34, 0x56), {}};
     click(u"rcViewBG"_s);
     EXPECT_EQ(w.PaneBackColour(), QColor(0x12, 0x34, 0x56));

@@ -6,8 +6,10 @@
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/LayoutChecks.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QTest>
 #include <QToolBar>
@@ -141,4 +143,41 @@ TEST_F(frmMainLook, ALongNameStaysInsideThePaneWithTheWholeNameAsTooltip)
     window->SetCallDetail(LineEventSurfaces::Detail::ContactName, u"Ann"_s);
     EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);
     EXPECT_EQ(window->lblMainContactName->toolTip(), QString());
+}
+
+TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
+{
+    SetMainWindow(nullptr);
+    window.reset();
+    ResetTranslation();
+    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
+    const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
+    ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
+    ASSERT_EQ(LoadTranslation(rtl), 0);
+    window = std::make_unique<frmMain>(state);
+    SetMainWindow(window.get());
+    window->Load(false);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->SetCallDetail(LineEventSurfaces::Detail::Date, u"12/10/2026"_s);
+    window->SetCallDetail(LineEventSurfaces::Detail::CallerName, u"Ann Lee"_s);
+    window->SetCallDetail(LineEventSurfaces::Detail::ContactName, u"Przybyszewska-Ćwiklińska of Kraków"_s);
+    for (const int width : {PixelsFromTwips(frmMain::kDefaultWidthTwips), frmMain::kMinimumWidth, 900}) {
+        SCOPED_TRACE(width);
+        window->resize(width, window->height());
+        QApplication::processEvents();
+        const int pane = window->PicCallDetails->width();
+        ASSERT_EQ(pane, window->width());
+        const QRect date = window->lblMainDate->geometry();
+        const QRect caller = window->lblMainCallerName->geometry();
+        const QRect contact = window->lblMainContactName->geometry();
+        const QRect picture = window->imgMainCallerPic->geometry();
+        // Each column starts where it starts left to right, counted from the right.
+        EXPECT_EQ(date.right(), pane - 1 - PixelsFromTwips(240));
+        EXPECT_EQ(caller.right(), pane - 1 - PixelsFromTwips(2280));
+        EXPECT_EQ(contact.right(), pane - 1 - PixelsFromTwips(5040));
+        EXPECT_EQ(picture.right(), pane - 1 - PixelsFromTwips(7440));
+        EXPECT_GT(contact.left(), picture.right()) << "the long name stops short of the picture";
+        EXPECT_EQ(window->vbalGrid1->geometry().right(), window->width() - 1);
+    }
 }

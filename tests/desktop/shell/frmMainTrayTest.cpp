@@ -4,6 +4,7 @@
 #include "common/ChannelMessages.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
@@ -92,12 +93,12 @@ TEST_F(frmMainTray, ARightClickOpensTheTrayMenuAndEndsTheBlinkVisible)
 TEST_F(frmMainTray, ABalloonClickShowsTheWindowOnlyWhileNoCallIsInProgress)
 {
     ASSERT_NE(window->hub(), nullptr);
-    for (const char* status : {"INCOME", "ANSWERED"}) {
-        window->hub()->sCallStatus = QString::fromLatin1(status);
+    for (const CallSession::Phase phase : {CallSession::Phase::Income, CallSession::Phase::Answered}) {
+        window->client().call().setPhase(phase);
         trays.last->messageClicked();
-        EXPECT_FALSE(window->isVisible()) << status;
+        EXPECT_FALSE(window->isVisible()) << static_cast<int>(phase);
     }
-    window->hub()->sCallStatus = u"NOTHING"_s;
+    window->client().call().setPhase(CallSession::Phase::Nothing);
     trays.last->messageClicked();
     EXPECT_TRUE(window->isVisible());
 }
@@ -167,34 +168,34 @@ TEST_F(frmMainTray, ToolbarButtonsOpenTheirWindowsAndSwitchTheLine)
         qint32 button;
         bool autoMode;
         bool lineOff;
-        const char* callStatus;
+        CallSession::Phase phase;
         QStringList shown;
         QList<QByteArray> sent;
         bool changingText;
     };
     const Case cases[] = {
-        {1, false, false, "NOTHING", {u"show frmEvents 1"_s}, {}, false},
-        {2, false, false, "NOTHING", {u"show frmForward 0"_s}, {}, false},
-        {3, false, false, "NOTHING", {u"show frmAccess 0"_s}, {}, false},
-        {4, false, false, "NOTHING", {u"show frmContactList 0"_s}, {}, false},
-        {5, false, false, "NOTHING", {u"show frmSearch 0"_s}, {}, false},
-        {6, false, false, "NOTHING", {u"show frmProperties 1"_s}, {}, false},
-        {7, false, false, "NOTHING", {u"show frmLog 0"_s}, {}, false},
-        {0, false, false, "NOTHING", {}, {"308 OFF"}, true},
-        {0, false, true, "NOTHING", {}, {"308 ON"}, true},
-        {0, true, false, "NOTHING", {u"show frmProperties 3"_s}, {}, false},
-        {0, false, false, "INCOME", {}, {}, true},
-        {8, false, false, "NOTHING", {}, {}, false},
+        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents 1"_s}, {}, false},
+        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward 0"_s}, {}, false},
+        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess 0"_s}, {}, false},
+        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList 0"_s}, {}, false},
+        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch 0"_s}, {}, false},
+        {6, false, false, CallSession::Phase::Nothing, {u"show frmProperties 1"_s}, {}, false},
+        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog 0"_s}, {}, false},
+        {0, false, false, CallSession::Phase::Nothing, {}, {"308 OFF"}, true},
+        {0, false, true, CallSession::Phase::Nothing, {}, {"308 ON"}, true},
+        {0, true, false, CallSession::Phase::Nothing, {u"show frmProperties 3"_s}, {}, false},
+        {0, false, false, CallSession::Phase::Income, {}, {}, true},
+        {8, false, false, CallSession::Phase::Nothing, {}, {}, false},
     };
     QList<QByteArray> heard;
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
-            << c.button << " auto " << c.autoMode << " off " << c.lineOff << " " << c.callStatus);
+        SCOPED_TRACE(testing::Message() << c.button << " auto " << c.autoMode << " off " << c.lineOff << " "
+                                        << static_cast<int>(c.phase));
         opener.log.clear();
         window->SetPanelText(3, QString());
         state.bAutoMode = c.autoMode;
         state.bLineOff = c.lineOff;
-        window->hub()->sCallStatus = QString::fromLatin1(c.callStatus);
+        window->client().call().setPhase(c.phase);
         window->cToolbar1_ButtonClick(c.button);
         EXPECT_EQ(opener.shown(), c.shown);
         EXPECT_EQ(window->PanelText(3), c.changingText ? g_sTrans(813) : QString());

@@ -24,17 +24,17 @@ TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
         int channel;
         QStringList lines;
         QString status; // panel 3 afterwards; "-" unchanged
-        QString callStatus; // empty: unchanged
+        std::optional<Phase> phase; // none: unchanged
     };
     const QString name9 = u"Ann Lee 5551234"_s;
     const Case cases[] = {
         {307, {u"Tapi_Incomming"_s, u"0"_s, u"False"_s}, u"Incoming Call"_s, {}},
-        {307, cid(u"Ann Lee"_s, u"5551234"_s), name9, u"INCOME"_s},
-        {307, {u"Tapi_Connected"_s, u"0"_s}, u"Connected"_s, u"ANSWERED"_s},
+        {307, cid(u"Ann Lee"_s, u"5551234"_s), name9, Phase::Income},
+        {307, {u"Tapi_Connected"_s, u"0"_s}, u"Connected"_s, Phase::Answered},
         {307, {u"Tapi_Disconnected"_s, u"0"_s}, u"Disconnected"_s, {}},
-        {307, {u"Tapi_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, u"NOTHING"_s},
+        {307, {u"Tapi_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, Phase::Nothing},
         {307, {u"Tapi_MonitorDigit"_s, u"0"_s, u"7"_s}, u"Digit : 7"_s, {}},
-        {307, {u"Tapi_Ring"_s, u"0"_s, u"3"_s, u"False"_s}, u"Ring 3"_s, u"INCOME"_s},
+        {307, {u"Tapi_Ring"_s, u"0"_s, u"3"_s, u"False"_s}, u"Ring 3"_s, Phase::Income},
         {307, {u"PlayGreet"_s, u"0"_s}, u"Connected - Playing greeting"_s, {}},
         {307, {u"RecMessage"_s, u"0"_s}, u"Connected - Recording message"_s, {}},
         {307, {u"PlayLegalGreet"_s, u"0"_s}, u"Connected - Playing legal greeting"_s, {}},
@@ -44,15 +44,15 @@ TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
         {307, {u"Tapi_Dialing"_s, u"0"_s}, u"-"_s, {}},
         {307, {u"Comm_Incomming"_s, u"0"_s, u"False"_s}, u"Incoming Call"_s, {}},
         {307, {u"Comm_CID"_s, u"0"_s, u"Ann Lee"_s, u"5551234"_s, {}, {}, u"True"_s, u"1"_s, u"False"_s},
-            name9, u"INCOME"_s},
-        {307, {u"Comm_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, u"NOTHING"_s},
-        {309, cid(u"Ann Lee"_s, u"5551234"_s), name9, u"INCOME"_s},
+            name9, Phase::Income},
+        {307, {u"Comm_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, Phase::Nothing},
+        {309, cid(u"Ann Lee"_s, u"5551234"_s), name9, Phase::Income},
         {309, {u"Comm_CID"_s, u"0"_s, u"Ann Lee"_s, u"5551234"_s, {}, {}, u"True"_s, u"1"_s, u"False"_s},
-            name9, u"INCOME"_s},
+            name9, Phase::Income},
         // Eight lines: no handler runs.
         {309, cid(u"Ann Lee"_s, u"5551234"_s).mid(0, 8), u"-"_s, {}},
         {307, cid(u"Ann Lee"_s, u"5551234"_s).mid(0, 8), u"-"_s, {}},
-        {310, {u"Tapi_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, u"NOTHING"_s},
+        {310, {u"Tapi_Idle"_s, u"0"_s, u"0"_s}, u"Ready"_s, Phase::Nothing},
         // The modem's end of a call counts on 307 only.
         {310, {u"Comm_Idle"_s, u"0"_s, u"0"_s}, u"-"_s, {}},
         // Names are compared exactly; unknown ones do nothing anywhere.
@@ -68,12 +68,18 @@ TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.channel).arg(c.lines.join(u'|')).toStdString());
         window->SetPanelText(3, u"-"_s);
-        hub().sCallStatus = u"unchanged"_s;
-        g_bIdleHandled = false;
-        g_bEndActionsDone = false;
+        // From a phase the case does not end in, so that its own is seen to
+        // be set; a phase left alone would show a handler that ran (its
+        // status text shows the others).
+        const Phase before = !c.phase    ? Phase::Income
+            : *c.phase == Phase::Nothing ? Phase::Answered
+                                         : Phase::Nothing;
+        call().setPhase(before);
+        call().release(Once::IdleHandled);
+        call().release(Once::EndActions);
         arrive(c.channel, c.lines);
         EXPECT_EQ(status(), c.status);
-        EXPECT_EQ(hub().sCallStatus, c.callStatus.isEmpty() ? u"unchanged"_s : c.callStatus);
+        EXPECT_EQ(call().phase(), c.phase.value_or(before));
     }
     // The dialling call told the dialer, and every end of a call made it ready.
     EXPECT_EQ(dialer.log,
@@ -88,18 +94,19 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     RecordedFrames frames;
     DesktopState state;
     LoadMainWindow(state, false);
-    frmProc hub(state);
-    emit hub.udiIn.MessageArrived(u"UnLoad_Me"_s);
+    ServiceClient client;
+    frmProc hub(state, client);
+    emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
-    emit hub.uDiCallerID.MessageArrived(u"UnLoad_Me"_s);
-    emit hub.udiIdle.MessageArrived(u"UnLoad_Me"_s);
+    emit client.uDiCallerID.MessageArrived(u"UnLoad_Me"_s);
+    emit client.udiIdle.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
 }
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow(state);
+    frmProperties& properties = LoadPropertiesWindow(state, &window->client());
     state.sTimeOn = u"08:00:00"_s;
     state.sTimeOff = u"18:00:00"_s;
     struct Case {
@@ -188,17 +195,19 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
         RecordedDialer dialer;
         state.bCallOutPending = c.plain;
         state.bCallOutRecPending = c.recorded;
-        g_bEndActionsDone = g_bInCallActionsDone = g_bIdleHandled = true;
+        for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})
+            call().claim(step);
         arrive(307, {u"Tapi_Connected"_s, u"0"_s});
         EXPECT_EQ(dialer.log, c.log);
-        EXPECT_FALSE(g_bEndActionsDone || g_bInCallActionsDone || g_bIdleHandled);
+        for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})
+            EXPECT_FALSE(call().claimed(step));
         EXPECT_EQ(status(), u"Connected"_s);
     }
     // Without a dialer window only the status and the call state change.
     state.bCallOutPending = true;
-    hub().sCallStatus = u"NOTHING"_s;
+    call().setPhase(Phase::Nothing);
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});
-    EXPECT_EQ(hub().sCallStatus, u"ANSWERED"_s);
+    EXPECT_EQ(call().phase(), Phase::Answered);
 }
 
 } // namespace

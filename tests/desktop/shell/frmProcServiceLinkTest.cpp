@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
@@ -69,7 +70,7 @@ protected:
     // A hub that starts nothing for real.
     std::unique_ptr<frmProc> makeHub()
     {
-        auto hub = std::make_unique<frmProc>(state);
+        auto hub = std::make_unique<frmProc>(state, client);
         auto counting = std::make_unique<CountingLauncher>();
         launcher = counting.get();
         hub->launcher = std::move(counting);
@@ -86,6 +87,7 @@ protected:
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
+    ServiceClient client;
     CountingLauncher* launcher = nullptr;
 };
 
@@ -96,7 +98,8 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     QTemporaryDir out;
     const QString record = out.filePath(u"launch"_s);
     qputenv("ARGS_RECORDER_OUT", record.toLocal8Bit());
-    frmProc hub(state);
+    ServiceClient client;
+    frmProc hub(state, client);
     hub.launcher = std::make_unique<DetachedLauncher>();
     hub.sServiceProgram = argsRecorderPath();
     ASSERT_NO_FATAL_FAILURE(load(hub));
@@ -151,13 +154,14 @@ TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
 {
     auto hub = makeHub();
     ASSERT_NO_FATAL_FAILURE(load(*hub));
-    frmProc second(state); // as "-uia" loads it: no main window behind it
+    ServiceClient secondClient;
+    frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
     LoadMainWindow(state, true);
-    hub->udiIn_MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
+    emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
-    hub->udiIn_MessageArrived(u"UnLoad_Me"_s);
+    emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
 }
 
@@ -169,11 +173,12 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
     ASSERT_TRUE(service.waitUntilListening());
     auto counting = std::make_unique<CountingLauncher>();
     CountingLauncher* launcher = counting.get();
-    frmProc hub(state);
+    ServiceClient client;
+    frmProc hub(state, client);
     hub.launcher = std::move(counting);
     hub.Form_Load();
-    EXPECT_FALSE(hub.udiIn.number().has_value());
-    EXPECT_FALSE(hub.udiProc.number().has_value());
+    EXPECT_FALSE(hub.client.udiIn.number().has_value());
+    EXPECT_FALSE(hub.client.udiProc.number().has_value());
     EXPECT_TRUE(launcher->starts.isEmpty());
     EXPECT_FALSE(hub.service.isPolling());
     EXPECT_TRUE(hub.service.isIdle()) << "no systemctl without a main window";
@@ -237,8 +242,8 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(verbs, c.verbs);
     EXPECT_TRUE(launcher->starts.isEmpty());
     // Bound whatever happened, so the service's events reach the desktop.
-    EXPECT_EQ(hub->udiIn.number(), 307);
-    EXPECT_EQ(hub->udiMail.number(), 311);
+    EXPECT_EQ(hub->client.udiIn.number(), 307);
+    EXPECT_EQ(hub->client.udiMail.number(), 311);
     if (startAt >= 0) {
         EXPECT_GE(startAt - stopAt, 4000);
     }

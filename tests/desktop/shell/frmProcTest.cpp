@@ -1,6 +1,8 @@
 #include "desktop/shell/frmProc.h"
+
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -113,7 +115,8 @@ protected:
 
     TestEnvironment env;
     TestClock clock;
-    frmProc form{state};
+    ServiceClient client;
+    frmProc form{state, client};
 };
 
 TEST_F(frmProcTest, PanelAtLoad)

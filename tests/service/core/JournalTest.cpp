@@ -4,12 +4,18 @@
 #include "common/SharedFile.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -227,6 +233,110 @@ TEST_F(JournalTest, DaysWebJournalStopsAtItsLimitWithOneLineSayingSo)
     clock.advance(24 * 3600 * 1000);
     writer.WriteWWWJournal(u"next day"_s);
     EXPECT_EQ(read(u"12-11-2026_WWW.txt"_s), "09:30:05 : next day\r\n");
+}
+
+// The files stay open between entries; the desktop deletes a journal (with
+// its lock file, under the lock) or the whole folder's contents whenever the
+// user asks, and the next entry makes the file anew.
+TEST_F(JournalTest, ADeletedJournalIsMadeAnewByTheNextEntry)
+{
+    struct Case {
+        const char* what;
+        bool lockFileToo;
+    };
+    const Case cases[] = {{"the journal and its lock file", true}, {"the journal alone", false}};
+    const QString path = journal(u"12-10-2026_WWW.txt"_s);
+    for (const Case& c : cases) {
+        writer.WriteWWWJournal(u"before"_s);
+        ASSERT_TRUE(read(u"12-10-2026_WWW.txt"_s).endsWith("09:30:05 : before\r\n")) << c.what;
+        {
+            const SharedFileLock lock(path);
+            ASSERT_TRUE(QFile::remove(path)) << c.what;
+            if (c.lockFileToo) {
+                ASSERT_TRUE(QFile::remove(SharedFileLock::lockPathFor(path))) << c.what;
+            }
+        }
+        writer.WriteWWWJournal(u"after"_s);
+        EXPECT_EQ(read(u"12-10-2026_WWW.txt"_s), "09:30:05 : after\r\n") << c.what;
+    }
+    // Deleted once more, with no entry since: the writer still keeps the
+    // deleted lock file, but a lock on the new one (the desktop's next
+    // delete) must hold it back all the same.
+    {
+        const SharedFileLock lock(path);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QFile::remove(SharedFileLock::lockPathFor(path)));
+    }
+    std::optional<SharedFileLock> held(std::in_place, path);
+    std::thread other([&] { writer.WriteWWWJournal(u"waited"_s); });
+    EXPECT_TRUE(staysFalse([&] { return QFile::exists(path); }, 200)) << "written under another's lock";
+    held.reset();
+    other.join();
+    EXPECT_EQ(read(u"12-10-2026_WWW.txt"_s), "09:30:05 : waited\r\n");
+}
+
+// The web server hands over the entries of one turn of its loop at once.
+TEST_F(JournalTest, GatheredWebEntriesKeepTheirTimesDaysAndTheDayLimit)
+{
+    const QDateTime late(QDate(2026, 12, 10), QTime(23, 59, 58));
+    writer.WriteWWWJournal(QList<Journal::Entry>{
+        {late, u"a"_s}, {late.addSecs(1), u"b"_s}, {late.addSecs(2), u"c"_s}, {late.addSecs(3), u"d"_s}});
+    EXPECT_EQ(read(u"12-10-2026_WWW.txt"_s), "23:59:58 : a\r\n23:59:59 : b\r\n");
+    EXPECT_EQ(read(u"12-11-2026_WWW.txt"_s), "00:00:00 : c\r\n00:00:01 : d\r\n");
+
+    // Each entry of a batch counts against the limit; the first left out
+    // says so, with its own time.
+    const qint64 limit = 4096;
+    writer.setWWWDayLimit(limit);
+    QList<Journal::Entry> many;
+    for (int i = 0; i < 50; ++i)
+        many.append({QDateTime(QDate(2026, 12, 12), QTime(8, 0, i)), QString(100, u'w')});
+    writer.WriteWWWJournal(many.mid(0, 20));
+    writer.WriteWWWJournal(many.mid(20));
+    writer.WriteWWWJournal(many.mid(0, 1)); // the day is closed
+    const QByteArray text = read(u"12-12-2026_WWW.txt"_s);
+    const QByteArray entry = ' ' + QByteArray(100, 'w') + "\r\n";
+    const qsizetype fit = (limit - 256) / (11 + 100 + 2); // what fits below the room for the stop line
+    EXPECT_EQ(text.count(entry), fit);
+    EXPECT_LE(text.size(), limit);
+    const QByteArray stop
+        = "08:00:" + QByteArray::number(fit) + " : " + Journal::wwwStopText(limit).toUtf8() + "\r\n";
+    EXPECT_TRUE(text.endsWith(stop)) << text.right(200).toStdString();
+    EXPECT_EQ(text.count(Journal::wwwStopText(limit).toUtf8()), 1);
+}
+
+// The line's thread and the web server's share the files kept open.
+TEST_F(JournalTest, EntriesFromSeveralThreadsAreAllThereEachWhole)
+{
+    const int threads = 4;
+    const int entries = 300;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < entries; ++i) {
+                const QString text = u"t%1 e%2 "_s.arg(t).arg(i) + QString(i % 50, u'x');
+                if (i % 2)
+                    writer.WriteWWWJournal(text);
+                else
+                    writer.WriteWWWJournal(QList<Journal::Entry>{{clock.now(), text}, {clock.now(), text}});
+                writer.WriteSysJournal(text, t, u"w"_s);
+            }
+        });
+    }
+    for (std::thread& w : writers)
+        w.join();
+    const QList<QByteArray> www = read(u"12-10-2026_WWW.txt"_s).split('\n');
+    const QList<QByteArray> sys = read(u"12-10-2026_Sys.txt"_s).split('\n');
+    EXPECT_EQ(www.size(), threads * entries * 3 / 2 + 1);
+    EXPECT_EQ(sys.size(), threads * entries + 1);
+    const QRegularExpression whole(u"^09:30:05 : (w->)?t(\\d) e(\\d+) (x*)(\\(\\d\\))?\\r$"_s);
+    for (const QList<QByteArray>& lines : {www, sys}) {
+        for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
+            const QRegularExpressionMatch match = whole.match(QString::fromUtf8(line));
+            ASSERT_TRUE(match.hasMatch()) << line.toStdString();
+            EXPECT_EQ(match.captured(4).size(), match.captured(3).toInt() % 50) << line.toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabBar>
 #include <QWidget>
 
 // Checks of a window built with layouts: its controls stay inside it and
@@ -135,6 +137,68 @@ inline QStringList cut(QWidget* window)
 inline int mirroredX(const QRect& ltr, int width)
 {
     return width - (ltr.x() + ltr.width());
+}
+
+// A name for w that is the same in two windows built alike: the object
+// names (else the class and the place among its siblings) from the window
+// down.
+inline QString pathOf(const QWidget* w)
+{
+    QStringList parts;
+    for (const QWidget* at = w; at && !at->isWindow(); at = at->parentWidget()) {
+        QString part = at->objectName();
+        if (part.isEmpty()) {
+            const QObject* up = at->parent();
+            const qsizetype index = up ? up->children().indexOf(const_cast<QWidget*>(at)) : 0;
+            part = QString::fromLatin1(at->metaObject()->className()) + u'#' + QString::number(index);
+        }
+        parts.prepend(part);
+    }
+    return parts.join(u'/');
+}
+
+// Where each visible control and tab bar of window stands, by its path.
+inline QMap<QString, QRect> places(QWidget* window)
+{
+    QMap<QString, QRect> found;
+    for (QWidget* w : controls(window))
+        found.insert(pathOf(w), inWindow(w));
+    for (QTabBar* bar : window->findChildren<QTabBar*>())
+        if (bar->isVisible() && bar->window() == window)
+            found.insert(pathOf(bar), inWindow(bar));
+    return found;
+}
+
+// The controls of the right-to-left window that do not stand where their
+// left-to-right twins (ltr, from places()) stand mirrored, both windows the
+// same size: each by more than slack pixels, texts aside.
+inline QStringList unmirrored(const QMap<QString, QRect>& ltr, QWidget* rtlWindow, int width, int slack = 3)
+{
+    QStringList faults;
+    const QMap<QString, QRect> rtl = places(rtlWindow);
+    for (auto it = ltr.cbegin(); it != ltr.cend(); ++it) {
+        const auto there = rtl.constFind(it.key());
+        if (there == rtl.cend()) {
+            faults << it.key() + QStringLiteral(" missing");
+            continue;
+        }
+        const QRect want(
+            mirroredX(it.value(), width), it.value().y(), it.value().width(), it.value().height());
+        const QRect& has = there.value();
+        if (qAbs(has.x() - want.x()) > slack || qAbs(has.y() - want.y()) > slack
+            || qAbs(has.width() - want.width()) > slack || qAbs(has.height() - want.height()) > slack)
+            faults << QStringLiteral("%1 at %2,%3 %4x%5, mirrored %6,%7 %8x%9")
+                          .arg(it.key())
+                          .arg(has.x())
+                          .arg(has.y())
+                          .arg(has.width())
+                          .arg(has.height())
+                          .arg(want.x())
+                          .arg(want.y())
+                          .arg(want.width())
+                          .arg(want.height());
+    }
+    return faults;
 }
 
 } // namespace LayoutChecks

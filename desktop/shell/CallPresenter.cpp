@@ -1,0 +1,196 @@
+// The call phases, the line state and the status texts of the line events.
+#include "desktop/shell/CallPresenter.h"
+
+#include "common/ChannelMessages.h"
+#include "common/SettingsTable.h"
+#include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/DialerFeedback.h"
+#include "desktop/foundation/Translation.h"
+#include "desktop/settings/frmProperties.h"
+#include "desktop/shell/LineEventSurfaces.h"
+#include "desktop/shell/MainWindowFrame.h"
+
+#include <QRadioButton>
+
+namespace {
+
+using Once = CallSession::Once;
+
+constexpr int kIncomingCallText = 802;
+constexpr int kRingText = 803;
+constexpr int kConnectedText = 804;
+constexpr int kDisconnectedText = 807;
+constexpr int kDigitText = 298;
+constexpr int kDialingText = 366;
+constexpr int kDialerConnectedText = 367;
+constexpr int kLineOnText = 100;
+constexpr int kLineOffText = 101;
+constexpr int kAutoModeText = 102;
+constexpr int kLineIsOnText = 814;
+constexpr int kLineIsOffText = 815;
+constexpr int kAutoOnUntilText = 816;
+constexpr int kAutoOffUntilText = 817;
+
+LineEventSurfaces* lineSurfaces()
+{
+    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
+}
+
+// Service features this build never reports, named as the status bar would.
+int featureText(const QString& name)
+{
+    if (name == MessageName::PlayGreet)
+        return 805;
+    if (name == MessageName::RecMessage)
+        return 806;
+    if (name == MessageName::PlayLegalGreet)
+        return 808;
+    if (name == MessageName::RecCall)
+        return 809;
+    return 0;
+}
+
+} // namespace
+
+CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent)
+    : QObject(parent)
+    , m_call(client.call())
+    , m_state(state)
+{
+    // The modem's twins act exactly as the line device's events.
+    connect(&client, &ServiceClient::incomingCall, this, &CallPresenter::OnIncomingCall);
+    connect(&client, &ServiceClient::ring, this, &CallPresenter::OnRing);
+    connect(&client, &ServiceClient::callerIdArrived, this, &CallPresenter::OnCallerId);
+    connect(&client, &ServiceClient::callConnected, this, &CallPresenter::OnCallConnected);
+    connect(&client, &ServiceClient::callDisconnected, this, &CallPresenter::OnCallDisconnected);
+    connect(&client, &ServiceClient::monitorDigit, this, &CallPresenter::OnMonitorDigit);
+    connect(&client, &ServiceClient::lineDialing, this, &CallPresenter::OnLineDialing);
+    connect(&client, &ServiceClient::lineIdle, this, &CallPresenter::OnLineIdle);
+    connect(&client, &ServiceClient::lineStatus, this, &CallPresenter::OnLineStatus);
+    connect(&client, &ServiceClient::mailProgress, this, &CallPresenter::AddToLineDisplayStatusBar);
+    connect(&client, &ServiceClient::featureReported, this, &CallPresenter::OnFeature);
+}
+
+void CallPresenter::AddToLineDisplayStatusBar(const QString& sStr)
+{
+    if (MainWindowFrame* window = LoadedMainWindow())
+        window->SetPanelText(3, sStr);
+}
+
+void CallPresenter::OnFeature(const QString& name)
+{
+    if (const int feature = featureText(name))
+        AddToLineDisplayStatusBar(g_sTrans(kConnectedText) + QStringLiteral(" - ") + g_sTrans(feature));
+}
+
+void CallPresenter::OnIncomingCall()
+{
+    // A new call: what the last caller's contact chose for its display is over.
+    m_call.forgetContactDisplay();
+    if (!m_state.bWhenCallerID) {
+        m_call.release(Once::EndActions);
+        m_call.release(Once::IdleHandled);
+        DoInCallActions();
+    }
+    m_call.release(Once::IdleHandled);
+    AddToLineDisplayStatusBar(g_sTrans(kIncomingCallText));
+}
+
+void CallPresenter::OnRing(qint32 RingCount)
+{
+    if (!m_state.bWhenCallerID && RingCount < 2)
+        DoInCallActions();
+    m_call.release(Once::IdleHandled);
+    if (LineEventSurfaces* window = lineSurfaces())
+        window->SetCallDetail(
+            LineEventSurfaces::Detail::RingNumber, QStringLiteral("Ring : %1").arg(RingCount));
+    AddToLineDisplayStatusBar(g_sTrans(kRingText) + u' ' + QString::number(RingCount));
+    m_call.setPhase(CallSession::Phase::Income);
+}
+
+void CallPresenter::OnCallConnected()
+{
+    m_call.release(Once::EndActions);
+    m_call.release(Once::InCallActions);
+    m_call.release(Once::IdleHandled);
+    // The box of CallReady lets events run: the dialer may be gone after it,
+    // and the call may have ended meanwhile, which leaves the line idle.
+    if (m_state.bCallOutPending && LoadedDialer()) {
+        LoadedDialer()->CallReady();
+        if (m_call.claimed(Once::IdleHandled))
+            return;
+        if (DialerFeedback* dialer = LoadedDialer())
+            dialer->SetStatusText(g_sTrans(kDialerConnectedText));
+    }
+    if (m_state.bCallOutRecPending && LoadedDialer()) {
+        LoadedDialer()->CallReady();
+        if (m_call.claimed(Once::IdleHandled))
+            return;
+        if (DialerFeedback* dialer = LoadedDialer())
+            dialer->StartSecondsCounter();
+    }
+    AddToLineDisplayStatusBar(g_sTrans(kConnectedText));
+    m_call.setPhase(CallSession::Phase::Answered);
+}
+
+void CallPresenter::OnCallDisconnected()
+{
+    AddToLineDisplayStatusBar(g_sTrans(kDisconnectedText));
+}
+
+void CallPresenter::OnMonitorDigit(const QString& Digit)
+{
+    AddToLineDisplayStatusBar(g_sTrans(kDigitText) + QStringLiteral(" : ") + Digit);
+}
+
+void CallPresenter::OnLineDialing()
+{
+    m_call.release(Once::EndActions);
+    // The dialled call's end is handled like any other call's.
+    m_call.release(Once::IdleHandled);
+    if (DialerFeedback* dialer = LoadedDialer()) {
+        dialer->DisableDialButtons();
+        dialer->SetStatusText(g_sTrans(kDialingText) + u' ' + dialer->NumberText());
+    }
+}
+
+void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
+{
+    const auto store = [](const char* value) {
+        if (!WriteSetting(Setting::cmbLineStat, QLatin1String(value)))
+            qWarning("Ringvale: cmbLineStat cannot be written in the settings store.");
+    };
+    frmProperties* properties = LoadedPropertiesWindow();
+    if (AutoMode) {
+        store("2");
+        if (properties)
+            properties->ptnAuto->setChecked(true);
+    } else if (LineState != 0) {
+        if (properties)
+            properties->ptnOff->setChecked(true);
+    } else {
+        store("0");
+        if (properties)
+            properties->ptnOn->setChecked(true);
+    }
+
+    m_state.bAutoMode = AutoMode;
+    LineEventSurfaces* window = lineSurfaces();
+    if (AutoMode && window)
+        window->SetLineButton(g_sTrans(kAutoModeText));
+    if (LineState != 0 && LineState != 1)
+        return;
+    const bool closed = LineState == 1;
+    if (window) {
+        if (!AutoMode)
+            window->SetLineButton(g_sTrans(closed ? kLineOffText : kLineOnText));
+        window->SetLineButtonImage(closed ? 1 : 0);
+        window->SetLineMarks(!closed, closed);
+    }
+    m_state.bLineOff = closed;
+    if (AutoMode)
+        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + m_state.sTimeOn
+                                         : g_sTrans(kAutoOnUntilText) + u' ' + m_state.sTimeOff);
+    else
+        AddToLineDisplayStatusBar(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
+}

@@ -1,0 +1,181 @@
+#include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/Translation.h"
+#include "desktop/settings/CallerPopUp.h"
+#include "desktop/shell/WindowSwitch.h"
+#include "desktop/shell/frmMain.h"
+#include "desktop/shell/frmMessenger.h"
+#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/shell/RecordingTray.h"
+#include "tests/doubles/ScriptedServiceManager.h"
+#include "tests/support/CallDays.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/LayoutChecks.h"
+#include "tests/support/widgets/WidgetShots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QTest>
+#include <QTranslator>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt's own texts (those its widgets translate) half as long again, as the
+// padded text table makes the program's own.
+class LongerTexts : public QTranslator {
+public:
+    QString translate(
+        const char* context, const char* source, const char* disambiguation, int n) const override
+    {
+        Q_UNUSED(context);
+        Q_UNUSED(disambiguation);
+        Q_UNUSED(n);
+        const QString text = QString::fromUtf8(source);
+        return text.isEmpty() ? text : text + QString((text.size() + 1) / 2, u'w');
+    }
+    bool isEmpty() const override { return false; }
+};
+
+enum class Look { English, RightToLeft, Longer };
+
+// Every window of the desktop, as --window NAME opens it and the main window
+// as the program shows it, in English, read right to left and with every
+// text half as long again. Screenshots: en-NAME.png, rtl-NAME.png,
+// long-NAME.png.
+class DesktopWindowsLook : public ::testing::Test {
+protected:
+    // First: the windows below hold it until they go.
+    DesktopState state;
+    void SetUp() override
+    {
+        env.installDefaults();
+        ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
+        writeDay(kDay, {storedCall(u"Ann Lee"_s, u"555-0101"_s, u"08:15:42"_s)});
+        writeLast({u"1:"_s + kDay});
+        SetCallerPopUp(&popUp);
+    }
+    void TearDown() override
+    {
+        qApp->removeTranslator(&longer);
+        SetCallerPopUp(nullptr);
+        ResetTranslation();
+        state.bExiting = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
+    }
+
+    void use(Look look)
+    {
+        ResetTranslation();
+        qApp->removeTranslator(&longer);
+        const QString path = env.programFolder() + u"/Trans/Look.txt"_s;
+        ASSERT_TRUE(LayoutChecks::writeEnglish(
+            path, look == Look::RightToLeft ? u"RTL"_s : u"LTR"_s, look == Look::Longer));
+        ASSERT_EQ(LoadTranslation(path), 0);
+        if (look == Look::Longer)
+            qApp->installTranslator(&longer);
+    }
+
+    static QStringList windows() { return WindowSwitch::names() << u"frmMain"_s; }
+
+    // Windows whose texts are fixed English, so a translation leaves them
+    // left to right: the about box, the translation editor and the gallery
+    // of the desktop's own controls.
+    static bool fixedEnglish(const QString& name)
+    {
+        return name == u"frmAbout" || name == u"frmTranser" || name == u"ControlGallery";
+    }
+    // The caller pop-up is a drawn skin of fixed size: its labels stand on
+    // its picture by design.
+    static bool drawnSkin(const QString& name) { return name == u"frmMessenger"; }
+
+    // Opens name (at size when it is valid), lets check look at it, saves
+    // prefix-name.png and closes it again.
+    void withWindow(const QString& name, QSize size, const std::function<void(QWidget*)>& check)
+    {
+        QWidget* window = nullptr;
+        std::unique_ptr<frmMain> main;
+        if (name == u"frmMain") {
+            main = std::make_unique<frmMain>(state);
+            SetMainWindow(main.get());
+            main->Load(false);
+            main->resize(
+                PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
+            window = main.get();
+        } else {
+            window = WindowSwitch::load(state, name, QString());
+        }
+        ASSERT_NE(window, nullptr) << name.toStdString();
+        if (size.isValid())
+            window->resize(size);
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        if (window->layout())
+            window->layout()->activate();
+        check(window);
+        if (main) {
+            SetMainWindow(nullptr);
+            main.reset();
+        } else {
+            WindowSwitch::unload(state, name);
+        }
+        state.bExiting = false;
+    }
+
+    TestEnvironment env;
+    ScriptedServiceManager manager;
+    ServiceManagerOverride managerInstalled{manager};
+    RecordingTrays trays;
+    RecordingOpener opener;
+    frmMessenger popUp;
+    LongerTexts longer;
+};
+
+} // namespace
+
+TEST_F(DesktopWindowsLook, EveryWindowMirrorsAsAWholeRightToLeft)
+{
+    for (const QString& name : windows()) {
+        SCOPED_TRACE(name.toStdString());
+        use(Look::English);
+        QSize size;
+        QMap<QString, QRect> places;
+        withWindow(name, {}, [&](QWidget* window) {
+            size = window->size();
+            places = LayoutChecks::places(window);
+            if (!drawnSkin(name)) {
+                EXPECT_EQ(LayoutChecks::misplaced(window), QStringList());
+            }
+            EXPECT_TRUE(WidgetShots::save(window, u"en-%1.png"_s.arg(name)));
+        });
+        use(Look::RightToLeft);
+        withWindow(name, size, [&](QWidget* window) {
+            EXPECT_EQ(window->size(), size);
+            if (!fixedEnglish(name) && !drawnSkin(name)) {
+                EXPECT_EQ(LayoutChecks::unmirrored(places, window, size.width()), QStringList());
+            }
+            EXPECT_TRUE(WidgetShots::save(window, u"rtl-%1.png"_s.arg(name)));
+        });
+    }
+}
+
+TEST_F(DesktopWindowsLook, NoTextIsCutWhenEveryTextIsHalfAsLongAgain)
+{
+    use(Look::Longer);
+    for (const QString& name : windows()) {
+        SCOPED_TRACE(name.toStdString());
+        withWindow(name, {}, [&](QWidget* window) {
+            if (!drawnSkin(name)) {
+                EXPECT_EQ(LayoutChecks::cut(window), QStringList());
+                EXPECT_EQ(LayoutChecks::misplaced(window), QStringList());
+            }
+            EXPECT_TRUE(WidgetShots::save(window, u"long-%1.png"_s.arg(name)));
+        });
+    }
+}

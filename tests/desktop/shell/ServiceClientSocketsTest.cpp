@@ -1,0 +1,83 @@
+#include "common/AppPaths.h"
+#include "desktop/foundation/mdlModemState.h"
+#include "desktop/settings/frmAccess.h"
+#include "desktop/settings/frmEvents.h"
+#include "desktop/settings/frmProperties.h"
+#include "desktop/shell/WindowOpener.h"
+#include "tests/desktop/shell/LineEventsFixture.h"
+#include "tests/support/ChannelListener.h"
+
+#include <QCheckBox>
+#include <QDir>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int socketsOfThisProcess(qint32 number)
+{
+    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(QCoreApplication::applicationPid());
+    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
+}
+
+// The settings windows send on the endpoints the linked hub bound: sending
+// makes no second socket on any channel of the process.
+TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
+{
+    ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
+    ASSERT_TRUE(service.waitUntilListening());
+    ServiceClient& client = window->client();
+    frmProperties& properties = LoadPropertiesWindow(state, &client);
+    properties.cmdStopSay_DC_Click();
+    LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
+    {
+        frmAccess access(&client);
+        access.chkAllowWWWRemoteAccess->setChecked(false);
+        access.cmdOK_Click();
+    }
+    SendModemState(&client, 1, {}, {});
+    const QList<QByteArray> heard = service.waitForLines(4);
+    EXPECT_EQ(heard.count("306 StopSay"), 2) << heard.join(' ').constData();
+    EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
+    EXPECT_TRUE(heard.contains("308 OFF")) << heard.join(' ').constData();
+    for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
+        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+}
+
+// The windows the main window's load makes (the events window before the
+// hub, the properties window after it) are handed its client.
+TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
+    TestClock clock;
+    ScriptedServiceManager manager;
+    ServiceManagerOverride managerInstalled{manager};
+    RecordingTrays trays;
+    DesktopState state;
+    // The windows the main window loads, as the program's; uninstalled
+    // even when an assertion ends the test early.
+    DesktopWindowOpener windows{state};
+    SetWindowOpener(&windows);
+    const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
+        &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
+    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
+    ChannelListener service(env, {u"305"_s, u"306"_s});
+    ASSERT_TRUE(service.waitUntilListening());
+    ASSERT_NE(LoadedEventsWindow(), nullptr);
+    ASSERT_NE(LoadedPropertiesWindow(), nullptr);
+    LoadedEventsWindow()->cmdStopSay_IC_Click();
+    LoadedPropertiesWindow()->cmdStopSay_DC_Click();
+    EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
+    for (qint32 number : {305, 306})
+        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+    UnloadMainWindow();
+    ResetTranslation();
+}
+
+} // namespace
