@@ -6,7 +6,6 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/model/mdlCallStore.h"
@@ -33,9 +32,9 @@ void sayNotWritten(const char* what, const vbalGrid& grid, qint32 row)
 
 } // namespace
 
-bool DeleteChosenCalls(vbalGrid& grid, bool recentView)
+bool DeleteChosenCalls(vbalGrid& grid, bool recentView, bool fromDayFilesToo)
 {
-    if (recentView && !g_bDelFromDiaryWhenDelLast)
+    if (recentView && !fromDayFilesToo)
         return RemoveSelectedFromLast(grid);
     MainWindowSurfaces& window = CurrentMainWindow();
     window.SetProgressVisible(true);
@@ -46,7 +45,7 @@ bool DeleteChosenCalls(vbalGrid& grid, bool recentView)
     return deleted;
 }
 
-void CallGridMouseUp(vbalGrid& grid, qint32 button, qint32 column)
+void CallGridMouseUp(vbalGrid& grid, qint32 button, bool markAsRead, qint32 column)
 {
     const qint32 row = grid.SelectedRow();
     if (row < 1 || row > grid.Rows())
@@ -62,7 +61,7 @@ void CallGridMouseUp(vbalGrid& grid, qint32 button, qint32 column)
         if (!SetRowFlag(view->model(), at, !flagged))
             sayNotWritten("flag", grid, row);
     }
-    if (g_bMarkAsReadInPlay && !SelectedRowHasWave(grid) && grid.CellFont(row, CallColumn::When).bold()) {
+    if (markAsRead && !SelectedRowHasWave(grid) && grid.CellFont(row, CallColumn::When).bold()) {
         if (!MarkRowRead(view->model(), at))
             sayNotWritten("read mark", grid, row);
     }

@@ -11,18 +11,18 @@
 // list (CallGridView), whose model names each row's call; a grid the search
 // filled cell by cell is read from its cells.
 
-// The delete command: in the recent-calls view, unless the setting says to
-// delete from the day files too, only the selected lines of Data/Last go;
+// The delete command: in the recent-calls view, unless fromDayFilesToo (the
+// setting bDelFromDiaryWhenDelLast), only the selected lines of Data/Last go;
 // otherwise the calls are deleted under the main window's progress bar.
 // False when something was not written.
-bool DeleteChosenCalls(vbalGrid& grid, bool recentView);
+bool DeleteChosenCalls(vbalGrid& grid, bool recentView, bool fromDayFilesToo);
 
 // A mouse button let go over the grid (1 left): a left click in the flag
-// column sets or clears the current row's flag; then, with
-// g_bMarkAsReadInPlay, an unread call without a recording is marked read.
-// The row changes only when the file did. column: the column under the
+// column sets or clears the current row's flag; then, with markAsRead (the
+// setting bMarkAsReadInPlay), an unread call without a recording is marked
+// read. The row changes only when the file did. column: the column under the
 // click (0 for none); -1 takes the grid's current column.
-void CallGridMouseUp(vbalGrid& grid, qint32 button, qint32 column = -1);
+void CallGridMouseUp(vbalGrid& grid, qint32 button, bool markAsRead, qint32 column = -1);
 
 // Stores text as the note of the call of row: cut to the Notes field (256
 // bytes, at a character boundary), written only while the call still reads

@@ -6,7 +6,7 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/LastCalls.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
@@ -23,8 +23,6 @@ namespace {
 
 const QString kMarks[] = {QStringLiteral("Last"), QStringLiteral("Today"), QStringLiteral("Log")};
 
-CallsList* g_mainList = nullptr;
-
 bool pointerIs(const QWidget& window, Qt::CursorShape shape)
 {
     return window.cursor().shape() == shape;
@@ -32,16 +30,16 @@ bool pointerIs(const QWidget& window, Qt::CursorShape shape)
 
 } // namespace
 
-CallsList::CallsList(QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons, KeyedPopupMenu& menu,
-    std::function<void()> openDetails)
-    : m_window(window)
+CallsList::CallsList(DesktopState& state, QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons,
+    KeyedPopupMenu& menu, std::function<void()> openDetails)
+    : m_state(state)
+    , m_window(window)
     , m_grid(grid)
     , m_calls(CallGridOf(grid, CallGrid::Main).model())
     , m_buttons(buttons)
     , m_menu(menu)
     , m_openDetails(std::move(openDetails))
 {
-    g_mainList = this;
     // The handler raises all three buttons before it presses one.
     for (QAction* button : std::as_const(m_buttons))
         if (button->actionGroup())
@@ -53,12 +51,11 @@ CallsList::CallsList(QWidget& window, vbalGrid& grid, const QList<QAction*>& but
     connect(&m_grid, &vbalGrid::MouseUp, this,
         [this](qint32 button, qint32, float x, float y) { vbalGrid1_MouseUp(button, x, y); });
     connect(&m_grid, &vbalGrid::RedrawOn, this, [this] { m_grid.SetRedraw(true); });
+    connect(&m_state.stores, &StoreSignals::callsChanged, this, &CallsList::Reload);
 }
 
 CallsList::~CallsList()
 {
-    if (g_mainList == this)
-        g_mainList = nullptr;
     delete m_dater.data();
 }
 
@@ -128,11 +125,6 @@ void CallsList::Reload()
         ShowDay(m_shownDay);
 }
 
-CallsList* MainCallsList()
-{
-    return g_mainList;
-}
-
 void CallsList::setMarks(qint32 pressed)
 {
     for (qint32 b = 0; b < 3 && b < m_buttons.size(); ++b) {
@@ -163,7 +155,8 @@ void CallsList::cToolbar2_ButtonClick(qint32 lButton)
         m_dater->raise();
         break;
     case 3:
-        DeleteChosenCalls(m_grid, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked());
+        DeleteChosenCalls(
+            m_grid, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked(), m_state.bDelFromDiaryWhenDelLast);
         break;
     default:
         break;
@@ -172,14 +165,14 @@ void CallsList::cToolbar2_ButtonClick(qint32 lButton)
 
 void CallsList::vbalGrid1_ColumnClick(qint32 column)
 {
-    lCol = column;
+    m_state.lCol = column;
     const qint32 sortColumn = column == CallColumn::When ? CallColumn::SortDate : column;
     qint32 order = GridSort::Ascending;
-    if (g_sColOrder.isEmpty()) {
-        g_sColOrder = QStringLiteral("DESC");
+    if (m_state.sColOrder.isEmpty()) {
+        m_state.sColOrder = QStringLiteral("DESC");
         order = GridSort::Descending;
     } else {
-        g_sColOrder.clear();
+        m_state.sColOrder.clear();
     }
     m_grid.SortCriteria().Clear();
     m_grid.SortCriteria().Add(sortColumn, order, m_grid.ColumnSortType(sortColumn));
@@ -228,7 +221,7 @@ void CallsList::vbalGrid1_MouseUp(qint32 button, float x, float y)
     // The flag column is the one under the click, not the current column a
     // key or an earlier click left.
     const qint32 column = at.isValid() && at.row() + 1 == m_grid.SelectedRow() ? at.column() + 1 : 0;
-    CallGridMouseUp(m_grid, button, column);
+    CallGridMouseUp(m_grid, button, m_state.bMarkAsReadInPlay, column);
     if (button == 2 && m_grid.Rows() > 0)
         m_menu.ShowPopupMenu(m_menu.IndexForKey(QStringLiteral("RCC_CallProp")), m_grid.mapToGlobal(inGrid));
 }

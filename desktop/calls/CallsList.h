@@ -8,6 +8,7 @@
 #include <functional>
 
 class CallListModel;
+struct DesktopState;
 class KeyedPopupMenu;
 class QAction;
 class QWidget;
@@ -26,9 +27,10 @@ public:
     // the folder toolbar's four buttons, 0 to 2 checkable, 1 keyed "*" and
     // today's folder; menu: the window's menus ("Last", "Today", "Log",
     // "mnuCallslistRC"); openDetails shows the call details window modally
-    // over the grid's current row.
-    CallsList(QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons, KeyedPopupMenu& menu,
-        std::function<void()> openDetails);
+    // over the grid's current row; state keeps the sort (lCol, sColOrder) and
+    // the delete and read-mark options.
+    CallsList(DesktopState& state, QWidget& window, vbalGrid& grid, const QList<QAction*>& buttons,
+        KeyedPopupMenu& menu, std::function<void()> openDetails);
     ~CallsList() override;
 
     // The grid's look and the thirteen columns; drawing stays off until the
@@ -50,7 +52,8 @@ public:
     void PickDay(const QString& folder);
     // Whether the list shows folder's calls now (not the recent calls).
     bool ShowsDay(const QString& folder) const;
-    // Lists again what the list shows: the recent calls, or its day.
+    // Lists again what the list shows: the recent calls, or its day; also
+    // whenever the state's stores say calls changed.
     void Reload();
 
     void cToolbar2_ButtonClick(qint32 lButton);
@@ -70,6 +73,7 @@ public:
 private:
     void setMarks(qint32 pressed);
 
+    DesktopState& m_state;
     QWidget& m_window;
     vbalGrid& m_grid;
     CallListModel& m_calls; // the grid's own
@@ -80,7 +84,3 @@ private:
     // The day folder the rows come from; empty while the recent calls show.
     QString m_shownDay;
 };
-
-// The main window's list while it is there (windows that change calls ask
-// it to list them again); null otherwise.
-CallsList* MainCallsList();

@@ -11,55 +11,71 @@
 
 #include <QLineEdit>
 
-namespace {
-
-class CallsContactListOpeners final : public ContactListOpeners {
-public:
-    void NewContact(QWidget*) override { ::NewContact(QString(), QString(), QString()); }
-    void OpenContactForEdit(QWidget*, const QString& contactName, qint32 recordNumber,
-        const QString& callerName, const QString& callerNumber) override
-    {
-        ::OpenContactForEdit(contactName, recordNumber, callerName, callerNumber);
-    }
-    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override
-    {
-        ::ShowDialer(client, owner, number);
-    }
-    void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override
-    {
-        ::ShowSearch(owner, callerName, callerNumber);
-    }
-};
-
-class CallsSettingsOpeners final : public SettingsOpeners {
-public:
-    void ShowJournal(QWidget* owner) override { ShowJournalViewer(owner); }
-    void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override
-    {
-        ShowCallerIDSetup(owner, client);
-    }
-};
-
-} // namespace
-
-void ShowCallDetails(vbalGrid& grid, QWidget* owner)
+void CallsWindowOpeners::ContactList::NewContact(QWidget*)
 {
-    frmCallDetails window(owner);
+    ::NewContact(m_state, QString(), QString(), QString());
+}
+
+void CallsWindowOpeners::ContactList::OpenContactForEdit(QWidget*, const QString& contactName,
+    qint32 recordNumber, const QString& callerName, const QString& callerNumber)
+{
+    ::OpenContactForEdit(m_state, contactName, recordNumber, callerName, callerNumber);
+}
+
+void CallsWindowOpeners::ContactList::ShowDialer(QWidget* owner, ServiceClient* client, const QString& number)
+{
+    ::ShowDialer(m_state, client, owner, number);
+}
+
+void CallsWindowOpeners::ContactList::ShowSearch(
+    QWidget* owner, const QString& callerName, const QString& callerNumber)
+{
+    ::ShowSearch(m_state, owner, callerName, callerNumber);
+}
+
+void CallsWindowOpeners::Settings::ShowJournal(QWidget* owner)
+{
+    ShowJournalViewer(owner);
+}
+
+void CallsWindowOpeners::Settings::ShowCallerIdSetup(QWidget* owner, ServiceClient* client)
+{
+    ShowCallerIDSetup(m_state, owner, client);
+}
+
+CallsWindowOpeners::CallsWindowOpeners(DesktopState& state)
+    : m_contactList(state)
+    , m_settings(state)
+{
+    SetContactListOpeners(&m_contactList);
+    SetSettingsOpeners(&m_settings);
+}
+
+CallsWindowOpeners::~CallsWindowOpeners()
+{
+    SetContactListOpeners(nullptr);
+    SetSettingsOpeners(nullptr);
+}
+
+void ShowCallDetails(DesktopState& state, vbalGrid& grid, QWidget* owner)
+{
+    frmCallDetails window(state, owner);
     window.SetGrid(&grid);
     window.exec();
 }
 
-void ShowDialer(ServiceClient* client, QWidget* owner, const std::optional<QString>& number)
+void ShowDialer(
+    DesktopState& state, ServiceClient* client, QWidget* owner, const std::optional<QString>& number)
 {
-    frmDialer window(client, owner);
+    frmDialer window(state, client, owner);
     if (number)
         window.SetNumber(*number);
     window.exec();
 }
 
-void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber)
+void ShowSearch(DesktopState& state, QWidget* owner, const QString& callerName, const QString& callerNumber)
 {
-    frmSearch window(owner);
+    frmSearch window(state, owner);
     window.txtCallerName->setText(callerName);
     window.txtCallerNumber->setText(callerNumber);
     window.exec();
@@ -69,12 +85,4 @@ void ShowJournalViewer(QWidget* owner)
 {
     frmLog window(owner);
     window.exec();
-}
-
-void InstallCallsWindowOpeners()
-{
-    static CallsContactListOpeners contactList;
-    static CallsSettingsOpeners settings;
-    SetContactListOpeners(&contactList);
-    SetSettingsOpeners(&settings);
 }

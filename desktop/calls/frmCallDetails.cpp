@@ -8,6 +8,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
@@ -82,12 +83,15 @@ QString forBox(QString text)
 
 } // namespace
 
-frmCallDetails::frmCallDetails(QWidget* owner)
+frmCallDetails::frmCallDetails(DesktopState& state, QWidget* owner)
     : QDialog(owner)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmCallDetails"));
     RegisterLoadedForm(this);
     Form_Load();
+    // A contact saved meanwhile may be this call's.
+    connect(&m_state.stores, &StoreSignals::contactSaved, this, [this] { GetContact(); });
 }
 
 frmCallDetails::~frmCallDetails()
@@ -380,9 +384,9 @@ void frmCallDetails::cToolbar1_ButtonClick(qint32 index)
         break;
     case btnContact:
         if (m_lContactIndex == -1)
-            NewContact(m_callerName, m_callerNumber, QString());
+            NewContact(m_state, m_callerName, m_callerNumber, QString());
         else
-            OpenContactForEdit(lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+            OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
         break;
     default:
         break;
@@ -430,7 +434,7 @@ void frmCallDetails::lblContactInf_Click()
     }
     setCursor(Qt::WaitCursor);
     txtNote->setFocus();
-    OpenContactForEdit(lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+    OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
     unsetCursor();
 }
 

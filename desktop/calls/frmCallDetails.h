@@ -10,6 +10,7 @@
 #include <optional>
 
 class ClickLabel;
+struct DesktopState;
 struct ContactRecord;
 class KeyedPopupMenu;
 class QAction;
@@ -33,15 +34,16 @@ public:
     // Toolbar positions (2 is the separator).
     enum Button { btnPrev = 0, btnNext = 1, btnContact = 3 };
 
-    explicit frmCallDetails(QWidget* owner = nullptr);
+    explicit frmCallDetails(DesktopState& state, QWidget* owner = nullptr);
     ~frmCallDetails() override;
 
     // Takes the grid (not owned), shows its selected call and sets Prev and Next.
     void SetGrid(vbalGrid* grid);
     // Shows the grid's selected row; a grid without rows closes the window.
     void ShowCall();
-    // The contact of the shown call's number: name, picture, balloon text.
-    Q_INVOKABLE void GetContact();
+    // The contact of the shown call's number: name, picture, balloon text;
+    // again whenever a contact is saved while the window is open.
+    void GetContact();
     // Writes the note box back to the shown call and its row.
     void SaveNote();
     void SetNavButtons(qint32 current, qint32 count);
@@ -88,6 +90,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     void Form_Load();
     void CreateMenu();
     void layOut();

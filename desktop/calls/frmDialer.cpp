@@ -6,7 +6,7 @@
 #include "common/DataPaths.h"
 #include "common/SharedUtilities.h"
 #include "desktop/calls/Twips.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogProvider.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -120,8 +120,9 @@ QLayout* withLamp(QPushButton* button, QWidget* lamp)
 
 } // namespace
 
-frmDialer::frmDialer(ServiceClient* client, QWidget* owner)
+frmDialer::frmDialer(DesktopState& state, ServiceClient* client, QWidget* owner)
     : QDialog(owner)
+    , m_state(state)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmDialer"));
@@ -268,7 +269,7 @@ QString frmDialer::prepareCall()
     FillCombInLastCalls(*cmbCallNumber);
     // The list may not be there to select from: the box keeps the number.
     cmbCallNumber->setEditText(number);
-    g_lCallSeconds = 0;
+    m_state.lCallSeconds = 0;
     return number;
 }
 
@@ -278,8 +279,8 @@ void frmDialer::cndSend_Click()
     if (number.isEmpty())
         return;
     send(ChannelMessages::callOut(number));
-    g_bCallOutRecPending = false;
-    g_bCallOutPending = true;
+    m_state.bCallOutRecPending = false;
+    m_state.bCallOutPending = true;
 }
 
 void frmDialer::cmdRecCall_Click()
@@ -289,8 +290,8 @@ void frmDialer::cmdRecCall_Click()
         return;
     if (CommandChannelReady())
         send(ChannelMessages::callOutRec(number));
-    g_bCallOutPending = false;
-    g_bCallOutRecPending = true;
+    m_state.bCallOutPending = false;
+    m_state.bCallOutRecPending = true;
 }
 
 void frmDialer::cmdEnd_Click()
@@ -312,8 +313,8 @@ void frmDialer::send(const QString& text)
 
 void frmDialer::Timer1_Timer()
 {
-    ++g_lCallSeconds;
-    panel1->setText(g_sTrans(368) + u' ' + FormatSeconds(g_lCallSeconds));
+    ++m_state.lCallSeconds;
+    panel1->setText(g_sTrans(368) + u' ' + FormatSeconds(m_state.lCallSeconds));
 }
 
 QString frmDialer::PanelText() const

@@ -5,6 +5,7 @@
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -67,8 +68,9 @@ private:
     QLabel* m_panel;
 };
 
-frmSearch::frmSearch(QWidget* owner)
+frmSearch::frmSearch(DesktopState& state, QWidget* owner)
     : QDialog(owner)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmSearch"));
     Form_Load();
@@ -247,7 +249,7 @@ void frmSearch::vbalGrid1_DblClick()
 {
     if (vbalGrid1->Rows() < 1 || vbalGrid1->SelectedRow() < 1)
         return;
-    frmCallDetails details(this);
+    frmCallDetails details(m_state, this);
     details.SetGrid(vbalGrid1);
     m_bDetailsOpened = true;
     details.exec();
@@ -333,7 +335,6 @@ void frmSearch::Form_Unload()
     // Notes, flags and read marks changed in the details window show in the
     // main list.
     if (m_bDetailsOpened) {
-        if (CallsList* list = MainCallsList())
-            list->Reload();
+        emit m_state.stores.callsChanged();
     }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 class QCheckBox;
+struct DesktopState;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -22,7 +23,7 @@ class vbalGrid;
 class frmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSearch(QWidget* owner = nullptr);
+    explicit frmSearch(DesktopState& state, QWidget* owner = nullptr);
     ~frmSearch() override;
 
     void SetCallsHeaders();
@@ -65,6 +66,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     class StatusPanel;
 
     void Form_Load();

@@ -6,14 +6,29 @@
 
 namespace {
 
-// The editor for real; the calls windows' dialer and search are not built yet.
-class ProgramOpeners final : public RecordedContactListOpeners {
+void sayOnce(bool& said, const char* what)
+{
+    if (said)
+        return;
+    said = true;
+    std::fprintf(stderr, "Ringvale: %s is not part of this program yet\n", what);
+    std::fflush(stderr);
+}
+
+// Nothing installed: every opening is kept and said once.
+class MissingOpeners final : public RecordedContactListOpeners {
 public:
-    void NewContact(QWidget*) override { ::NewContact(QString(), QString(), QString()); }
-    void OpenContactForEdit(QWidget*, const QString& contactName, qint32 recordNumber,
+    void NewContact(QWidget* owner) override
+    {
+        RecordedContactListOpeners::NewContact(owner);
+        sayOnce(m_editorSaid, "the contact editor");
+    }
+    void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
         const QString& callerName, const QString& callerNumber) override
     {
-        ::OpenContactForEdit(contactName, recordNumber, callerName, callerNumber);
+        RecordedContactListOpeners::OpenContactForEdit(
+            owner, contactName, recordNumber, callerName, callerNumber);
+        sayOnce(m_editorSaid, "the contact editor");
     }
     void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override
     {
@@ -27,14 +42,7 @@ public:
     }
 
 private:
-    static void sayOnce(bool& said, const char* what)
-    {
-        if (said)
-            return;
-        said = true;
-        std::fprintf(stderr, "Ringvale: %s is not part of this program yet\n", what);
-        std::fflush(stderr);
-    }
+    bool m_editorSaid = false;
     bool m_dialerSaid = false;
     bool m_searchSaid = false;
 };
@@ -46,6 +54,34 @@ ContactListOpeners*& installed()
 }
 
 } // namespace
+
+ContactEditorOpeners::ContactEditorOpeners(DesktopState& state)
+    : m_state(state)
+{
+}
+
+void ContactEditorOpeners::NewContact(QWidget*)
+{
+    ::NewContact(m_state, QString(), QString(), QString());
+}
+
+void ContactEditorOpeners::OpenContactForEdit(QWidget*, const QString& contactName, qint32 recordNumber,
+    const QString& callerName, const QString& callerNumber)
+{
+    ::OpenContactForEdit(m_state, contactName, recordNumber, callerName, callerNumber);
+}
+
+void ContactEditorOpeners::ShowDialer(QWidget* owner, ServiceClient* client, const QString& number)
+{
+    RecordedContactListOpeners::ShowDialer(owner, client, number);
+    sayOnce(m_dialerSaid, "the dialer");
+}
+
+void ContactEditorOpeners::ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber)
+{
+    RecordedContactListOpeners::ShowSearch(owner, callerName, callerNumber);
+    sayOnce(m_searchSaid, "the call search window");
+}
 
 void RecordedContactListOpeners::NewContact(QWidget*)
 {
@@ -72,9 +108,9 @@ void RecordedContactListOpeners::ShowSearch(QWidget*, const QString& callerName,
 
 ContactListOpeners& CurrentContactListOpeners()
 {
-    static ProgramOpeners program;
+    static MissingOpeners missing;
     ContactListOpeners* openers = installed();
-    return openers ? *openers : program;
+    return openers ? *openers : missing;
 }
 
 void SetContactListOpeners(ContactListOpeners* openers)

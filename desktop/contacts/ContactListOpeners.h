@@ -4,12 +4,13 @@
 #include <QStringList>
 
 class QWidget;
+struct DesktopState;
 class ServiceClient;
 
 // The windows the contact list opens over itself. Each shows its window
 // modally and returns when it closes. The editor is the real one; the dialer
 // and the call search belong to the calls windows, which install openers of
-// their own at the program's start (InstallCallsWindowOpeners); without them
+// their own for the program's run (CallsWindowOpeners); without them
 // a stand-in counts the openings and says once that the window is missing.
 class ContactListOpeners {
 public:
@@ -39,6 +40,25 @@ public:
     QStringList opened;
 };
 
+// The contact editor for real over state; the dialer and the call search are
+// the calls windows' and only recorded here.
+class ContactEditorOpeners : public RecordedContactListOpeners {
+public:
+    explicit ContactEditorOpeners(DesktopState& state);
+    void NewContact(QWidget* owner) override;
+    void OpenContactForEdit(QWidget* owner, const QString& contactName, qint32 recordNumber,
+        const QString& callerName, const QString& callerNumber) override;
+    void ShowDialer(QWidget* owner, ServiceClient* client, const QString& number) override;
+    void ShowSearch(QWidget* owner, const QString& callerName, const QString& callerNumber) override;
+
+private:
+    DesktopState& m_state;
+    bool m_dialerSaid = false;
+    bool m_searchSaid = false;
+};
+
+// The openers installed, else a stand-in that keeps each opening and says
+// once that the window is missing.
 ContactListOpeners& CurrentContactListOpeners();
 // Installs openers (not owned); null gives the program's own back.
 void SetContactListOpeners(ContactListOpeners* openers);

@@ -2,7 +2,7 @@
 
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
@@ -37,8 +37,9 @@ bool ticked(const QCheckBox* box)
 
 } // namespace
 
-frmContact::frmContact(QWidget* parent)
+frmContact::frmContact(DesktopState& state, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
 {
     setObjectName(QStringLiteral("frmContact"));
     RegisterLoadedForm(this);
@@ -287,7 +288,7 @@ void frmContact::Form_Load()
     connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmContact::TabControl1_TabClick);
     // 12, 13
     SoundFileBar::fillList(CmbPlayWhen, QString());
-    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, this);
+    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen, Wave1, m_state, this);
     // Play and stop keep their order in a mirrored window.
     tlbrCmbPlayerINC->setLayoutDirection(Qt::LeftToRight);
     m_soundHost->addWidget(tlbrCmbPlayerINC);
@@ -465,7 +466,7 @@ void frmContact::reject()
 
 void frmContact::closeEvent(QCloseEvent* event)
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         // The program ends: the window goes for good.
         Wave1->CloseDevices();
         setAttribute(Qt::WA_DeleteOnClose);
@@ -479,7 +480,7 @@ void frmContact::closeEvent(QCloseEvent* event)
 
 void frmContact::Unload()
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         close();
         return;
     }

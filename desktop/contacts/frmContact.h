@@ -7,6 +7,7 @@
 #include <QString>
 
 class ClickLabel;
+struct DesktopState;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -28,7 +29,7 @@ class WaveControl;
 class frmContact : public QDialog {
     Q_OBJECT
 public:
-    explicit frmContact(QWidget* parent = nullptr);
+    explicit frmContact(DesktopState& state, QWidget* parent = nullptr);
     ~frmContact() override;
 
     // "NEW" or "EDIT": which checks OK runs and where the record goes.
@@ -111,6 +112,7 @@ protected:
     void reject() override;
 
 private:
+    DesktopState& m_state;
     void Form_Load();
     // The caption follows the contact name; a contact without one yet shows
     // what the window is.

@@ -7,6 +7,7 @@
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/ImageList2.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -98,7 +99,7 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(ServiceClient* client, QWidget* parent)
+frmContactList::frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_client(client)
 {
@@ -106,6 +107,7 @@ frmContactList::frmContactList(ServiceClient* client, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     RegisterLoadedForm(this);
     Form_Load();
+    connect(&stores, &StoreSignals::contactSaved, this, &frmContactList::CreateList);
 }
 
 frmContactList::~frmContactList()
@@ -333,8 +335,8 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(QWidget* owner, ServiceClient* client)
+void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(client, owner);
+    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, client, owner);
     list->exec();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QList>
 
+class StoreSignals;
 class KeyedPopupMenu;
 class QAction;
 class QStatusBar;
@@ -43,14 +44,15 @@ public:
     // m_cMenu item numbers.
     enum MenuItem { mnuContact = 1, mnuEdit, mnuDelete, mnuPass2, mnuDialer, mnuSearch };
 
-    // client: what its Dialer sends through; none for a window run alone.
-    explicit frmContactList(ServiceClient* client, QWidget* parent = nullptr);
+    // The list follows the contacts the editor saves (stores). client: what
+    // its Dialer sends through; none for a window run alone.
+    explicit frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
     // (a record number); 0 or less selects the first row, a number beyond the
     // last row nothing.
-    Q_INVOKABLE void CreateList(qint32 lSelectedIndex);
+    void CreateList(qint32 lSelectedIndex);
     void cToolbar1_ButtonClick(qint32 position);
     void GridContactList_ColumnClick(qint32 column);
     void GridContactList_DblClick();
@@ -79,4 +81,4 @@ private:
 
 // Opens the contact list modally over owner (the toolbar's Contacts button and
 // the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(QWidget* owner, ServiceClient* client);
+void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client);

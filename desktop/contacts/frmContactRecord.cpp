@@ -9,6 +9,7 @@
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/Translation.h"
@@ -307,10 +308,7 @@ void frmContact::cmdOK_Click()
             return;
         }
     }
-    if (QObject* list = LoadedForm(QStringLiteral("frmContactList")))
-        QMetaObject::invokeMethod(list, "CreateList", Q_ARG(qint32, ContactListIndex));
-    if (QObject* details = LoadedForm(QStringLiteral("frmCallDetails")))
-        QMetaObject::invokeMethod(details, "GetContact");
+    emit m_state.stores.contactSaved(ContactListIndex);
     Unload();
 }
 

@@ -19,10 +19,10 @@ QPointer<frmContact>& editor()
 
 } // namespace
 
-frmContact& LoadContactEditor()
+frmContact& LoadContactEditor(DesktopState& state)
 {
     if (!editor())
-        editor() = new frmContact;
+        editor() = new frmContact(state);
     return *editor();
 }
 
@@ -36,10 +36,10 @@ void UnloadContactEditor()
     delete editor().data();
 }
 
-void OpenContactForEdit(const QString& contactName, qint32 recordNumber, const QString& /*callerName*/,
-    const QString& /*callerNumber*/)
+void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 recordNumber,
+    const QString& /*callerName*/, const QString& /*callerNumber*/)
 {
-    frmContact& form = LoadContactEditor();
+    frmContact& form = LoadContactEditor(state);
     form.NewOrEdit = QStringLiteral("EDIT");
     form.OriginalContact = contactName;
     form.ContactListIndex = recordNumber;
@@ -55,9 +55,10 @@ void OpenContactForEdit(const QString& contactName, qint32 recordNumber, const Q
     form.exec();
 }
 
-void NewContact(const QString& callerName, const QString& callerNumber, const QString& contactName)
+void NewContact(
+    DesktopState& state, const QString& callerName, const QString& callerNumber, const QString& contactName)
 {
-    frmContact& form = LoadContactEditor();
+    frmContact& form = LoadContactEditor(state);
     form.NewOrEdit = QStringLiteral("NEW");
     if (!callerName.isEmpty())
         form.txtCallerName->setText(callerName);

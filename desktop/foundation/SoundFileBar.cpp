@@ -2,7 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "desktop/foundation/ContactStore.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -16,10 +16,11 @@
 
 #include <cstdio>
 
-SoundFileBar::SoundFileBar(QComboBox* list, WaveControl* wave, QWidget* owner)
+SoundFileBar::SoundFileBar(QComboBox* list, WaveControl* wave, const DesktopState& state, QWidget* owner)
     : QToolBar(owner)
     , m_list(list)
     , m_wave(wave)
+    , m_state(state)
     , m_owner(owner)
 {
     setObjectName(QStringLiteral("tlbrCmbPlayerINC"));
@@ -90,7 +91,7 @@ void SoundFileBar::play()
     if (!m_wave || !m_list || m_wave->IsPlaying() || m_list->currentText().isEmpty())
         return;
     // A file that cannot be played is not the user's concern here: nothing sounds.
-    (void)m_wave->PlayFile(soundFolder() + m_list->currentText(), g_lSoundDeviceIndex);
+    (void)m_wave->PlayFile(soundFolder() + m_list->currentText(), m_state.lSoundDeviceIndex);
 }
 
 void SoundFileBar::add()

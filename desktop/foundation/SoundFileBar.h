@@ -8,6 +8,7 @@
 class QAction;
 class QComboBox;
 class WaveControl;
+struct DesktopState;
 
 // The tool bar over a window's list of the wave files in Sound/: play and
 // stop the selected file on the window's own wave control, add a file,
@@ -16,7 +17,8 @@ class WaveControl;
 class SoundFileBar : public QToolBar {
     Q_OBJECT
 public:
-    SoundFileBar(QComboBox* list, WaveControl* wave, QWidget* owner);
+    // Plays on the state's sound device as it is at each play.
+    SoundFileBar(QComboBox* list, WaveControl* wave, const DesktopState& state, QWidget* owner);
 
     // The command of button index: 0 play, 1 stop, 2 none, 3 add, 4 delete.
     void ButtonClick(int index);
@@ -36,6 +38,7 @@ private:
 
     QPointer<QComboBox> m_list;
     QPointer<WaveControl> m_wave;
+    const DesktopState& m_state;
     QWidget* m_owner;
     QList<QAction*> m_buttons;
 };

@@ -1,7 +1,7 @@
 #include "desktop/foundation/mdlJournals.h"
+#include "common/ProductTitle.h"
 
 #include "common/SettingsTable.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogProvider.h"
 
 #include <QListWidget>
@@ -37,7 +37,7 @@ bool DeleteSelectedJournal(QListWidget& files, QListWidget& content, qint16 kind
     if (SettingText(Setting::chkWornBeforeDelete) == u"1") {
         MessageBoxRequest question;
         question.owner = owner;
-        question.title = g_sProductTitle;
+        question.title = ProductTitle();
         question.text = u"Delete "_s + name + u" ?"_s;
         question.yesNo = true;
         if (CurrentDialogProvider().messageBox(question) != 6)

@@ -15,7 +15,7 @@ public:
     // The service can be run under the service manager here: the box
     // "Run as a service" is offered.
     virtual bool CanRunAsService() = 0;
-    // g_bServiceMode: the service program runs under the service manager.
+    // The service program runs under the service manager.
     virtual bool ServiceMode() const = 0;
     // frmProc.InstallRunServ: installs and starts the service. Returns at
     // once; done is called when it is over (perhaps before the return).

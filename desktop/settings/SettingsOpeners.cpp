@@ -1,7 +1,5 @@
 #include "desktop/settings/SettingsOpeners.h"
 
-#include "desktop/settings/frmCallerID.h"
-
 #include <cstdio>
 
 namespace {
@@ -16,7 +14,7 @@ public:
     void ShowCallerIdSetup(QWidget* owner, ServiceClient* client) override
     {
         RecordedOpeners::ShowCallerIdSetup(owner, client);
-        ShowCallerIDSetup(owner, client);
+        sayOnce(m_callerIdSaid, "the caller-ID set-up");
     }
 
 private:
@@ -29,6 +27,7 @@ private:
         std::fflush(stderr);
     }
     bool m_journalSaid = false;
+    bool m_callerIdSaid = false;
 };
 
 SettingsOpeners*& installed()

@@ -6,9 +6,9 @@ class ServiceClient;
 // Windows that the properties window opens: the journal viewer (frmLog), of
 // another folder, and the caller-ID set-up (frmCallerID). Each shows its
 // window modally over owner and returns when it closes. The journal viewer's
-// folder installs the real opener at the program's start
-// (InstallCallsWindowOpeners); without it the stand-in counts the openings
-// and says once that the viewer is missing.
+// folder installs the real openers for the program's run
+// (CallsWindowOpeners); without them the stand-in counts the openings and
+// says once that the window is missing.
 class SettingsOpeners {
 public:
     virtual ~SettingsOpeners() = default;

@@ -1,8 +1,8 @@
 #include "desktop/settings/frmAbout.h"
+#include "common/ProductTitle.h"
 
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/AddressOpener.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/ProductAddresses.h"
 
 #include <QFrame>
@@ -15,21 +15,7 @@
 
 #include <cstdio>
 
-namespace {
-
-QString supportMail()
-{
-    return SupportMailAddress(g_sInstallationId);
-}
-
-QString updateCheck()
-{
-    return UpdateCheckAddress(g_sInstallationId, g_sVersion);
-}
-
-} // namespace
-
-frmAbout::frmAbout(const QIcon& icon, QWidget* parent)
+frmAbout::frmAbout(const QIcon& icon, const QString& installationId, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmAbout"));
@@ -48,16 +34,18 @@ frmAbout::frmAbout(const QIcon& icon, QWidget* parent)
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
     lblVersion = new QLabel(QStringLiteral("Version:"), this);
     lblVersion->setObjectName(QStringLiteral("lblVersion"));
-    lblVersionVal = new QLabel(g_sVersion, this);
+    lblVersionVal = new QLabel(ProductVersion(), this);
     lblVersionVal->setObjectName(QStringLiteral("lblVersionVal"));
 
     lblURL = link(QStringLiteral("lblURL"), QString::fromLatin1(kMakerSite), &MakerSiteAddress);
     lblNotice = link(QStringLiteral("lblNotice"), QStringLiteral("Copyright 2026 Brask."), &MakerSiteAddress);
     lblProduct
         = link(QStringLiteral("lblProduct"), QStringLiteral("Ringvale Home Page"), &ProductPageAddress);
-    lblMailSupport = link(QStringLiteral("lblMailSupport"), QStringLiteral("Support By Mail"), &supportMail);
-    lblCheckForNewVersion = link(
-        QStringLiteral("lblCheckForNewVersion"), QStringLiteral("Check For New Version"), &updateCheck);
+    lblMailSupport = link(QStringLiteral("lblMailSupport"), QStringLiteral("Support By Mail"),
+        [installationId] { return SupportMailAddress(installationId); });
+    lblCheckForNewVersion
+        = link(QStringLiteral("lblCheckForNewVersion"), QStringLiteral("Check For New Version"),
+            [installationId] { return UpdateCheckAddress(installationId, ProductVersion()); });
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -82,7 +70,7 @@ frmAbout::frmAbout(const QIcon& icon, QWidget* parent)
     window->addWidget(cmdOK, 0, Qt::AlignRight);
 }
 
-ClickLabel* frmAbout::link(const QString& name, const QString& text, QString (*address)())
+ClickLabel* frmAbout::link(const QString& name, const QString& text, std::function<QString()> address)
 {
     auto* label = new ClickLabel(text, this);
     label->setObjectName(name);
@@ -93,7 +81,7 @@ ClickLabel* frmAbout::link(const QString& name, const QString& text, QString (*a
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0x1a, 0x4f, 0xa0));
     label->setPalette(palette);
-    connect(label, &ClickLabel::clicked, this, [address] {
+    connect(label, &ClickLabel::clicked, this, [address = std::move(address)] {
         const QString target = address();
         if (!CurrentAddressOpener().Open(target))
             std::fprintf(stderr, "Ringvale: cannot open %s\n", qPrintable(target));

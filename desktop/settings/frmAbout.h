@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class ClickLabel;
 class QIcon;
 class QLabel;
@@ -13,8 +15,9 @@ class QPushButton;
 class frmAbout : public QDialog {
     Q_OBJECT
 public:
-    // icon: the main window's.
-    explicit frmAbout(const QIcon& icon, QWidget* parent = nullptr);
+    // icon: the main window's; installationId goes with support mail and the
+    // update check.
+    frmAbout(const QIcon& icon, const QString& installationId, QWidget* parent = nullptr);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblInfo = nullptr;
@@ -30,5 +33,5 @@ public:
 private:
     // A label, not a button: a button lays its text out after the program's
     // direction, and the box must look the same in every language.
-    ClickLabel* link(const QString& name, const QString& text, QString (*address)());
+    ClickLabel* link(const QString& name, const QString& text, std::function<QString()> address);
 };

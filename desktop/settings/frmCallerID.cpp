@@ -5,7 +5,7 @@
 #include "common/SettingsTransaction.h"
 #include "common/SharedFile.h"
 #include "common/Waits.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
@@ -72,8 +72,9 @@ QString shownReport(const QByteArray& report)
 
 } // namespace
 
-frmCallerID::frmCallerID(ServiceClient* client, QWidget* parent)
+frmCallerID::frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmCallerID"));
@@ -179,7 +180,7 @@ void frmCallerID::Form_Load()
 
 void frmCallerID::Open(const QString& modemDev)
 {
-    nLineState = g_bAutoMode ? 2 : (g_bLineOff ? 1 : 0);
+    nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
     SendModemState(m_client, 1, QString(), QString());
     TelephonyControl& tapi = CurrentMainDevices().Tapi1();
     const qint32 count = tapi.DeviceCount();
@@ -445,7 +446,7 @@ void frmCallerID::Unload(int result)
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(m_client, 2, g_sTimeOn, g_sTimeOff);
+            SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff);
         else
             SendModemState(m_client, nLineState, QString(), QString());
         enableClosingButtons(true);
@@ -456,11 +457,11 @@ void frmCallerID::Unload(int result)
     });
 }
 
-void ShowCallerIDSetup(QWidget* owner, ServiceClient* client)
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client)
 {
     frmProperties* properties = LoadedPropertiesWindow();
     const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(client, owner);
+    frmCallerID form(state, client, owner);
     form.Open(modemDev);
     form.exec();
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+struct DesktopState;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -22,9 +23,10 @@ struct SerialPortStatus;
 class frmCallerID : public QDialog {
     Q_OBJECT
 public:
-    // client: what the line is switched through; none for a window run
-    // alone, which switches nothing.
-    explicit frmCallerID(ServiceClient* client, QWidget* parent = nullptr);
+    // The line state to give back is state's as the window opens. client:
+    // what the line is switched through; none for a window run alone, which
+    // switches nothing.
+    explicit frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmCallerID() override;
 
     // Name of the line under test, written by the opening.
@@ -85,6 +87,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    const DesktopState& m_state;
     ServiceClient* const m_client;
 
     void Form_Load();
@@ -106,4 +109,4 @@ private:
 
 // The properties window's "Caller-ID feature": loads the window, opens it on
 // the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(QWidget* owner, ServiceClient* client);
+void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client);

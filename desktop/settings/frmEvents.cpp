@@ -1,11 +1,12 @@
 #include "desktop/settings/frmEvents.h"
+#include "common/ProductTitle.h"
 
 #include "common/AppPaths.h"
 #include "common/CallInfo.h"
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
 #include "common/SettingsTransaction.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
@@ -51,8 +52,9 @@ constexpr int kTestTitle = 802;
 
 } // namespace
 
-frmEvents::frmEvents(ServiceClient* client, QWidget* parent)
+frmEvents::frmEvents(DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmEvents"));
@@ -203,7 +205,7 @@ void frmEvents::Form_Load()
     TabControl1->AddTab(TabAdvanced, g_sTrans(590), -1, QStringLiteral("Advanced"));
     connect(TabControl1, &KeyedTabWidget::TabClick, this, &frmEvents::TabControl1_TabClick);
     // 9
-    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen_IC, Wave1, this);
+    tlbrCmbPlayerINC = new SoundFileBar(CmbPlayWhen_IC, Wave1, m_state, this);
     m_soundHost->addWidget(tlbrCmbPlayerINC);
     // 10, 11
     cmbCallDisplayStyleIncomming->clear();
@@ -405,7 +407,7 @@ void frmEvents::cndTest_Click()
 void frmEvents::lblTry_IC_Click()
 {
     if (cmbCallDisplayStyleIncomming->currentIndex() == 1) {
-        CurrentMainWindow().DisplayBallonCallSetails(g_sProductTitle, g_sTrans(kTestTitle));
+        CurrentMainWindow().DisplayBallonCallSetails(ProductTitle(), g_sTrans(kTestTitle));
         return;
     }
     CallerPopUp& popUp = CurrentCallerPopUp();
@@ -476,7 +478,7 @@ void frmEvents::reject()
 
 void frmEvents::closeEvent(QCloseEvent* event)
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         event->accept();
         return;
     }
@@ -495,10 +497,10 @@ QPointer<frmEvents>& window()
 
 } // namespace
 
-frmEvents& LoadEventsWindow(ServiceClient* client)
+frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client)
 {
     if (!window())
-        window() = new frmEvents(client);
+        window() = new frmEvents(state, client);
     return *window();
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QCheckBox;
+struct DesktopState;
 class QComboBox;
 class QKeyEvent;
 class QLabel;
@@ -30,9 +31,9 @@ class ServiceClient;
 class frmEvents : public QDialog {
     Q_OBJECT
 public:
-    // client: the channels to the service; none for a window run alone,
-    // which sends nothing.
-    explicit frmEvents(ServiceClient* client, QWidget* parent = nullptr);
+    // OK sets the call-display options of state. client: the channels to the
+    // service; none for a window run alone, which sends nothing.
+    explicit frmEvents(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmEvents() override;
 
     void LoadEventSettings();
@@ -110,6 +111,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     ServiceClient* const m_client;
 
     // A colour box: the colour it shows and, while nobody picked one, the
@@ -148,7 +150,7 @@ private:
 
 // The one events window of the program: made hidden at the first use and
 // kept until UnloadEventsWindow; client is the one it is made with.
-frmEvents& LoadEventsWindow(ServiceClient* client);
+frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client);
 // The window when it is loaded, else null.
 frmEvents* LoadedEventsWindow();
 // Closes the window for good (the program ends; tests).

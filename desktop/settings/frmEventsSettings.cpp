@@ -4,7 +4,7 @@
 #include "common/SettingsTransaction.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/StoredColour.h"
@@ -67,7 +67,7 @@ void frmEvents::LoadEventSettings()
     // 3
     const std::optional<int> openApp = StoredNumber(SettingText(Setting::chkOpenAppOnCall));
     if (openApp)
-        g_bOpenAppOnCall = *openApp != 0;
+        m_state.bOpenAppOnCall = *openApp != 0;
     // 4, 5
     LoadStoredCheck(chkAnimate, SettingText(Setting::chkAnimate));
     if (const std::optional<int> step = StoredNumber(SettingText(Setting::sldAnimateVal)))
@@ -122,17 +122,17 @@ void frmEvents::cmdOK_Click()
     collectIncoming(changes);
     collectAdvanced(changes);
     StoreSettings(changes);
-    g_bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
-    sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
-    g_bDisplayIC = notUnchecked(chkViewCD_IC);
-    g_bWhenCallerID = notUnchecked(chkWhenCallerID);
-    g_lAnimateFaster = sldAnimateVal->value();
-    g_bAnimate = notUnchecked(chkAnimate);
-    g_bClosePersonal = notUnchecked(chkClosePersonalAfrter);
+    m_state.bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
+    m_state.sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
+    m_state.bDisplayIC = notUnchecked(chkViewCD_IC);
+    m_state.bWhenCallerID = notUnchecked(chkWhenCallerID);
+    m_state.lAnimateFaster = sldAnimateVal->value();
+    m_state.bAnimate = notUnchecked(chkAnimate);
+    m_state.bClosePersonal = notUnchecked(chkClosePersonalAfrter);
     bool ok = false;
     const qint32 seconds = txtCLosePersonalAfter->text().toInt(&ok);
     if (ok)
-        g_lClosePersonalAfter = seconds;
+        m_state.lClosePersonalAfter = seconds;
     // 5
     CurrentMainWindow().SetPaneColours(m_back.colour, m_font.colour);
     // 6

@@ -1,10 +1,10 @@
 #include "desktop/settings/frmForward.h"
+#include "common/ProductTitle.h"
 
 #include "common/MailProgress.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/KeyedTabWidget.h"
@@ -332,13 +332,13 @@ void frmForward::cmdTestMail_Click()
             return;
         }
         m_mailQueue->SendByQ(
-            to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + g_sProductTitle, QString());
+            to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + ProductTitle(), QString());
         return;
     }
     // 4
-    (void)Mail1->SendEmail(SettingText(Setting::txtSMTP), TestMailSender(), g_sProductTitle, to,
-        QStringLiteral("Test Mail From ") + g_sProductTitle, QString(), QString(),
-        SettingText(Setting::txtSMTPUserName), SettingText(Setting::txtSMTPPass), g_sProductTitle, to);
+    (void)Mail1->SendEmail(SettingText(Setting::txtSMTP), TestMailSender(), ProductTitle(), to,
+        QStringLiteral("Test Mail From ") + ProductTitle(), QString(), QString(),
+        SettingText(Setting::txtSMTPUserName), SettingText(Setting::txtSMTPPass), ProductTitle(), to);
 }
 
 void frmForward::Mail1_Progress(SmtpMailControl::MailId, qint64 total, qint64 done)

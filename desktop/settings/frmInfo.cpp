@@ -1,7 +1,7 @@
 #include "desktop/settings/frmInfo.h"
+#include "common/ProductTitle.h"
 
 #include "common/SettingsTransaction.h"
-#include "desktop/foundation/DesktopGlobals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -91,7 +91,7 @@ void ShowServiceExitNote(QWidget* owner)
 {
     frmInfo info(owner);
     info.lblTitle->setText(g_sTrans(14));
-    info.txtDetails->setPlainText(ReplacePlaceholder(g_sTrans(430), g_sProductTitle));
+    info.txtDetails->setPlainText(ReplacePlaceholder(g_sTrans(430), ProductTitle()));
     info.sReg = Setting::ServiceMSG.valueName();
     info.chkDontShowAgain->setVisible(true);
     info.exec();

@@ -6,7 +6,7 @@
 #include "common/RegistryRoutines.h"
 #include "common/SettingsTable.h"
 #include "common/TimedSteps.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -54,8 +54,9 @@ constexpr int kDigitsOnly = 16;
 
 } // namespace
 
-frmProperties::frmProperties(ServiceClient* client, QWidget* parent)
+frmProperties::frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_state(state)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmProperties"));
@@ -520,7 +521,7 @@ void frmProperties::reject()
 
 void frmProperties::closeEvent(QCloseEvent* event)
 {
-    if (g_bExiting) {
+    if (m_state.bExiting) {
         event->accept();
         return;
     }
@@ -542,10 +543,10 @@ QPointer<frmProperties>& window()
 
 } // namespace
 
-frmProperties& LoadPropertiesWindow(ServiceClient* client)
+frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client)
 {
     if (!window())
-        window() = new frmProperties(client);
+        window() = new frmProperties(state, client);
     return *window();
 }
 

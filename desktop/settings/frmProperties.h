@@ -8,6 +8,7 @@
 #include <functional>
 
 class QCheckBox;
+struct DesktopState;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -28,9 +29,9 @@ class TimedSteps;
 class frmProperties : public QDialog {
     Q_OBJECT
 public:
-    // client: the channels to the service; none for a window run alone,
-    // which sends nothing.
-    explicit frmProperties(ServiceClient* client, QWidget* parent = nullptr);
+    // OK sets the line and sound options of state. client: the channels to
+    // the service; none for a window run alone, which sends nothing.
+    explicit frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line name the line list showed at the last load, or after the last
@@ -129,6 +130,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    DesktopState& m_state;
     ServiceClient* const m_client;
 
     void Form_Load();
@@ -166,7 +168,7 @@ private:
 
 // The one properties window of the program: made hidden at the first use and
 // kept until UnloadPropertiesWindow; client is the one it is made with.
-frmProperties& LoadPropertiesWindow(ServiceClient* client);
+frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client);
 // The window when it is loaded, else null (the hub's line-status handler
 // selects its line-state buttons only then).
 frmProperties* LoadedPropertiesWindow();

@@ -4,7 +4,7 @@
 #include "common/ChannelMessages.h"
 #include "common/SettingsTransaction.h"
 #include "common/TimedSteps.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
@@ -143,7 +143,7 @@ void frmProperties::collectSettings(SettingsTransaction& changes)
     changes.set(Setting::chkReloadDev, checkText(chkReloadDev));
     changes.set(Setting::chkRunOnStart, checkText(chkRunOnStart));
     changes.set(Setting::txtlNumOfItemsInLast, txtlNumOfItemsInLast->text());
-    g_bDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->checkState() != Qt::Unchecked;
+    m_state.bDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->checkState() != Qt::Unchecked;
     changes.set(Setting::chkDoEventsWhenGUI, checkText(chkDoEventsWhenGUI));
     // Stored before the service switch installs the service, which reads it.
     changes.set(Setting::ChkRunAsProc, checkText(ChkRunAsProc));
@@ -162,8 +162,8 @@ void frmProperties::collectSettings(SettingsTransaction& changes)
     // 8
     changes.set(Setting::txtTimeOn, txtTimeOn->currentText());
     changes.set(Setting::txtTimeOff, txtTimeOff->currentText());
-    g_sTimeOn = txtTimeOn->currentText();
-    g_sTimeOff = txtTimeOff->currentText();
+    m_state.sTimeOn = txtTimeOn->currentText();
+    m_state.sTimeOff = txtTimeOff->currentText();
 }
 
 void frmProperties::storeLineState(const QString& value)
@@ -196,7 +196,7 @@ void frmProperties::applyLineState()
         {[this] {
             // The line reported open inside the daily window is not on for
             // good: "On" must leave the window too.
-            if (ptnOn->isChecked() && (g_bLineOff || g_bAutoMode))
+            if (ptnOn->isChecked() && (m_state.bLineOff || m_state.bAutoMode))
                 m_okSteps->prepend({{[this] {
                                          storeLineState(QStringLiteral("0"));
                                          SendModemState(m_client, 0, QString(), QString());
@@ -215,7 +215,7 @@ void frmProperties::applyLineState()
         {[this] {
             if (ptnAuto->isChecked())
                 m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
-                    {[this] { SendModemState(m_client, 2, g_sTimeOn, g_sTimeOff); }, 5}});
+                    {[this] { SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff); }, 5}});
         }},
         {[this] { bModemStateClicked = false; }},
     });
@@ -293,7 +293,7 @@ void frmProperties::cmdOK_Click()
             // 10
             if (cmbSoundDev->currentText() == sOriginalSoundDeviceName)
                 return;
-            g_lSoundDeviceIndex
+            m_state.lSoundDeviceIndex
                 = FindSoundDeviceIndex(CurrentMainDevices().Wave1(), cmbSoundDev->currentText());
             if (MessageControl* proc = procEndpoint(m_client))
                 proc->Send(ChannelMessages::command(MessageName::GetSoundIndex));

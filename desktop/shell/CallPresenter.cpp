@@ -3,13 +3,12 @@
 
 #include "common/ChannelMessages.h"
 #include "common/SettingsTable.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 
 #include <QRadioButton>
 
@@ -53,9 +52,10 @@ int featureText(const QString& name)
 
 } // namespace
 
-CallPresenter::CallPresenter(ServiceClient& client, QObject* parent)
+CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent)
     : QObject(parent)
     , m_call(client.call())
+    , m_state(state)
 {
     // The modem's twins act exactly as the line device's events.
     connect(&client, &ServiceClient::incomingCall, this, &CallPresenter::OnIncomingCall);
@@ -87,7 +87,7 @@ void CallPresenter::OnIncomingCall()
 {
     // A new call: what the last caller's contact chose for its display is over.
     m_call.forgetContactDisplay();
-    if (!g_bWhenCallerID) {
+    if (!m_state.bWhenCallerID) {
         m_call.release(Once::EndActions);
         m_call.release(Once::IdleHandled);
         DoInCallActions();
@@ -98,7 +98,7 @@ void CallPresenter::OnIncomingCall()
 
 void CallPresenter::OnRing(qint32 RingCount)
 {
-    if (!g_bWhenCallerID && RingCount < 2)
+    if (!m_state.bWhenCallerID && RingCount < 2)
         DoInCallActions();
     m_call.release(Once::IdleHandled);
     if (LineEventSurfaces* window = lineSurfaces())
@@ -115,14 +115,14 @@ void CallPresenter::OnCallConnected()
     m_call.release(Once::IdleHandled);
     // The box of CallReady lets events run: the dialer may be gone after it,
     // and the call may have ended meanwhile, which leaves the line idle.
-    if (g_bCallOutPending && LoadedDialer()) {
+    if (m_state.bCallOutPending && LoadedDialer()) {
         LoadedDialer()->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
         if (DialerFeedback* dialer = LoadedDialer())
             dialer->SetStatusText(g_sTrans(kDialerConnectedText));
     }
-    if (g_bCallOutRecPending && LoadedDialer()) {
+    if (m_state.bCallOutRecPending && LoadedDialer()) {
         LoadedDialer()->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
@@ -174,7 +174,7 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
             properties->ptnOn->setChecked(true);
     }
 
-    g_bAutoMode = AutoMode;
+    m_state.bAutoMode = AutoMode;
     LineEventSurfaces* window = lineSurfaces();
     if (AutoMode && window)
         window->SetLineButton(g_sTrans(kAutoModeText));
@@ -187,10 +187,10 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
         window->SetLineButtonImage(closed ? 1 : 0);
         window->SetLineMarks(!closed, closed);
     }
-    g_bLineOff = closed;
+    m_state.bLineOff = closed;
     if (AutoMode)
-        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + g_sTimeOn
-                                         : g_sTrans(kAutoOnUntilText) + u' ' + g_sTimeOff);
+        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + m_state.sTimeOn
+                                         : g_sTrans(kAutoOnUntilText) + u' ' + m_state.sTimeOff);
     else
         AddToLineDisplayStatusBar(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
 }

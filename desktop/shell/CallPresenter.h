@@ -6,6 +6,7 @@
 #include <QString>
 
 class CallSession;
+struct DesktopState;
 
 // What the user sees of the calls the service reports: status texts, the
 // dialer's feedback, the line's state, and the caller (pop-up or balloon,
@@ -18,7 +19,8 @@ public:
     // The 3 s between the end of a call and the new greeting.
     static constexpr qint64 kGreetAfterIdleMs = 3000;
 
-    explicit CallPresenter(ServiceClient& client, QObject* parent = nullptr);
+    // state: the call-display options it reads and the line state it keeps.
+    explicit CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent = nullptr);
 
     // Panel 3 of the main window's status bar.
     void AddToLineDisplayStatusBar(const QString& sStr);
@@ -47,4 +49,5 @@ private:
     void OnLineIdle();
 
     CallSession& m_call;
+    DesktopState& m_state;
 };

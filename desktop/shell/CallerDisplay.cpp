@@ -9,13 +9,12 @@
 #include "common/SharedUtilities.h"
 #include "common/Waits.h"
 #include "desktop/contacts/ContactPictures.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 
 #include <QLoggingCategory>
 
@@ -76,25 +75,25 @@ void CallPresenter::DoInCallActions()
             window->SetCallDetail(LineEventSurfaces::Detail::Date, DateTimeText::formatDate(now.date()));
             window->SetCallDetail(LineEventSurfaces::Detail::Time, DateTimeText::formatTime(now.time()));
         }
-        if (m_call.displayIC(g_bDisplayIC)) {
-            if (m_call.displayStyle(sCallDisplay) != 0) {
+        if (m_call.displayIC(m_state.bDisplayIC)) {
+            if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
                 showBalloon(frame, name + QStringLiteral("  ") + number);
                 saidShown("balloon", name, number, m_call.contactName);
             } else {
                 CallerPopUp& popUp = CurrentCallerPopUp();
                 popUp.Load();
                 popUp.SetTitle(g_sTrans(kIncomingCallText));
-                popUp.lAnimateFaster = g_lAnimateFaster;
-                popUp.bAnimate = g_bAnimate;
-                popUp.bClose = g_bClosePersonal;
-                popUp.lCloseAfter = g_lClosePersonalAfter;
+                popUp.lAnimateFaster = m_state.lAnimateFaster;
+                popUp.bAnimate = m_state.bAnimate;
+                popUp.bClose = m_state.bClosePersonal;
+                popUp.lCloseAfter = m_state.lClosePersonalAfter;
                 popUp.SetCallerName(name);
                 popUp.SetCallerNumber(number);
                 popUp.Display();
                 saidShown("pop-up", name, number, m_call.contactName);
             }
         }
-        if (g_bOpenAppOnCall && frame)
+        if (m_state.bOpenAppOnCall && frame)
             frame->ShowWindow();
     }
     m_call.setPhase(CallSession::Phase::Income);
@@ -110,7 +109,7 @@ void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
     // The contact's own display settings, for this call only.
     m_call.setContactDisplay(
         ChannelLayout::parseBool(id.showCallDetails), ChannelLayout::parseNumber(id.displayStyle));
-    if (g_bWhenCallerID) {
+    if (m_state.bWhenCallerID) {
         m_call.release(Once::EndActions);
         m_call.release(Once::IdleHandled);
         DoInCallActions();
@@ -128,8 +127,8 @@ void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
         // A picture that cannot be read leaves the one shown before.
         window->SetCallerPicture(picture);
     }
-    if (m_call.displayIC(g_bDisplayIC)) {
-        if (m_call.displayStyle(sCallDisplay) != 0) {
+    if (m_call.displayIC(m_state.bDisplayIC)) {
+        if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
             QString text = CallerName + QStringLiteral("  ") + CallerNumber;
             if (!ContactName.isEmpty())
                 text += QStringLiteral(" - ") + ContactName;
@@ -159,7 +158,7 @@ void CallPresenter::DoEndCallActions()
         return;
     MainWindowFrame* frame = LoadedMainWindow();
     LineEventSurfaces* window = lineSurfaces();
-    if (window && frame && (window->IsMinimizedWindow() || g_bMainHidden || !frame->IsWindowVisible()))
+    if (window && frame && (window->IsMinimizedWindow() || m_state.bMainHidden || !frame->IsWindowVisible()))
         window->StartBlink();
     m_call.release(Once::InCallActions);
     m_call.setPhase(CallSession::Phase::Nothing);

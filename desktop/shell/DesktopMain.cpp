@@ -3,10 +3,10 @@
 #include "common/ChannelMessages.h"
 #include "common/Waits.h"
 #include "desktop/calls/CallsOpeners.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMessenger.h"
 #include "desktop/shell/frmProc.h"
@@ -109,9 +109,9 @@ bool writeScreenshot(QWidget* window, const QString& path)
 
 // In plain mode the load launched the service; the exit's "UNLOAD" reaches
 // it only once it listens, else it would outlive the screenshot.
-void waitForTheServiceToListen(ServiceClient& client)
+void waitForTheServiceToListen(const DesktopState& state, ServiceClient& client)
 {
-    if (g_bServiceMode)
+    if (state.bServiceMode)
         return;
     if (!WaitLettingEventsRun(
             kServiceListenMs, [&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }))
@@ -127,33 +127,33 @@ void waitForTheLineState(const ServiceClient& client)
                            "as the window loaded it."));
 }
 
-int ShowOneWindow(const Options& options)
+int ShowOneWindow(DesktopState& state, const Options& options)
 {
     LoadChosenTranslation();
-    QWidget* window = WindowSwitch::load(options.window, options.page);
+    QWidget* window = WindowSwitch::load(state, options.window, options.page);
     if (!window) {
         say(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
         return 2;
     }
     int status = 0;
     if (options.screenshot.isEmpty()) {
-        WindowSwitch::run(options.window);
+        WindowSwitch::run(state, options.window);
     } else {
         window->show();
         status = writeScreenshot(window, options.screenshot) ? 0 : 1;
     }
-    WindowSwitch::unload(options.window);
+    WindowSwitch::unload(state, options.window);
     return status;
 }
 
-int StartNormally(const Options& options)
+int StartNormally(DesktopState& state, const Options& options)
 {
     // A screenshot run ends only the service it started itself.
     const bool serviceWasThere
         = !options.screenshot.isEmpty() && MessageControl().Channel(ChannelNumber::ProcChannel);
-    mdlMain start;
+    mdlMain start(state);
     int status = 0;
-    const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !g_bExiting;
+    const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
         auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
         frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
@@ -161,7 +161,7 @@ int StartNormally(const Options& options)
             waitForTheLineState(hub->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen(hub->client);
+                waitForTheServiceToListen(state, hub->client);
                 LoadedMainWindow()->ExitApp();
             }
         } else {
@@ -243,11 +243,16 @@ int DesktopMain(const QStringList& arguments)
         say(options.problem);
         return 2;
     }
-    InstallCallsWindowOpeners();
+    DesktopState state;
+    CallsWindowOpeners callsWindows(state);
+    DesktopWindowOpener windows(state);
+    SetWindowOpener(&windows);
     // The caller pop-up of the whole run, for calls and the previews.
     frmMessenger messenger;
     SetCallerPopUp(&messenger);
-    const int status = options.window.isEmpty() ? StartNormally(options) : ShowOneWindow(options);
+    const int status
+        = options.window.isEmpty() ? StartNormally(state, options) : ShowOneWindow(state, options);
+    SetWindowOpener(nullptr);
     SetCallerPopUp(nullptr);
     return status;
 }

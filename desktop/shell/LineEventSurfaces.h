@@ -17,7 +17,7 @@ public:
     // False, and the picture shown before kept, when the file cannot be read.
     virtual bool SetCallerPicture(const QString& path) = 0;
 
-    // Minimised to the task bar (a window hidden in the tray is g_bMainHidden).
+    // Minimised to the task bar (a window hidden in the tray is the state's bMainHidden).
     virtual bool IsMinimizedWindow() const = 0;
     // The tray icon blinks until the user comes back.
     virtual void StartBlink() = 0;

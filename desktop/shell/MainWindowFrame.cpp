@@ -10,9 +10,9 @@ std::unique_ptr<MainWindowFrame>& loadedWindow()
     return window;
 }
 
-std::function<std::unique_ptr<MainWindowFrame>()>& installedFactory()
+std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)>& installedFactory()
 {
-    static std::function<std::unique_ptr<MainWindowFrame>()> factory;
+    static std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory;
     return factory;
 }
 
@@ -23,11 +23,11 @@ MainWindowFrame* LoadedMainWindow()
     return loadedWindow().get();
 }
 
-MainWindowFrame& LoadMainWindow(bool shown)
+MainWindowFrame& LoadMainWindow(DesktopState& state, bool shown)
 {
     UnloadMainWindow();
     // The one place the main window is made.
-    loadedWindow() = installedFactory() ? installedFactory()() : std::make_unique<frmMain>();
+    loadedWindow() = installedFactory() ? installedFactory()(state) : std::make_unique<frmMain>(state);
     MainWindowFrame& window = *loadedWindow();
     SetMainWindow(&window);
     window.Load(shown);
@@ -44,7 +44,7 @@ void UnloadMainWindow()
     window.reset();
 }
 
-void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>()> factory)
+void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory)
 {
     installedFactory() = std::move(factory);
 }

@@ -3,7 +3,6 @@
 #include "common/AppPaths.h"
 #include "common/SharedFile.h"
 #include "desktop/shell/ServiceUnit.h"
-#include "desktop/shell/ShellGlobals.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,7 +130,7 @@ State stateOf(const ServiceManagerReply& show)
     return result;
 }
 
-qint32 writeUnit(QString& account, QString& why)
+qint32 writeUnit(const QString& programFolder, QString& account, QString& why)
 {
     account = ComposeServiceAccount(account);
     const QString login = DesktopUserLogin();
@@ -145,8 +144,7 @@ qint32 writeUnit(QString& account, QString& why)
         why = path + QStringLiteral(" exists already");
         return ServiceControlError::UnitExists;
     }
-    const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
-    const std::optional<QByteArray> text = ServiceUnitText({folder + QStringLiteral("RingvaleSvc"),
+    const std::optional<QByteArray> text = ServiceUnitText({programFolder + QStringLiteral("RingvaleSvc"),
         AppPaths::programFolder(), AppPaths::registryFolder(), AppPaths::runtimeBase()});
     if (!text) {
         why = QStringLiteral("a folder of the installation holds a character a unit file cannot carry");

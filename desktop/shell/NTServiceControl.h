@@ -54,9 +54,9 @@ struct State {
 };
 State stateOf(const ServiceManagerReply& show);
 // The first part of ServiceInstall: the account composed and checked and the
-// unit file written. 0, or the failure with why; daemon-reload and enable
-// remain.
-qint32 writeUnit(QString& account, QString& why);
+// unit file written for the RingvaleSvc of programFolder (ending in "/"). 0,
+// or the failure with why; daemon-reload and enable remain.
+qint32 writeUnit(const QString& programFolder, QString& account, QString& why);
 // Removes the unit file if there; false when it stays.
 bool removeUnitFile();
 } // namespace ServiceUnitParts

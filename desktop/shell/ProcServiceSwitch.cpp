@@ -1,7 +1,7 @@
 #include "desktop/shell/ProcServiceSwitch.h"
 
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "platform/ServiceManagerControl.h"
@@ -34,7 +34,7 @@ bool ProcServiceSwitch::CanRunAsService()
 
 bool ProcServiceSwitch::ServiceMode() const
 {
-    return g_bServiceMode;
+    return m_proc.m_state.bServiceMode;
 }
 
 void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
@@ -61,7 +61,7 @@ bool ProcServiceSwitch::ServiceRunning()
 
 void ProcServiceSwitch::StartServiceProcess()
 {
-    const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
+    const QString folder = m_proc.m_state.appFolder();
     const LaunchResult result = m_launcher->Start(
         folder + QStringLiteral("RingvaleSvc"), {QStringLiteral("-gc")}, WindowStyle::Hidden);
     if (!result.started()) {

@@ -84,11 +84,12 @@ void ServiceController::SetPolling(bool on)
         m_poll.stop();
 }
 
-void ServiceController::Install(const QString& account, QString& composedAccount, Done done)
+void ServiceController::Install(
+    const QString& programFolder, const QString& account, QString& composedAccount, Done done)
 {
     QString typed = account;
     QString why;
-    const qint32 written = ServiceUnitParts::writeUnit(typed, why);
+    const qint32 written = ServiceUnitParts::writeUnit(programFolder, typed, why);
     composedAccount = typed;
     if (written != 0) {
         // Answered from the loop, like every other result; busy till then.

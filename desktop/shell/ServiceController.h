@@ -52,8 +52,9 @@ public:
     bool isIdle() const;
 
     // The jobs of NTServiceControl, asynchronously. Install composes the
-    // account at once (composedAccount) and answers through done.
-    void Install(const QString& account, QString& composedAccount, Done done);
+    // account at once (composedAccount) and answers through done; the unit
+    // runs the RingvaleSvc of programFolder (ending in "/").
+    void Install(const QString& programFolder, const QString& account, QString& composedAccount, Done done);
     void Uninstall(Done done);
     void Start(Done done);
     void Stop(Done done);

@@ -5,6 +5,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/contacts/mdlContactList.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmAbout.h"
 #include "desktop/settings/frmAccess.h"
@@ -12,6 +13,7 @@
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/settings/frmTranser.h"
+#include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
@@ -45,64 +47,17 @@ MailQueue* mailQueue()
     return main && main->hub() ? main->hub()->MailForm() : nullptr;
 }
 
-class ProgramWindowOpener final : public WindowOpener {
+// Nothing installed: every name is said, nothing opens.
+class MissingWindowOpener final : public WindowOpener {
 public:
-    void Load(const QString& name) override
-    {
-        if (name == u"frmProperties")
-            LoadPropertiesWindow(serviceClient());
-        else if (name == u"frmContact")
-            LoadContactEditor();
-        else if (name == u"frmEvents")
-            LoadEventsWindow(serviceClient());
-    }
+    void Load(const QString& name) override { sayMissing(name); }
+    void ShowModal(const QString& name, int, QWidget*) override { sayMissing(name); }
 
-    void ShowModal(const QString& name, int page, QWidget* owner) override
+private:
+    static void sayMissing(const QString& name)
     {
-        if (name == u"frmProperties") {
-            frmProperties& window = LoadPropertiesWindow(serviceClient());
-            if (page > 0)
-                window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
-            window.exec();
-        } else if (name == u"frmEvents") {
-            frmEvents& window = LoadEventsWindow(serviceClient());
-            if (page == 1 || page == 2)
-                window.TabControl1->SelectTab(
-                    page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
-            window.exec();
-        } else if (name == u"frmContact") {
-            LoadContactEditor().exec();
-        } else if (name == u"frmContactList") {
-            ShowContactList(owner, serviceClient());
-        } else if (name == u"frmAccess") {
-            // Made at each opening, from what is stored.
-            frmAccess window(serviceClient(), owner);
-            window.exec();
-        } else if (name == u"frmForward") {
-            frmForward window(mailQueue(), owner);
-            window.exec();
-        } else if (name == u"frmAbout") {
-            frmAbout window(frmSysTray::DefaultIcon(), owner);
-            window.exec();
-        } else if (name == u"frmCallDetails") {
-            // The main window's list: the one whose call is opened.
-            auto* main = qobject_cast<frmMain*>(owner);
-            if (!main)
-                main = qobject_cast<frmMain*>(LoadedForm(QStringLiteral("frmMain")));
-            if (main && main->vbalGrid1)
-                ShowCallDetails(*main->vbalGrid1, owner);
-        } else if (name == u"frmDialer") {
-            ShowDialer(serviceClient(), owner);
-        } else if (name == u"frmSearch") {
-            ShowSearch(owner);
-        } else if (name == u"frmLog") {
-            ShowJournalViewer(owner);
-        } else if (name == u"frmTranser") {
-            frmTranser window(owner);
-            window.exec();
-        } else {
-            SayUnknownWindow(name);
-        }
+        std::fprintf(stderr, "Ringvale: no window opener is installed to open %s\n", qPrintable(name));
+        std::fflush(stderr);
     }
 };
 
@@ -114,10 +69,73 @@ WindowOpener*& installed()
 
 } // namespace
 
+DesktopWindowOpener::DesktopWindowOpener(DesktopState& state)
+    : m_state(state)
+{
+}
+
+void DesktopWindowOpener::Load(const QString& name)
+{
+    if (name == u"frmProperties")
+        LoadPropertiesWindow(m_state, serviceClient());
+    else if (name == u"frmContact")
+        LoadContactEditor(m_state);
+    else if (name == u"frmEvents")
+        LoadEventsWindow(m_state, serviceClient());
+}
+
+void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owner)
+{
+    if (name == u"frmProperties") {
+        frmProperties& window = LoadPropertiesWindow(m_state, serviceClient());
+        if (page > 0)
+            window.vbalTreeView1_NodeClick(window.vbalTreeView1->topLevelItem(page - 1));
+        window.exec();
+    } else if (name == u"frmEvents") {
+        frmEvents& window = LoadEventsWindow(m_state, serviceClient());
+        if (page == 1 || page == 2)
+            window.TabControl1->SelectTab(
+                page == 1 ? QStringLiteral("IncommingCallEvents") : QStringLiteral("Advanced"));
+        window.exec();
+    } else if (name == u"frmContact") {
+        LoadContactEditor(m_state).exec();
+    } else if (name == u"frmContactList") {
+        ShowContactList(m_state.stores, owner, serviceClient());
+    } else if (name == u"frmAccess") {
+        // Made at each opening, from what is stored.
+        frmAccess window(serviceClient(), owner);
+        window.exec();
+    } else if (name == u"frmForward") {
+        frmForward window(mailQueue(), owner);
+        window.exec();
+    } else if (name == u"frmAbout") {
+        frmAbout window(frmSysTray::DefaultIcon(), m_state.sInstallationId, owner);
+        window.exec();
+    } else if (name == u"frmCallDetails") {
+        // The main window's list: the one whose call is opened.
+        auto* main = qobject_cast<frmMain*>(owner);
+        if (!main)
+            main = dynamic_cast<frmMain*>(LoadedMainWindow());
+        if (main && main->vbalGrid1)
+            ShowCallDetails(m_state, *main->vbalGrid1, owner);
+    } else if (name == u"frmDialer") {
+        ShowDialer(m_state, serviceClient(), owner);
+    } else if (name == u"frmSearch") {
+        ShowSearch(m_state, owner);
+    } else if (name == u"frmLog") {
+        ShowJournalViewer(owner);
+    } else if (name == u"frmTranser") {
+        frmTranser window(owner);
+        window.exec();
+    } else {
+        SayUnknownWindow(name);
+    }
+}
+
 WindowOpener& CurrentWindowOpener()
 {
-    static ProgramWindowOpener program;
-    return installed() ? *installed() : program;
+    static MissingWindowOpener missing;
+    return installed() ? *installed() : missing;
 }
 
 void SetWindowOpener(WindowOpener* opener)

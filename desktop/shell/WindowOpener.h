@@ -3,6 +3,7 @@
 #include <QString>
 
 class QWidget;
+struct DesktopState;
 
 // How the desktop loads and shows its other windows by name: "frmEvents"
 // (page: its tab, from 1), "frmProperties" (page: its tree's node, from 1),
@@ -19,7 +20,18 @@ public:
     virtual void ShowModal(const QString& name, int page, QWidget* owner) = 0;
 };
 
-// The opener in use: the program's own unless a test installed another.
+// The program's windows over state.
+class DesktopWindowOpener final : public WindowOpener {
+public:
+    explicit DesktopWindowOpener(DesktopState& state);
+    void Load(const QString& name) override;
+    void ShowModal(const QString& name, int page, QWidget* owner) override;
+
+private:
+    DesktopState& m_state;
+};
+
+// The opener installed, else a stand-in that says each name and opens nothing.
 WindowOpener& CurrentWindowOpener();
-// Installs opener (not owned); null gives the program's back.
+// Installs opener (not owned); null gives the stand-in back.
 void SetWindowOpener(WindowOpener* opener);

@@ -9,7 +9,7 @@
 #include "desktop/contacts/frmContactList.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/LastCalls.h"
 #include "desktop/foundation/ServiceClient.h"
@@ -116,14 +116,14 @@ constexpr int kFlushMs = 3000;
 
 // Without a hub nothing has heard the service's line state: the one it
 // opens the line with is the stored one, and so are the switch times.
-void linkOfTheWindowAlone()
+void linkOfTheWindowAlone(DesktopState& state)
 {
     windowLink() = std::make_unique<ServiceClient>();
     const QString stored = SettingText(Setting::cmbLineStat);
-    g_bAutoMode = stored == u"2";
-    g_bLineOff = stored != u"0" && stored != u"2";
-    g_sTimeOn = SettingText(Setting::txtTimeOn);
-    g_sTimeOff = SettingText(Setting::txtTimeOff);
+    state.bAutoMode = stored == u"2";
+    state.bLineOff = stored != u"0" && stored != u"2";
+    state.sTimeOn = SettingText(Setting::txtTimeOn);
+    state.sTimeOff = SettingText(Setting::txtTimeOff);
 }
 
 frmMessenger* programPopUp()
@@ -160,23 +160,23 @@ QStringList names()
         QStringLiteral("frmSearch"), QStringLiteral("frmSmtp"), QStringLiteral("frmTranser")};
 }
 
-QWidget* load(const QString& name, const QString& pageText)
+QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
 {
     if (name == u"frmContact") {
         // As the contact list's New opens it.
-        frmContact& form = LoadContactEditor();
+        frmContact& form = LoadContactEditor(state);
         form.NewOrEdit = QStringLiteral("NEW");
         if (!pageText.isEmpty())
             form.TabControl1->SelectTab(pageText);
         return &form;
     }
     if (name == u"frmContactList") {
-        contactList() = new frmContactList(nullptr);
+        contactList() = new frmContactList(state.stores, nullptr);
         return contactList();
     }
     if (name == u"frmProperties") {
         // As the main window opens it: page 1 unless another is asked for.
-        frmProperties& form = LoadPropertiesWindow(windowLink().get());
+        frmProperties& form = LoadPropertiesWindow(state, windowLink().get());
         bool ok = pageText.isEmpty();
         const int page = ok ? 1 : pageText.toInt(&ok);
         form.OpenPage(ok ? page - 1 : -1);
@@ -184,7 +184,7 @@ QWidget* load(const QString& name, const QString& pageText)
     }
     if (name == u"frmEvents") {
         // As the main window opens it: the incoming-call tab unless another is asked for.
-        frmEvents& form = LoadEventsWindow(nullptr);
+        frmEvents& form = LoadEventsWindow(state, nullptr);
         form.TabControl1->SelectTab(pageText.isEmpty() ? QStringLiteral("IncommingCallEvents") : pageText);
         return &form;
     }
@@ -192,9 +192,9 @@ QWidget* load(const QString& name, const QString& pageText)
         // As the properties window's "Caller-ID feature" opens it. Alone,
         // the window still takes the line from the service while it is open.
         if (!windowLink())
-            linkOfTheWindowAlone();
-        frmProperties& properties = LoadPropertiesWindow(windowLink().get());
-        callerIdSetup() = new frmCallerID(windowLink().get(), &properties);
+            linkOfTheWindowAlone(state);
+        frmProperties& properties = LoadPropertiesWindow(state, windowLink().get());
+        callerIdSetup() = new frmCallerID(state, windowLink().get(), &properties);
         callerIdSetup()->Open(properties.cmbModemDev->currentText());
         return callerIdSetup();
     }
@@ -203,7 +203,7 @@ QWidget* load(const QString& name, const QString& pageText)
         return accessWindow();
     }
     if (name == u"frmAbout") {
-        aboutBox() = new frmAbout(frmSysTray::DefaultIcon());
+        aboutBox() = new frmAbout(frmSysTray::DefaultIcon(), state.sInstallationId);
         return aboutBox();
     }
     if (name == u"frmTranser") {
@@ -212,7 +212,7 @@ QWidget* load(const QString& name, const QString& pageText)
     }
     if (name == u"frmInfo") {
         // As the device details show the line chosen on the devices page.
-        frmProperties& properties = LoadPropertiesWindow(nullptr);
+        frmProperties& properties = LoadPropertiesWindow(state, nullptr);
         infoWindow() = new frmInfo;
         QString line = properties.cmbModemDev->currentText();
         if (line.isEmpty())
@@ -225,15 +225,15 @@ QWidget* load(const QString& name, const QString& pageText)
         recentCalls() = std::make_unique<vbalGrid>();
         SetCallsHeaders(*recentCalls(), CallGrid::Main);
         LoadLastCalls(*recentCalls());
-        auto* details = new frmCallDetails;
+        auto* details = new frmCallDetails(state);
         details->SetGrid(recentCalls().get());
         callsWindow() = details;
         return details;
     }
     if (name == u"frmDialer")
-        return callsWindow() = new frmDialer(nullptr);
+        return callsWindow() = new frmDialer(state, nullptr);
     if (name == u"frmSearch")
-        return callsWindow() = new frmSearch;
+        return callsWindow() = new frmSearch(state);
     if (name == u"frmLog")
         return callsWindow() = new frmLog;
     if (name == u"frmForward" || name == u"frmMailDetails" || name == u"frmSmtp") {
@@ -258,14 +258,14 @@ QWidget* load(const QString& name, const QString& pageText)
     return nullptr;
 }
 
-void run(const QString& name)
+void run(DesktopState& state, const QString& name)
 {
     if (name == u"frmContact")
-        LoadContactEditor().exec();
+        LoadContactEditor(state).exec();
     else if (name == u"frmProperties")
-        LoadPropertiesWindow(nullptr).exec();
+        LoadPropertiesWindow(state, nullptr).exec();
     else if (name == u"frmEvents")
-        LoadEventsWindow(nullptr).exec();
+        LoadEventsWindow(state, nullptr).exec();
     else if (name == u"frmCallerID" && callerIdSetup())
         callerIdSetup()->exec();
     else if (name == u"frmInfo" && infoWindow())
@@ -294,9 +294,9 @@ void run(const QString& name)
     }
 }
 
-void unload(const QString& name)
+void unload(DesktopState& state, const QString& name)
 {
-    g_bExiting = true;
+    state.bExiting = true;
     if (name == u"frmContact")
         UnloadContactEditor();
     delete infoWindow().data();

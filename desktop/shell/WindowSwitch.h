@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QWidget;
+struct DesktopState;
 
 // "--window NAME [--page KEY]": one window of the desktop alone (or
 // "ControlGallery", the desktop's own controls), over the program folder and
@@ -15,11 +16,11 @@ namespace WindowSwitch {
 QStringList names();
 // Loads the named window as its usual opener does and brings the page
 // forward (a tab key); null for a name no window bears.
-QWidget* load(const QString& name, const QString& page);
+QWidget* load(DesktopState& state, const QString& name, const QString& page);
 // Shows the loaded window modally, as the program would; returns when it
 // closes.
-void run(const QString& name);
+void run(DesktopState& state, const QString& name);
 // Releases the window for good.
-void unload(const QString& name);
+void unload(DesktopState& state, const QString& name);
 
 } // namespace WindowSwitch

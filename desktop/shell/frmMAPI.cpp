@@ -3,7 +3,7 @@
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
 #include "common/Waits.h"
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "platform/Backends.h"
 #include "platform/ProgramLauncher.h"
 
@@ -88,7 +88,7 @@ void frmMAPI::SendByQ(
 
 void frmMAPI::StartPostrun()
 {
-    const QString folder = g_sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : g_sAppFolder;
+    const QString folder = ExecutableFolderWithSlash();
     const QString program = sPostrunProgram.isEmpty() ? folder + QStringLiteral("Postrun") : sPostrunProgram;
     // Every hand-over: a Postrun already running lets the new one end at once.
     // Its start is not waited for: it is asked for on 112 a second later.

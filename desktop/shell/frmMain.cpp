@@ -1,4 +1,5 @@
 #include "desktop/shell/frmMain.h"
+#include "common/ProductTitle.h"
 
 #include "common/ChannelMessages.h"
 #include "common/DataPaths.h"
@@ -10,14 +11,13 @@
 #include "desktop/calls/CallsList.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
@@ -108,8 +108,9 @@ private:
 
 } // namespace
 
-frmMain::frmMain()
-    : m_client(std::make_unique<ServiceClient>())
+frmMain::frmMain(DesktopState& state)
+    : m_state(state)
+    , m_client(std::make_unique<ServiceClient>())
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -139,12 +140,12 @@ frmMain::~frmMain()
 
 void frmMain::Load(bool shown)
 {
-    g_sToday = DateTimeText::currentDate();
+    m_state.sToday = DateTimeText::currentDate();
     OwnSettingWrites running;
     running.write(Setting::bRun, QStringLiteral("1"));
     running.sayFailures();
-    setWindowTitle(g_sProductTitle);
-    g_bStartingUp = true;
+    setWindowTitle(ProductTitle());
+    m_state.bStartingUp = true;
     InitWaveFormats();
     // The window mirrors as a whole; its hand-placed regions follow it.
     if (g_bRTL()) {
@@ -157,12 +158,12 @@ void frmMain::Load(bool shown)
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseDown, this, &frmMain::m_frmSysTray_SysTrayMouseDown);
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseUp, this, &frmMain::m_frmSysTray_SysTrayMouseUp);
     connect(m_frmSysTray.get(), &frmSysTray::BalloonClicked, this, &frmMain::m_frmSysTray_BalloonClicked);
-    m_frmSysTray->ToolTip(g_sProductTitle);
+    m_frmSysTray->ToolTip(ProductTitle());
     SetMainDevices(this);
-    g_lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(), SettingText(Setting::cmbSoundDev));
-    g_sTimeOn = SettingText(Setting::txtTimeOn);
-    g_sTimeOff = SettingText(Setting::txtTimeOff);
-    readBool(Setting::ChkRunAsProc, g_bServiceMode);
+    m_state.lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(), SettingText(Setting::cmbSoundDev));
+    m_state.sTimeOn = SettingText(Setting::txtTimeOn);
+    m_state.sTimeOff = SettingText(Setting::txtTimeOff);
+    readBool(Setting::ChkRunAsProc, m_state.bServiceMode);
     Tapi1(); // initialised once; what it answers is the devices lists' matter
     BuildMenus(m_cMenu);
     m_cMenu.AttachMenuBar(tbrMenu);
@@ -170,7 +171,7 @@ void frmMain::Load(bool shown)
     static_cast<void>(SharedFile::makeFolder(DataPaths::native(QStringLiteral("\\Data\\Log\\"))));
     EnsureDatedFolders(QStringLiteral("\\Data\\Log"));
     BuildBars();
-    m_callsList = std::make_unique<CallsList>(*this, *vbalGrid1, toolbar2Buttons, m_cMenu,
+    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu,
         [this] { CurrentWindowOpener().ShowModal(QStringLiteral("frmCallDetails"), 0, this); });
     m_callsList->SetCallsHeaders();
     BuildPanels();
@@ -181,7 +182,7 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(*m_client);
+        m_hub = std::make_unique<frmProc>(m_state, *m_client);
         m_hub->Form_Load();
         m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
         SetServiceSwitch(m_serviceSwitch.get());
@@ -191,29 +192,29 @@ void frmMain::Load(bool shown)
     PicCallDetails->resize(width(), PicCallDetails->height());
     cToolbar2_ButtonClick(0);
     RestoreWindowPlacement();
-    g_bStartingUp = false;
-    m_frmSysTray->ToolTip(g_sProductTitle);
+    m_state.bStartingUp = false;
+    m_frmSysTray->ToolTip(ProductTitle());
     ApplyPaneColours();
-    readBool(Setting::chkOpenAppOnCall, g_bOpenAppOnCall);
+    readBool(Setting::chkOpenAppOnCall, m_state.bOpenAppOnCall);
     if (shown) {
         ShowWindow();
     } else {
         // Loaded into the tray: a call that ends unseen must blink.
-        g_bMainHidden = true;
+        m_state.bMainHidden = true;
     }
 }
 
 void frmMain::ReadOptions()
 {
-    readBool(Setting::chkMarkAsReadInPlay, g_bMarkAsReadInPlay);
-    readBool(Setting::chkDelFromDiaryWhenDelLast, g_bDelFromDiaryWhenDelLast);
-    readBool(Setting::chkICViewCD, g_bDisplayIC);
-    convertLong(SettingText(Setting::cmbCallDisplayStyleIncomming), sCallDisplay);
-    readBool(Setting::chkWhenCallerID, g_bWhenCallerID);
-    convertLong(SettingText(Setting::sldAnimateVal), g_lAnimateFaster);
-    readBool(Setting::chkAnimate, g_bAnimate);
-    readBool(Setting::chkClosePersonalAfrter, g_bClosePersonal);
-    convertLong(SettingText(Setting::txtCLosePersonalAfter), g_lClosePersonalAfter);
+    readBool(Setting::chkMarkAsReadInPlay, m_state.bMarkAsReadInPlay);
+    readBool(Setting::chkDelFromDiaryWhenDelLast, m_state.bDelFromDiaryWhenDelLast);
+    readBool(Setting::chkICViewCD, m_state.bDisplayIC);
+    convertLong(SettingText(Setting::cmbCallDisplayStyleIncomming), m_state.sCallDisplay);
+    readBool(Setting::chkWhenCallerID, m_state.bWhenCallerID);
+    convertLong(SettingText(Setting::sldAnimateVal), m_state.lAnimateFaster);
+    readBool(Setting::chkAnimate, m_state.bAnimate);
+    readBool(Setting::chkClosePersonalAfrter, m_state.bClosePersonal);
+    convertLong(SettingText(Setting::txtCLosePersonalAfter), m_state.lClosePersonalAfter);
 }
 
 TelephonyControl& frmMain::Tapi1()
@@ -272,7 +273,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     hide();
-    g_bMainHidden = true;
+    m_state.bMainHidden = true;
 }
 
 void frmMain::Form_Unload()
@@ -280,15 +281,15 @@ void frmMain::Form_Unload()
     if (m_bExited)
         return;
     m_bExited = true;
-    g_bExiting = true;
+    m_state.bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !g_bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+    if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
         m_client->udiProc.Send(MessageName::Unload.toString());
         m_client->udiProc.Flush(kUnloadFlushMs);
     }
     OwnSettingWrites place;
-    place.write(Setting::lCol, QString::number(lCol));
-    place.write(Setting::g_sColOrder, g_sColOrder);
+    place.write(Setting::lCol, QString::number(m_state.lCol));
+    place.write(Setting::g_sColOrder, m_state.sColOrder);
     const qint32 state = isMinimized() ? 1 : isMaximized() ? 2 : 0;
     if (state == 0) {
         place.write(Setting::lLeft, QString::number(TwipsFromPixels(x())));

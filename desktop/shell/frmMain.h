@@ -20,6 +20,7 @@ class QProgressBar;
 class QToolBar;
 class QToolButton;
 class CallsList;
+struct DesktopState;
 class ProcServiceSwitch;
 class ServiceClient;
 class TelephonyControl;
@@ -46,7 +47,7 @@ public:
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
 
-    frmMain();
+    explicit frmMain(DesktopState& state);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -120,6 +121,7 @@ public:
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
     frmProc* hub() const override { return m_hub.get(); }
+    DesktopState& state() const { return m_state; }
     // The channels to the service, for the whole life of the window.
     ServiceClient& client() const { return *m_client; }
 
@@ -182,6 +184,7 @@ private:
     void Form_Unload();
     static QString TodayKey();
 
+    DesktopState& m_state;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     std::unique_ptr<ServiceClient> m_client;
     std::unique_ptr<frmProc> m_hub;

@@ -1,5 +1,6 @@
 // The main window's menu commands: every item of its nine menus arrives in
 // m_cMenu_Click and runs the row of its key.
+#include "common/ProductTitle.h"
 #include "desktop/shell/frmMain.h"
 
 #include "common/FixedRecord.h"
@@ -9,14 +10,13 @@
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ProductAddresses.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/frmInfo.h"
 #include "desktop/shell/SavedCall.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/WindowOpener.h"
 #include "platform/grid/vbalGrid.h"
 
@@ -74,7 +74,8 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
                     ShowWriteFailure(QStringLiteral("The line's state for the next start was not saved"));
             }},
         {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), LineOff, QString(), QString()); }},
-        {u"AUTO", [](frmMain& w) { SendModemState(&w.client(), LineAuto, g_sTimeOn, g_sTimeOff); }},
+        {u"AUTO",
+            [](frmMain& w) { SendModemState(&w.client(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},
@@ -106,7 +107,8 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"mnuHelp(0)", [](frmMain&) { ShowHelpStart(); }},
         {u"support", [](frmMain&) { ShowHelpPage(QStringLiteral("support")); }},
         {u"mnuHelp(1)", [](frmMain&) { openAddress(ProductPageAddress()); }},
-        {u"ChkForNewVer", [](frmMain&) { openAddress(UpdateCheckAddress(g_sInstallationId, g_sVersion)); }},
+        {u"ChkForNewVer",
+            [](frmMain& w) { openAddress(UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion())); }},
     };
     return commands;
 }
@@ -127,7 +129,7 @@ void frmMain::ExitWithNote()
     // Closing the desktop leaves the service running: say so until the box
     // was ticked once.
     const QString answered = SettingText(Setting::ServiceMSG);
-    if (g_bServiceMode && (answered == u"0" || answered.isEmpty()))
+    if (m_state.bServiceMode && (answered == u"0" || answered.isEmpty()))
         ShowServiceExitNote(this);
     ExitApp();
 }
@@ -150,8 +152,8 @@ void frmMain::EditCallContact()
     ContactRecord record;
     const qint32 found = FindContactRecordByNumber(callerName, callerNumber, record);
     if (found == -1)
-        NewContact(callerName, callerNumber, QString());
+        NewContact(m_state, callerName, callerNumber, QString());
     else
         OpenContactForEdit(
-            FixedRecord::trimBlanks(record.ContactName).trimmed(), found, callerName, callerNumber);
+            m_state, FixedRecord::trimBlanks(record.ContactName).trimmed(), found, callerName, callerNumber);
 }

@@ -8,11 +8,11 @@
 #include "common/SettingsTable.h"
 #include "desktop/calls/CallsList.h"
 #include "desktop/foundation/CallRows.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/ThemeIcons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QAction>
@@ -306,9 +306,9 @@ void frmMain::RestoreSort()
 {
     bool ok = false;
     const qint32 stored = SettingText(Setting::lCol).trimmed().toInt(&ok);
-    lCol = ok && stored != 0 ? stored : 4;
-    g_sColOrder = SettingText(Setting::g_sColOrder) == u"DESC" ? QString() : QStringLiteral("DESC");
-    vbalGrid1_ColumnClick(lCol);
+    m_state.lCol = ok && stored != 0 ? stored : 4;
+    m_state.sColOrder = SettingText(Setting::g_sColOrder) == u"DESC" ? QString() : QStringLiteral("DESC");
+    vbalGrid1_ColumnClick(m_state.lCol);
     vbalGrid1->SetRedraw(true);
 }
 

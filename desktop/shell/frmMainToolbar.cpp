@@ -1,7 +1,7 @@
 // The main toolbar's buttons.
 #include "desktop/shell/frmMain.h"
 
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/shell/WindowOpener.h"
 
@@ -10,10 +10,10 @@ void frmMain::cToolbar1_ButtonClick(qint32 lButton)
     WindowOpener& opener = CurrentWindowOpener();
     switch (lButton) {
     case 0:
-        if (g_bAutoMode)
+        if (m_state.bAutoMode)
             opener.ShowModal(QStringLiteral("frmProperties"), 3, this);
         else
-            SendModemState(m_client.get(), g_bLineOff ? 0 : 1, QString(), QString());
+            SendModemState(m_client.get(), m_state.bLineOff ? 0 : 1, QString(), QString());
         break;
     case 1:
         opener.ShowModal(QStringLiteral("frmEvents"), 1, this);

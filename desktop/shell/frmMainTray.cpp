@@ -1,18 +1,18 @@
 // The main window's tray reactions, the tray blink, the clock in the status
 // bar and the details pane's menu.
+#include "common/ProductTitle.h"
 #include "desktop/shell/frmMain.h"
 
 #include "common/Clock.h"
 #include "common/DateTimeText.h"
 #include "common/SettingsTable.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/frmEvents.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmSysTray.h"
 
 #include <QAction>
@@ -34,7 +34,7 @@ void frmMain::RestoreTrayIcon()
     m_bTrayIconHidden = false;
     if (m_frmSysTray)
         m_frmSysTray->IconHandle(frmSysTray::DefaultIcon());
-    g_bMainHidden = false;
+    m_state.bMainHidden = false;
 }
 
 void frmMain::m_frmSysTray_SysTrayMouseDown(qint32 button)
@@ -43,8 +43,8 @@ void frmMain::m_frmSysTray_SysTrayMouseDown(qint32 button)
         raise();
         m_cMenu.ShowPopupMenu(m_cMenu.IndexForKey(QStringLiteral("stShow")), QCursor::pos());
     } else if (button == 1) {
-        if (g_bStartingUp)
-            DisplayBallonCallSetails(g_sProductTitle, g_sTrans(18));
+        if (m_state.bStartingUp)
+            DisplayBallonCallSetails(ProductTitle(), g_sTrans(18));
         else
             ShowWindow();
     }
@@ -81,8 +81,8 @@ void frmMain::tmrStatus_Timer()
         DateTimeText::formatDate(now.date()) + QStringLiteral(" - ")
             + DateTimeText::formatMediumTime(now.time()));
     const QString today = DateTimeText::formatDate(now.date());
-    if (today != g_sToday) {
-        g_sToday = today;
+    if (today != m_state.sToday) {
+        m_state.sToday = today;
         if (toolbar2Buttons.size() > 1)
             toolbar2Buttons.at(1)->setData(TodayKey());
     }

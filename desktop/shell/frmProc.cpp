@@ -1,15 +1,15 @@
 #include "desktop/shell/frmProc.h"
+#include "common/ProductTitle.h"
 
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
 #include "common/SettingsTable.h"
 #include "common/Waits.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -47,10 +47,11 @@ void reportFailure(const QString& what, const QString& why)
 
 } // namespace
 
-frmProc::frmProc(ServiceClient& client, QWidget* parent)
+frmProc::frmProc(DesktopState& state, ServiceClient& client, QWidget* parent)
     : QDialog(parent)
     , client(client)
-    , presenter(client)
+    , presenter(client, state)
+    , m_state(state)
     , chkSystem(new QCheckBox(QStringLiteral("System Account"), this))
     , lblAccount(new QLabel(QStringLiteral("Account:"), this))
     , txtAccount(new QLineEdit(this))
@@ -110,7 +111,7 @@ frmProc::~frmProc() = default;
 
 void frmProc::Form_Load()
 {
-    g_sAppFolder = ExecutableFolderWithSlash();
+    m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     client.call().setPhase(CallSession::Phase::Nothing);
     // "-uis" and "-uia" load the hub alone: it links nothing there.
@@ -152,7 +153,7 @@ void frmProc::takeServiceMode()
     if (SettingText(Setting::ChkRunAsProc) != u"1"
         && !WriteSetting(Setting::ChkRunAsProc, QStringLiteral("1")))
         reportFailure(Setting::ChkRunAsProc.valueName(), QStringLiteral("cannot be written"));
-    g_bServiceMode = true;
+    m_state.bServiceMode = true;
 }
 
 void frmProc::linkUp()
@@ -177,22 +178,22 @@ void frmProc::linkUp()
 void frmProc::RunApp(std::function<void()> then)
 {
     MainWindowFrame* window = LoadedMainWindow();
-    g_bStartingUp = true;
+    m_state.bStartingUp = true;
     if (window)
         window->SysTray().ToolTip(g_sTrans(kStartingUpText));
     const auto linked = [this, then = std::move(then)] {
-        g_bStartingUp = false;
+        m_state.bStartingUp = false;
         if (MainWindowFrame* frame = LoadedMainWindow()) {
             frame->SysTray().CloseBalloone();
-            frame->SysTray().ToolTip(g_sProductTitle);
+            frame->SysTray().ToolTip(ProductTitle());
         }
         if (then)
             then();
     };
-    if (!g_bServiceMode) {
+    if (!m_state.bServiceMode) {
         client.BindAll();
-        const QString program
-            = sServiceProgram.isEmpty() ? g_sAppFolder + QStringLiteral("RingvaleSvc") : sServiceProgram;
+        const QString program = sServiceProgram.isEmpty() ? m_state.sAppFolder + QStringLiteral("RingvaleSvc")
+                                                          : sServiceProgram;
         // Every start: a service already running lets the new copy end by
         // itself. Not waited for: the greeting is repeated twice a second apart.
         launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
@@ -205,7 +206,7 @@ void frmProc::RunApp(std::function<void()> then)
     }
     if (window)
         window->SetPanelText(3, g_sTrans(kStartingUpText));
-    g_sAppFolder = ExecutableFolderWithSlash();
+    m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     RefreshServiceButtons();
     client.BindAll();
@@ -334,7 +335,7 @@ void frmProc::ShowServiceState()
 
 void frmProc::UpdatePolling()
 {
-    service.SetPolling(g_bServiceMode || isVisible());
+    service.SetPolling(m_state.bServiceMode || isVisible());
 }
 
 void frmProc::cmdInstall_Click()
@@ -349,7 +350,7 @@ void frmProc::cmdInstall_Click()
             return;
         }
         QString account;
-        service.Install(txtAccount->text(), account, refresh);
+        service.Install(m_state.appFolder(), txtAccount->text(), account, refresh);
         txtAccount->setText(account);
         txtPassword->clear();
     });
@@ -389,8 +390,8 @@ void frmProc::InstallRunServ(std::function<void()> done)
     service.ReadState([this, done] {
         lServiceState = service.state();
         QString account;
-        service.Install(
-            txtAccount->text(), account, [this, done](const ServiceController::Result& installed) {
+        service.Install(m_state.appFolder(), txtAccount->text(), account,
+            [this, done](const ServiceController::Result& installed) {
                 const auto startAfterPause = [this, installed, done] {
                     RunAfter(kInstallPauseMs, this,
                         [this, installed, done] { finishInstall(installed.status, installed.why, done); });
@@ -411,9 +412,9 @@ void frmProc::finishInstall(qint32 installed, const QString& installError, std::
     service.Start([this, installed, installError, done](const ServiceController::Result& started) {
         service.ReadState([this, installed, installError, started, done] {
             lServiceState = service.state();
-            g_bServiceMode = service.installed() == 0;
+            m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
-            if (!g_bServiceMode) {
+            if (!m_state.bServiceMode) {
                 reportFailure(QStringLiteral("RingvaleSvc.service was not installed"),
                     installError.isEmpty() ? service.installedWhy() : installError);
             } else {
@@ -435,9 +436,9 @@ void frmProc::UnInstallRunServ(std::function<void()> done)
 {
     const auto settle = [this, done](const ServiceController::Result& removed) {
         service.ReadState([this, removed, done] {
-            g_bServiceMode = service.installed() == 0;
+            m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
-            if (g_bServiceMode)
+            if (m_state.bServiceMode)
                 reportFailure(QStringLiteral("RingvaleSvc.service was not removed"),
                     removed.why.isEmpty() ? QStringLiteral("it is still loaded") : removed.why);
             if (done)

@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+struct DesktopState;
 
 // The hub form of the desktop. Normally hidden for the whole run; shown (by
 // the properties window) it is the "Service Manager" panel, which installs,
@@ -28,12 +29,15 @@ class QPushButton;
 class frmProc : public QDialog {
     Q_OBJECT
 public:
-    explicit frmProc(ServiceClient& client, QWidget* parent = nullptr);
+    // The hub keeps the service mode, the line state and the start-up in
+    // state, and reads the call-display options there. client: the channels
+    // to the service; the main window made them.
+    frmProc(DesktopState& state, ServiceClient& client, QWidget* parent = nullptr);
     ~frmProc() override;
     frmProc(const frmProc&) = delete;
     frmProc& operator=(const frmProc&) = delete;
 
-    // Sets g_sAppFolder and matches the account fields to the System Account
+    // Sets the state's sAppFolder and matches the account fields to the System Account
     // box. Under a loaded main window it then reads the service's state (no
     // wait: the rest follows its answer), takes service mode from a running
     // service, links (RunApp), says "HELLO", twice more a second apart, and
@@ -68,7 +72,7 @@ public:
     frmMAPI* MailForm() const { return m_frmMAPI.get(); }
 
     // The service program started in plain mode; empty: RingvaleSvc beside
-    // this program (g_sAppFolder).
+    // this program (the state's sAppFolder).
     QString sServiceProgram;
     // Starts the service program; the program's own detached launcher unless
     // a test set another.
@@ -94,6 +98,7 @@ public:
     void cmdStart_Click();
     void tmrCheck_Timer();
 
+    DesktopState& m_state;
     QCheckBox* const chkSystem;
     QLabel* const lblAccount;
     QLineEdit* const txtAccount;

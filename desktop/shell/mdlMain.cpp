@@ -1,4 +1,5 @@
 #include "desktop/shell/mdlMain.h"
+#include "common/ProductTitle.h"
 
 #include "common/AppPaths.h"
 #include "common/CallTemplate.h"
@@ -7,7 +8,7 @@
 #include "common/TranslationFile.h"
 #include "common/Waits.h"
 #include "desktop/foundation/AddressOpener.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ProductAddresses.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -92,7 +93,10 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 } // namespace
 
-mdlMain::mdlMain() = default;
+mdlMain::mdlMain(DesktopState& state)
+    : m_state(state)
+{
+}
 
 mdlMain::~mdlMain()
 {
@@ -108,7 +112,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     if (commandLine == u"-uis") {
         // No window here: the steps run in a loop of their own.
         ServiceClient client;
-        frmProc hub(client);
+        frmProc hub(m_state, client);
         hub.Form_Load();
         bool removed = false;
         hub.UnInstallRunServ([&removed] { removed = true; });
@@ -118,15 +122,13 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     }
     if (commandLine == u"-uia") {
         ServiceClient client;
-        frmProc hub(client);
+        frmProc hub(m_state, client);
         hub.Form_Load();
         waitForAStartingDesktop(client.udiOut);
         hub.UnLoadApp();
         return Outcome::Ended;
     }
-    g_sProductTitle = QStringLiteral("Ringvale 1.1");
-    g_sVersion = QStringLiteral("1.1.0.2");
-    g_sInstallationId = InstallationIdentifier();
+    m_state.sInstallationId = InstallationIdentifier();
 
     const AppPaths::RuntimeFolder runtime = AppPaths::openRuntimeFolder();
     if (runtime.path.isEmpty()) {
@@ -159,13 +161,13 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     MainWindowFrame* window = nullptr;
     if (commandLine != u"-st") {
-        window = &LoadMainWindow(true);
+        window = &LoadMainWindow(m_state, true);
     } else if (CreateTrayIcon()->isSystemTrayAvailable()) {
-        window = &LoadMainWindow(false);
+        window = &LoadMainWindow(m_state, false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
         say(QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
-        window = &LoadMainWindow(false);
+        window = &LoadMainWindow(m_state, false);
         window->ShowMinimized();
     }
     if (installWhenMissing)
@@ -197,7 +199,7 @@ mdlMain::Outcome mdlMain::FirstRun()
         return Outcome::Ended;
     // A first run never starts hidden. The window comes first; the greeting
     // runs beside it on a tray icon of its own.
-    handOverStartupEventsOnceLinked(LoadMainWindow(true));
+    handOverStartupEventsOnceLinked(LoadMainWindow(m_state, true));
     m_startupTray = std::make_unique<frmSysTray>();
     ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
         {395, kWarning, 3500}, {396, kInformation, 2500}});
@@ -215,7 +217,7 @@ void mdlMain::ShowBalloons(std::vector<Balloon> balloons)
     const Balloon next = balloons.front();
     balloons.erase(balloons.begin());
     m_startupTray->ShowBalloonTip(
-        ReplacePlaceholder(g_sTrans(next.entry), g_sProductTitle), g_sProductTitle, next.icon, kBalloonMs);
+        ReplacePlaceholder(g_sTrans(next.entry), ProductTitle()), ProductTitle(), next.icon, kBalloonMs);
     // Dropped with the tray when the program exits meanwhile.
     RunAfter(next.shownMs, m_startupTray.get(), [this, balloons] { ShowBalloons(balloons); });
 }
@@ -225,7 +227,7 @@ void mdlMain::SpeechMissing()
     ShowMessage(QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
                                "Click OK to open the espeak-ng download page...\r\n"
                                "After installation run ")
-            + g_sProductTitle + QStringLiteral(" again."),
+            + ProductTitle() + QStringLiteral(" again."),
         false);
     const QString address = QString::fromLatin1(kSpeechDownload);
     if (!CurrentAddressOpener().Open(address))
@@ -242,7 +244,7 @@ void mdlMain::InstallService(MainWindowFrame& window)
     hub->InstallWhenMissing(
         [this] {
             m_startupTray = std::make_unique<frmSysTray>();
-            m_startupTray->ShowBalloonTip(g_sTrans(393), g_sProductTitle, kInformation, kBalloonMs);
+            m_startupTray->ShowBalloonTip(g_sTrans(393), ProductTitle(), kInformation, kBalloonMs);
         },
         [this] {
             ShowBalloons({{394, kInformation, 5000}});
@@ -273,7 +275,7 @@ void mdlMain::takeSignals()
 
 void mdlMain::stopStarting()
 {
-    g_bExiting = true;
+    m_state.bExiting = true;
     QCoreApplication::exit(0);
 }
 
@@ -281,7 +283,7 @@ bool mdlMain::unloadedWhileStarting()
 {
     // What reached the start-up's endpoint is handled before anything loads.
     QCoreApplication::processEvents();
-    return g_bExiting;
+    return m_state.bExiting;
 }
 
 void mdlMain::handOverStartupEventsOnceLinked(MainWindowFrame& window)

@@ -8,6 +8,7 @@
 #include <vector>
 
 class MainWindowFrame;
+struct DesktopState;
 class MessageControl;
 class QSocketNotifier;
 class SingleInstanceLock;
@@ -32,7 +33,7 @@ public:
 
     static constexpr const char* kSpeechDownload = "https://github.com/espeak-ng/espeak-ng/releases";
 
-    mdlMain();
+    explicit mdlMain(DesktopState& state);
     ~mdlMain();
     mdlMain(const mdlMain&) = delete;
     mdlMain& operator=(const mdlMain&) = delete;
@@ -69,6 +70,7 @@ private:
     // Ends that listening once the window's hub has linked.
     void handOverStartupEventsOnceLinked(MainWindowFrame& window);
 
+    DesktopState& m_state;
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;

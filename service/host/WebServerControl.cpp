@@ -1,7 +1,7 @@
 #include "service/host/WebServerControl.h"
 
+#include "common/ProductTitle.h"
 #include "common/SharedFile.h"
-#include "service/core/ProductTitle.h"
 #include "service/web/frmHTTP.h"
 
 #include <QMetaObject>

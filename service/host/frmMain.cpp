@@ -1,6 +1,7 @@
 #include "service/host/frmMain.h"
 
 #include "common/ChannelMessages.h"
+#include "common/ProductTitle.h"
 #include "common/ProgramPath.h"
 #include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
@@ -13,7 +14,6 @@
 #include "platform/WaveControl.h"
 #include "service/core/HandlerGuard.h"
 #include "service/core/Journal.h"
-#include "service/core/ProductTitle.h"
 #include "service/core/ServiceConsole.h"
 #include "service/core/ServiceTranslation.h"
 #include "service/host/HostLog.h"

@@ -3,11 +3,11 @@
 #include "common/CallTemplate.h"
 #include "common/ChannelMessages.h"
 #include "common/MailProgress.h"
+#include "common/ProductTitle.h"
 #include "platform/CommandLineSplit.h"
 #include "platform/ProgramLauncher.h"
 #include "service/core/CallOptions.h"
 #include "service/core/Journal.h"
-#include "service/core/ProductTitle.h"
 #include "service/core/ServiceTranslation.h"
 #include "service/line/LineActions.h"
 

@@ -6,7 +6,7 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/model/mdlCallStore.h"
 #include "tests/support/CallDays.h"
@@ -45,12 +45,7 @@ protected:
         grid.SetRedraw(true);
     }
 
-    void TearDown() override
-    {
-        SetMainWindow(nullptr);
-        g_bMarkAsReadInPlay = false;
-        g_bDelFromDiaryWhenDelLast = false;
-    }
+    void TearDown() override { SetMainWindow(nullptr); }
 
     CallRecord stored(qint32 n)
     {
@@ -66,8 +61,9 @@ protected:
             grid.resize(600, 200);
             grid.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-            QObject::connect(&grid, &vbalGrid::MouseUp, &grid,
-                [this](qint32 button, qint32, float, float) { CallGridMouseUp(grid, button); });
+            QObject::connect(&grid, &vbalGrid::MouseUp, &grid, [this](qint32 button, qint32, float, float) {
+                CallGridMouseUp(grid, button, state.bMarkAsReadInPlay);
+            });
         }
         const QPoint at = grid.visualRect(grid.model()->index(row - 1, column - 1)).center();
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
@@ -75,6 +71,7 @@ protected:
 
     TestEnvironment env;
     RecordedMainWindow window;
+    DesktopState state;
     vbalGrid grid;
 };
 
@@ -99,9 +96,9 @@ TEST_F(CallGridActionsTest, TheDeleteCommandChoosesBetweenTheListAndTheDayFile)
     for (const Case& c : cases) {
         reset();
         window.clear();
-        g_bDelFromDiaryWhenDelLast = c.deleteFromDay;
+        state.bDelFromDiaryWhenDelLast = c.deleteFromDay;
         grid.SetSelectedRow(2);
-        EXPECT_TRUE(DeleteChosenCalls(grid, c.recentView)) << c.why;
+        EXPECT_TRUE(DeleteChosenCalls(grid, c.recentView, state.bDelFromDiaryWhenDelLast)) << c.why;
         EXPECT_EQ(dayNames(kDay), c.callsLeft) << c.why;
         EXPECT_EQ(lastLines(), c.lastLeft) << c.why;
         EXPECT_EQ(grid.Rows(), 2) << c.why;
@@ -147,7 +144,7 @@ TEST_F(CallGridActionsTest, ActionsTakeTheCallOfTheRowAsTheGridSortedIt)
     EXPECT_EQ(grid.CellIcon(1, CallColumn::Flag), CallImage::Flag);
 
     grid.SetSelectedRow(3); // a
-    ASSERT_TRUE(DeleteChosenCalls(grid, false));
+    ASSERT_TRUE(DeleteChosenCalls(grid, false, state.bDelFromDiaryWhenDelLast));
     EXPECT_EQ(dayNames(kDay), (QStringList{u"b"_s, u"c"_s}));
     EXPECT_EQ(grid.CellText(1, CallColumn::CallerName), u"c"_s);
     EXPECT_EQ(grid.CellText(1, CallColumn::Index), u"2"_s) << "renumbered as its record moved";
@@ -162,7 +159,7 @@ TEST_F(CallGridActionsTest, AClickMarksAnUnreadCallReadOnlyWhenSetAndWithoutARec
     EXPECT_TRUE(grid.CellFont(2, CallColumn::When).bold()) << "off by default";
     EXPECT_EQ(FixedRecord::trimBlanks(stored(2).ReadMark), QString());
 
-    g_bMarkAsReadInPlay = true;
+    state.bMarkAsReadInPlay = true;
     click(2, CallColumn::Caller);
     EXPECT_FALSE(grid.CellFont(2, CallColumn::When).bold());
     EXPECT_EQ(FixedRecord::trimBlanks(stored(2).ReadMark), u"1"_s);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/contacts/mdlContactList.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -27,7 +29,12 @@ inline void loadNumberedTranslation(const QString& path, bool rightToLeft)
 class CallWindowsFixture : public ::testing::Test {
 protected:
     void SetUp() override { loadNumberedTranslation(false); }
-    void TearDown() override { ResetTranslation(); }
+    void TearDown() override
+    {
+        // The program's one contact editor holds this test's state.
+        UnloadContactEditor();
+        ResetTranslation();
+    }
 
     void loadNumberedTranslation(bool rightToLeft)
     {
@@ -38,4 +45,5 @@ protected:
 
     TestEnvironment env;
     QTemporaryDir m_texts;
+    DesktopState state;
 };

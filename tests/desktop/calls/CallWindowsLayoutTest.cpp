@@ -61,7 +61,7 @@ protected:
 
     frmDialer& open(QSize size = {})
     {
-        dialer = std::make_unique<frmDialer>(&client);
+        dialer = std::make_unique<frmDialer>(state, &client);
         if (size.isValid())
             dialer->resize(size);
         dialer->show();
@@ -196,7 +196,7 @@ public:
         ASSERT_EQ(AddContactRecord(ann), 1);
         for (int n = 0; n < 4; ++n)
             buttons << new QAction(&owner);
-        list = std::make_unique<CallsList>(owner, grid, buttons, menu, [] {});
+        list = std::make_unique<CallsList>(state, owner, grid, buttons, menu, [] {});
     }
     void TearDown() override
     {
@@ -212,7 +212,7 @@ public:
         LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
         grid.SetSelectedRow(1);
-        details = std::make_unique<frmCallDetails>();
+        details = std::make_unique<frmCallDetails>(state);
         details->SetGrid(&grid);
         return *static_cast<frmCallDetails*>(shown(details.get(), size));
     }

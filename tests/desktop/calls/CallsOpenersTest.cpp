@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QLineEdit>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -21,14 +23,15 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        InstallCallsWindowOpeners();
+        openers = std::make_unique<CallsWindowOpeners>(state);
     }
     void TearDown() override
     {
-        SetContactListOpeners(nullptr);
-        SetSettingsOpeners(nullptr);
+        openers.reset();
         CallWindowsFixture::TearDown();
     }
+
+    std::unique_ptr<CallsWindowOpeners> openers;
 };
 
 } // namespace
@@ -62,4 +65,18 @@ TEST_F(CallsOpenersTest, TheContactListAndThePropertiesWindowOpenTheCallWindows)
     });
     CurrentSettingsOpeners().ShowJournal(nullptr);
     EXPECT_EQ(seen, u"journals"_s);
+}
+
+// Gone, they leave the stand-ins, which keep what was asked and open nothing.
+TEST_F(CallsOpenersTest, TheirEndGivesTheStandInsBack)
+{
+    openers.reset();
+    CurrentContactListOpeners().ShowDialer(nullptr, nullptr, u"5551234"_s);
+    CurrentSettingsOpeners().ShowCallerIdSetup(nullptr, nullptr);
+    auto* contactList = dynamic_cast<RecordedContactListOpeners*>(&CurrentContactListOpeners());
+    auto* settings = dynamic_cast<RecordedOpeners*>(&CurrentSettingsOpeners());
+    ASSERT_NE(contactList, nullptr);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(contactList->opened.value(contactList->opened.size() - 1), u"Dialer|5551234"_s);
+    EXPECT_GE(settings->callerIdSetupShown, 1);
 }

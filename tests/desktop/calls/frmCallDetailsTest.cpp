@@ -75,7 +75,7 @@ protected:
     std::unique_ptr<frmCallDetails> open(qint32 row)
     {
         grid.SetSelectedRow(row);
-        auto window = std::make_unique<frmCallDetails>();
+        auto window = std::make_unique<frmCallDetails>(state);
         window->SetGrid(&grid);
         return window;
     }
@@ -224,6 +224,22 @@ TEST_F(frmCallDetailsTest, TheFirstContactWithTheNumberIsShownAndCalledUpByTheCo
     EXPECT_TRUE(window->lblContactInf->text().isEmpty());
     EXPECT_TRUE(window->lblContact->isHidden());
     EXPECT_EQ(window->imgContact->pixmap().isNull(), true);
+}
+
+// The editor saving a contact for the shown caller, the open window shows it
+// at once; one that closed hears nothing.
+TEST_F(frmCallDetailsTest, AContactSavedWhileOpenIsShownAtOnce)
+{
+    auto window = open(1);
+    EXPECT_EQ(window->ContactIndex(), -1);
+    ASSERT_EQ(AddContactRecord(contact(u"Ann Lee"_s, u"555-1"_s)), 1);
+    EXPECT_TRUE(window->lblContactInf->isHidden()) << "nothing read before the news";
+    emit state.stores.contactSaved(1);
+    EXPECT_EQ(window->ContactIndex(), 1);
+    EXPECT_EQ(window->lblContactInf->text(), u"Ann Lee"_s);
+    EXPECT_FALSE(window->lblContactInf->isHidden());
+    window.reset();
+    emit state.stores.contactSaved(1);
 }
 
 TEST_F(frmCallDetailsTest, ContactOpensTheEditorOnTheContactOrOnANewOneForTheCaller)
@@ -394,7 +410,7 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
 TEST_F(frmCallDetailsTest, AnEmptyGridClosesTheWindowBeforeItShows)
 {
     grid.Clear();
-    frmCallDetails window;
+    frmCallDetails window(state);
     window.SetGrid(&grid);
     EXPECT_EQ(window.exec(), QDialog::Rejected);
 }
@@ -405,7 +421,7 @@ TEST_F(frmCallDetailsTest, Screenshot)
     ASSERT_EQ(AddContactRecord(contact(u"Bob Stone"_s, u"555-2"_s, u"1"_s, u"2"_s, u"1"_s, u"Plumber"_s)), 1);
     fill();
     grid.SetSelectedRow(2);
-    frmCallDetails window;
+    frmCallDetails window(state);
     window.SetGrid(&grid);
     window.txtNote->setPlainText(u"Wants the quote by Friday."_s);
     window.show();

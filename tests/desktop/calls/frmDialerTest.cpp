@@ -1,7 +1,7 @@
 #include "desktop/calls/frmDialer.h"
 
 #include "common/SharedUtilities.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
@@ -24,8 +24,8 @@ namespace {
 // The command channel answers as scripted, once per question.
 class ScriptedDialer : public frmDialer {
 public:
-    ScriptedDialer()
-        : frmDialer(nullptr)
+    explicit ScriptedDialer(DesktopState& state)
+        : frmDialer(state, nullptr)
     {
     }
     QList<bool> answers;
@@ -40,9 +40,9 @@ protected:
     {
         CallWindowsFixture::SetUp();
         QDir(env.programFolder()).mkpath(u"Data"_s);
-        g_bCallOutPending = false;
-        g_bCallOutRecPending = false;
-        g_lCallSeconds = 0;
+        state.bCallOutPending = false;
+        state.bCallOutRecPending = false;
+        state.lCallSeconds = 0;
     }
     void TearDown() override { CallWindowsFixture::TearDown(); }
 
@@ -76,7 +76,7 @@ protected:
 TEST_F(frmDialerTest, TheKeypadAppendsAndSendDialsAndListsTheNumber)
 {
     ASSERT_FALSE(QFile::exists(frmDialer::DialCallsPath()));
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     // Opening made the list's file, empty.
     EXPECT_EQ(numbers(), QByteArray());
     EXPECT_TRUE(dialer.NumberText().isEmpty());
@@ -86,15 +86,15 @@ TEST_F(frmDialerTest, TheKeypadAppendsAndSendDialsAndListsTheNumber)
     for (const char* name : {"cmd1", "cmd2", "cmdAsterisk", "cmd3", "cmd4", "cmdLadder"})
         QTest::mouseClick(dialer.findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
     EXPECT_EQ(dialer.NumberText(), u"12*34#"_s);
-    g_lCallSeconds = 99;
+    state.lCallSeconds = 99;
     QTest::mouseClick(dialer.cndSend, Qt::LeftButton);
     EXPECT_EQ(listener.waitForLines(1).value(0), QByteArray("308 CallOut\\r\\n12*34#"));
     EXPECT_EQ(numbers(), QByteArray("12*34#\r\n"));
     EXPECT_EQ(dialer.cmbCallNumber->count(), 1);
     EXPECT_EQ(dialer.NumberText(), u"12*34#"_s);
-    EXPECT_TRUE(g_bCallOutPending);
-    EXPECT_FALSE(g_bCallOutRecPending);
-    EXPECT_EQ(g_lCallSeconds, 0);
+    EXPECT_TRUE(state.bCallOutPending);
+    EXPECT_FALSE(state.bCallOutRecPending);
+    EXPECT_EQ(state.lCallSeconds, 0);
 
     // End hangs up whatever call there is.
     QTest::mouseClick(dialer.cmdEnd, Qt::LeftButton);
@@ -127,7 +127,7 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
     };
     for (const Case& c : cases) {
         writeNumbers(c.before);
-        frmDialer dialer(&client);
+        frmDialer dialer(state, &client);
         const QByteArray heard = dial(dialer, c.number);
         EXPECT_EQ(heard, "308 CallOut\\r\\n" + c.number.toUtf8()) << c.why;
         EXPECT_EQ(numbers(), c.after) << c.why;
@@ -137,16 +137,16 @@ TEST_F(frmDialerTest, TheListKeepsEachNumberOnceNewestFirstAndAtMostThirty)
 TEST_F(frmDialerTest, WithoutTheServiceNothingIsSentAndTheListStays)
 {
     writeNumbers("555\r\n");
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     EXPECT_EQ(dialer.NumberText(), u"555"_s);
     dialer.SetNumber(u"777"_s);
     dialer.cndSend_Click();
     dialer.cmdRecCall_Click();
     EXPECT_EQ(numbers(), QByteArray("555\r\n"));
-    EXPECT_FALSE(g_bCallOutPending);
-    EXPECT_FALSE(g_bCallOutRecPending);
+    EXPECT_FALSE(state.bCallOutPending);
+    EXPECT_FALSE(state.bCallOutRecPending);
     // And an empty box dials nothing even with the service there.
-    ScriptedDialer scripted;
+    ScriptedDialer scripted(state);
     scripted.answers = {true, true};
     scripted.SetNumber(QString());
     scripted.cndSend_Click();
@@ -155,20 +155,20 @@ TEST_F(frmDialerTest, WithoutTheServiceNothingIsSentAndTheListStays)
 
 TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
 {
-    ScriptedDialer dialer;
+    ScriptedDialer dialer(state);
     dialer.answers = {true, false};
-    g_bCallOutPending = true;
-    g_lCallSeconds = 12;
+    state.bCallOutPending = true;
+    state.lCallSeconds = 12;
     dialer.SetNumber(u"5550100"_s);
     dialer.cmdRecCall_Click();
     EXPECT_TRUE(dialer.answers.isEmpty());
-    EXPECT_FALSE(g_bCallOutPending);
-    EXPECT_TRUE(g_bCallOutRecPending);
-    EXPECT_EQ(g_lCallSeconds, 0);
+    EXPECT_FALSE(state.bCallOutPending);
+    EXPECT_TRUE(state.bCallOutRecPending);
+    EXPECT_EQ(state.lCallSeconds, 0);
     EXPECT_EQ(numbers(), QByteArray("5550100\r\n"));
 
     // With the service there the green square sends the recorded dial.
-    frmDialer real(&client);
+    frmDialer real(state, &client);
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
     real.show();
@@ -179,7 +179,7 @@ TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
 
 TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 {
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     dialer.cmbCallNumber->lineEdit()->insert(u"12\r\n34"_s);
     EXPECT_EQ(dialer.NumberText(), QString());
     dialer.cmbCallNumber->lineEdit()->insert(u"12"_s);
@@ -195,10 +195,10 @@ TEST_F(frmDialerTest, ControlCharactersNeverReachTheBox)
 
 TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
 {
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     for (int tick = 0; tick < 3725; ++tick)
         dialer.Timer1_Timer();
-    EXPECT_EQ(g_lCallSeconds, 3725);
+    EXPECT_EQ(state.lCallSeconds, 3725);
     EXPECT_EQ(dialer.PanelText(), entry(368) + u" 1:02:05"_s);
 }
 
@@ -206,7 +206,7 @@ TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
 {
     ScriptedDialogs dialogs;
     EXPECT_EQ(LoadedDialer(), nullptr);
-    auto dialer = std::make_unique<frmDialer>(&client);
+    auto dialer = std::make_unique<frmDialer>(state, &client);
     ASSERT_EQ(LoadedDialer(), dialer.get());
     EXPECT_TRUE(IsFormLoaded(u"frmDialer"_s));
     dialer->SetNumber(u"5551234"_s);
@@ -235,7 +235,7 @@ TEST_F(frmDialerTest, Screenshot)
 {
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
     writeNumbers("5551234\r\n5559876\r\n");
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     EXPECT_TRUE(WidgetShots::save(&dialer, u"dialer.png"_s));

@@ -1,5 +1,6 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
+#include "desktop/foundation/DesktopState.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
@@ -36,7 +37,7 @@ protected:
             QTest::mouseClick(form->cmdOK, Qt::LeftButton);
             saved = !form->isVisible();
         });
-        NewContact(callerName, callerNumber, QString());
+        NewContact(state, callerName, callerNumber, QString());
         EXPECT_TRUE(saved);
     }
     void TearDown() override
@@ -45,6 +46,7 @@ protected:
         LiveLine::TearDown();
     }
     ScriptedDialogs dialogs;
+    DesktopState state;
 };
 
 TEST_F(ContactEditorEndToEnd, SavedContactsNameTheCallerAndBlockThePest)

@@ -6,7 +6,9 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/frmContact.h"
+#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
@@ -40,6 +42,8 @@ protected:
     void TearDown() override
     {
         form.reset();
+        // The program's one editor holds this test's state: it goes with it.
+        UnloadContactEditor();
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         ResetTranslation();
@@ -60,7 +64,7 @@ protected:
 
     frmContact& load()
     {
-        form = std::make_unique<frmContact>();
+        form = std::make_unique<frmContact>(state);
         return *form;
     }
 
@@ -85,5 +89,6 @@ protected:
 
     TestEnvironment env;
     ScriptedDialogs dialogs;
+    DesktopState state;
     std::unique_ptr<frmContact> form;
 };

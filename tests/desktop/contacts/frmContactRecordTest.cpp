@@ -5,7 +5,7 @@
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -43,19 +43,15 @@ QByteArray fieldBytes(const QByteArray& record, const char* name)
     return {};
 }
 
-// Records the refreshes the editor asks of the windows it finds loaded.
+// Records what the editor tells the windows that show contacts.
 class RefreshRecorder : public QObject {
     Q_OBJECT
 public:
-    explicit RefreshRecorder(const QString& name)
+    explicit RefreshRecorder(StoreSignals& stores)
     {
-        setObjectName(name);
-        RegisterLoadedForm(this);
+        connect(&stores, &StoreSignals::contactSaved, this, [this](qint32 n) { saved << n; });
     }
-    ~RefreshRecorder() override { UnregisterLoadedForm(this); }
-    Q_INVOKABLE void CreateList(qint32 selected) { calls << u"CreateList %1"_s.arg(selected); }
-    Q_INVOKABLE void GetContact() { calls << u"GetContact"_s; }
-    QStringList calls;
+    QList<qint32> saved;
 };
 
 class frmContactRecordTest : public ContactEditorFixture {
@@ -406,13 +402,11 @@ TEST_F(frmContactRecordTest, WhenCallerIdIsSetForOwnReactionsOnly)
 TEST_F(frmContactRecordTest, SavingRefreshesTheLoadedListAndCallDetails)
 {
     writeContactFile({contactAsEditorWrites(u"Anna"_s, u"100"_s), contactAsEditorWrites(u"Bob"_s, u"200"_s)});
-    newContact(u"Carl"_s, u"300"_s).cmdOK_Click(); // nothing loaded: nothing asked
-    RefreshRecorder list(u"frmContactList"_s);
-    RefreshRecorder details(u"frmCallDetails"_s);
+    newContact(u"Carl"_s, u"300"_s).cmdOK_Click(); // before anything listens
+    RefreshRecorder windows(state.stores);
     newContact(u"Dora"_s, u"400"_s).cmdOK_Click();
     edit(u"Bob"_s, 2).cmdOK_Click();
-    EXPECT_EQ(list.calls, (QStringList{u"CreateList 0"_s, u"CreateList 2"_s}));
-    EXPECT_EQ(details.calls, (QStringList{u"GetContact"_s, u"GetContact"_s}));
+    EXPECT_EQ(windows.saved, (QList<qint32>{0, 2}));
 }
 
 TEST_F(frmContactRecordTest, ResetAfterACancelledEditShowsTheStoredDefaults)
@@ -468,7 +462,7 @@ TEST_F(frmContactRecordTest, OpeningANameNoRecordBearsSaysSoAndShowsNoEditor)
             f->cmdCancel_Click();
         }
     });
-    OpenContactForEdit(u"Bob"_s, 1, QString(), QString());
+    OpenContactForEdit(state, u"Bob"_s, 1, QString(), QString());
     EXPECT_FALSE(shown);
     EXPECT_EQ(messages(), QStringList{u"#846"_s});
     EXPECT_EQ(stored()[0].toBytes(), contactAsEditorWrites(u"Anna"_s, u"100"_s).toBytes());
@@ -486,7 +480,7 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtCallerName->setText(u"Ann Lee"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    OpenContactForEdit(u"Anna"_s, 1, u"ignored"_s, u"ignored"_s);
+    OpenContactForEdit(state, u"Anna"_s, 1, u"ignored"_s, u"ignored"_s);
     EXPECT_EQ(seen, u"CALLER Anna|EDIT");
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].CallerName), u"Ann Lee");
 
@@ -498,16 +492,16 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtContactName->setText(u"Eve"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    NewContact(u"Eve Caller"_s, u"555"_s, QString());
+    NewContact(state, u"Eve Caller"_s, u"555"_s, QString());
     EXPECT_EQ(seen, u"Eve Caller|555|");
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].CallerNumber), u"555");
 
-    g_bExiting = true;
-    LoadContactEditor().close();
+    state.bExiting = true;
+    LoadContactEditor(state).close();
     EXPECT_TRUE(waitUntil([] { return LoadedContactEditor() == nullptr; }))
         << "unloaded once the program exits";
-    g_bExiting = false;
+    state.bExiting = false;
 }
 
 class frmContactPictureTest : public frmContactRecordTest {

@@ -1,6 +1,6 @@
 #include "tests/desktop/contacts/ContactEditorFixture.h"
 
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
@@ -316,11 +316,11 @@ TEST_F(frmContactWindowTest, ClosingHidesAndResetsUntilTheProgramExits)
     EXPECT_EQ(f.txtContactName->text(), QString());
     QPointer<frmContact> alive(&f);
     form.release(); // the close below deletes it
-    g_bExiting = true;
+    state.bExiting = true;
     alive->show();
     alive->close();
     EXPECT_TRUE(waitUntil([&] { return alive.isNull(); }));
-    g_bExiting = false;
+    state.bExiting = false;
 }
 
 TEST_F(frmContactWindowTest, RightToLeftMirrorsTheWindowAndKeepsNumbersAndPathsInTheirOrder)

@@ -1,5 +1,7 @@
 #include "desktop/foundation/SoundFileBar.h"
 
+#include "desktop/foundation/DesktopState.h"
+
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/Backends.h"
@@ -30,7 +32,7 @@ protected:
         qputenv("RINGVALE_AUDIO_SINK", sink.path().toLocal8Bit());
         wave.reset(CreateWaveControl(nullptr));
         QDir().mkpath(SoundFileBar::soundFolder());
-        bar = std::make_unique<SoundFileBar>(&list, wave.get(), &owner);
+        bar = std::make_unique<SoundFileBar>(&list, wave.get(), state, &owner);
     }
     void TearDown() override
     {
@@ -51,6 +53,7 @@ protected:
     TestEnvironment env;
     QTemporaryDir sink;
     ScriptedDialogs dialogs;
+    DesktopState state;
     QWidget owner;
     QComboBox list;
     std::unique_ptr<WaveControl> wave;

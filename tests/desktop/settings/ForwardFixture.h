@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/RegistryRoutines.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MailQueue.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
@@ -83,6 +84,7 @@ protected:
     ScriptedDialogs dialogs;
     RecordedAddresses addresses;
     RecordedMailQueue queue;
+    DesktopState state;
 };
 
 inline bool enabled(const QWidget* widget)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -153,15 +153,15 @@ protected:
         SetMainDevices(&devices);
         SetServiceSwitch(&service);
         SetSettingsOpeners(&openers);
-        g_bLineOff = false;
-        g_bAutoMode = false;
-        g_bExiting = false;
+        state.bLineOff = false;
+        state.bAutoMode = false;
+        state.bExiting = false;
     }
     void TearDown() override
     {
-        g_bExiting = true;
+        state.bExiting = true;
         UnloadPropertiesWindow();
-        g_bExiting = false;
+        state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         SetSettingsOpeners(nullptr);
@@ -185,10 +185,10 @@ protected:
     // A window made afresh from the store, as at the program's start.
     frmProperties& reload()
     {
-        g_bExiting = true;
+        state.bExiting = true;
         UnloadPropertiesWindow();
-        g_bExiting = false;
-        return LoadPropertiesWindow(&client);
+        state.bExiting = false;
+        return LoadPropertiesWindow(state, &client);
     }
 
     // OK and its steps to the end: the test clock moves through the pauses.
@@ -215,4 +215,5 @@ protected:
     FakeDevices devices;
     FakeService service;
     RecordedOpeners openers;
+    DesktopState state;
 };

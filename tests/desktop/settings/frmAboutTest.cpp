@@ -1,6 +1,6 @@
 #include "desktop/settings/frmAbout.h"
 #include "desktop/contacts/ClickLabel.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
 #include "tests/support/TestEnvironment.h"
@@ -22,11 +22,7 @@ namespace {
 
 class frmAboutTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        g_sInstallationId.clear();
-        ResetTranslation();
-    }
+    void TearDown() override { ResetTranslation(); }
     TestEnvironment env;
     RecordedAddresses addresses;
 };
@@ -48,8 +44,7 @@ TEST_F(frmAboutTest, FiveLinksOpenTheirAddressesExactly)
             u"https://www.example.com/caller-id/newversion/CheckForNewVer.asp?Comment=a%20b%26CurVer%3D9&CurVer=1.1.0.2"_s},
     };
     for (const Row& row : rows) {
-        g_sInstallationId = row.id;
-        frmAbout f{QIcon()};
+        frmAbout f{QIcon(), row.id};
         addresses.opened.clear();
         for (ClickLabel* link : {f.lblURL, f.lblNotice, f.lblProduct, f.lblMailSupport,
                  f.lblCheckForNewVersion, f.lblCheckForNewVersion})
@@ -76,7 +71,7 @@ TEST_F(frmAboutTest, ShowsTheVersionAndTheGivenIconInFixedEnglishLeftToRight)
 
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
-    frmAbout f{QIcon(picture)};
+    frmAbout f{QIcon(picture), QString()};
     QApplication::setLayoutDirection(Qt::LeftToRight);
     EXPECT_EQ(f.lblVersionVal->text(), u"1.1.0.2");
     EXPECT_EQ(f.windowTitle(), u"About");

@@ -87,7 +87,7 @@ protected:
 
     std::unique_ptr<frmCallerID> open(const QString& line = u"Modem"_s)
     {
-        auto window = std::make_unique<frmCallerID>(&client);
+        auto window = std::make_unique<frmCallerID>(state, &client);
         window->Open(line);
         return window;
     }
@@ -394,14 +394,14 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
     };
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    g_sTimeOn = u"16:00"_s;
-    g_sTimeOff = u"08:00"_s;
-    frmProperties& properties = LoadPropertiesWindow(&client);
+    state.sTimeOn = u"16:00"_s;
+    state.sTimeOff = u"08:00"_s;
+    frmProperties& properties = LoadPropertiesWindow(state, &client);
     qsizetype seen = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sent.toStdString());
-        g_bAutoMode = row.autoMode;
-        g_bLineOff = row.lineOff;
+        state.bAutoMode = row.autoMode;
+        state.bLineOff = row.lineOff;
         auto window = open();
         lines.actions.clear();
         window->cmbCallerIDMode->setCurrentIndex(1);

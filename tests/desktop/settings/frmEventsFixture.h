@@ -2,7 +2,7 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -34,14 +34,14 @@ protected:
         }
         SetMainWindow(&mainWindow);
         SetCallerPopUp(&popUp);
-        g_bExiting = false;
+        state.bExiting = false;
     }
     void TearDown() override
     {
-        g_bExiting = true;
+        state.bExiting = true;
         UnloadEventsWindow();
         UnloadContactEditor();
-        g_bExiting = false;
+        state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         SetCallerPopUp(nullptr);
@@ -63,10 +63,10 @@ protected:
     // A window made afresh from the store, as at the program's start.
     frmEvents& reload()
     {
-        g_bExiting = true;
+        state.bExiting = true;
         UnloadEventsWindow();
-        g_bExiting = false;
-        return LoadEventsWindow(&client);
+        state.bExiting = false;
+        return LoadEventsWindow(state, &client);
     }
 
     static QString stored(const QString& subkey, const QString& name)
@@ -95,4 +95,5 @@ protected:
     RecordedMainWindow mainWindow;
     RecordedPopUp popUp;
     ScriptedDialogs dialogs;
+    DesktopState state;
 };

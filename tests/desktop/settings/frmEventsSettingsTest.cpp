@@ -35,7 +35,7 @@ using frmEventsSettingsTest = frmEventsFixture;
 
 TEST_F(frmEventsSettingsTest, NothingStoredShowsThePopUpsOwnLookAndOkKeepsItReadable)
 {
-    g_bOpenAppOnCall = true;
+    state.bOpenAppOnCall = true;
     frmEvents& f = reload();
     for (QCheckBox* box : {f.chkViewCD_IC, f.chkPlayIn_IC, f.chkSayInCall_IC, f.chkOpenAppOnCall,
              f.chkWhenCallerID, f.chkAnimate, f.chkClosePersonalAfrter})
@@ -47,7 +47,7 @@ TEST_F(frmEventsSettingsTest, NothingStoredShowsThePopUpsOwnLookAndOkKeepsItRead
     EXPECT_EQ(f.lblAnimateVal->text(), u"0");
     EXPECT_EQ(f.txtCLosePersonalAfter->text(), QString());
     EXPECT_EQ(f.txtCLoseBallonAfter->text(), QString());
-    EXPECT_FALSE(g_bOpenAppOnCall);
+    EXPECT_FALSE(state.bOpenAppOnCall);
     // The pop-up shows its default look without a Style: so does the window.
     EXPECT_TRUE(f.ptnDefault->isChecked());
     EXPECT_FALSE(f.picBG->isEnabled());
@@ -127,9 +127,9 @@ TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowBecomeWhatItShows)
 
 TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)
 {
-    frmContact& editor = LoadContactEditor();
+    frmContact& editor = LoadContactEditor(state);
     frmEvents& f = reload();
-    g_lClosePersonalAfter = 9;
+    state.lClosePersonalAfter = 9;
     f.chkViewCD_IC->setCheckState(Qt::Checked);
     f.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
     f.chkOpenAppOnCall->setCheckState(Qt::Checked);
@@ -146,16 +146,16 @@ TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)
     f.cmdOK_Click();
 
     EXPECT_FALSE(f.isVisible());
-    EXPECT_TRUE(g_bDisplayIC);
-    EXPECT_EQ(sCallDisplay, 1);
-    EXPECT_TRUE(g_bOpenAppOnCall);
-    EXPECT_TRUE(g_bWhenCallerID);
-    EXPECT_TRUE(g_bAnimate);
-    EXPECT_EQ(g_lAnimateFaster, 33);
-    EXPECT_TRUE(g_bClosePersonal);
+    EXPECT_TRUE(state.bDisplayIC);
+    EXPECT_EQ(state.sCallDisplay, 1);
+    EXPECT_TRUE(state.bOpenAppOnCall);
+    EXPECT_TRUE(state.bWhenCallerID);
+    EXPECT_TRUE(state.bAnimate);
+    EXPECT_EQ(state.lAnimateFaster, 33);
+    EXPECT_TRUE(state.bClosePersonal);
     // An empty box is stored empty and leaves the seconds in force.
     EXPECT_EQ(stored(kAdvanced, u"txtCLosePersonalAfter"_s), QString());
-    EXPECT_EQ(g_lClosePersonalAfter, 9);
+    EXPECT_EQ(state.lClosePersonalAfter, 9);
     ASSERT_FALSE(mainWindow.calls().isEmpty());
     EXPECT_EQ(mainWindow.calls().last(),
         (RecordedMainWindow::Call{RecordedMainWindow::Call::PaneColours, 0, u"#ff0000 #00ff00"_s}));
@@ -166,7 +166,7 @@ TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)
 
     f.txtCLosePersonalAfter->setText(u"12"_s);
     f.cmdOK_Click();
-    EXPECT_EQ(g_lClosePersonalAfter, 12);
+    EXPECT_EQ(state.lClosePersonalAfter, 12);
 }
 
 TEST_F(frmEventsSettingsTest, CancelAndTheCloseBoxGiveBackTheStoredValues)

@@ -1,3 +1,4 @@
+#include "common/ProductTitle.h"
 #include "tests/desktop/settings/SettingsGroups.h"
 #include "tests/desktop/settings/frmEventsFixture.h"
 
@@ -66,7 +67,7 @@ TEST_F(frmEventsTestsTest, TestCurrentDisplayShowsTheChosenKindAndStoresNothing)
     f.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
     f.lblTry_IC_Click();
     ASSERT_EQ(mainWindow.calls().size(), 1);
-    EXPECT_EQ(mainWindow.calls().first().text, g_sProductTitle + u"\n#802"_s);
+    EXPECT_EQ(mainWindow.calls().first().text, ProductTitle() + u"\n#802"_s);
     EXPECT_TRUE(popUp.log.isEmpty());
 
     f.cmbCallDisplayStyleIncomming->setCurrentIndex(0);

@@ -2,7 +2,7 @@
 #include "tests/desktop/settings/SettingsGroups.h"
 #include "tests/support/ClosedPort.h"
 
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "tests/desktop/settings/ForwardFixture.h"
 #include "tests/support/CaBundle.h"
 #include "tests/support/SmtpSink.h"

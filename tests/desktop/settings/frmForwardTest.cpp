@@ -1,10 +1,11 @@
 #include "desktop/settings/frmForward.h"
+#include "common/ProductTitle.h"
 #include "tests/desktop/settings/SettingsGroups.h"
 
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmSmtp.h"
 #include "tests/desktop/settings/ForwardFixture.h"
@@ -347,7 +348,7 @@ TEST_F(frmForwardTest, CancelAndTheCloseBoxStoreNothing)
 
 TEST_F(frmForwardTest, OkGivesTheContactEditorTheNewDefaults)
 {
-    frmContact& editor = LoadContactEditor();
+    frmContact& editor = LoadContactEditor(state);
     EXPECT_FALSE(editor.chkSendToMail->isChecked());
     store(kSmtp, u"MAPI"_s, u"1"_s);
     frmForward& f = openWithRecipient(u"ann@example.com"_s);
@@ -370,9 +371,9 @@ TEST_F(frmForwardTest, SmtpTestMailCarriesTheElevenArgumentsAndShowsItsEnd)
     f.cmdTestMail->click();
     ASSERT_EQ(mail->sent().size(), 1);
     EXPECT_EQ(mail->sent().first().arguments,
-        QStringList({u"smtp.example.com:587"_s, frmForward::TestMailSender(), g_sProductTitle,
+        QStringList({u"smtp.example.com:587"_s, frmForward::TestMailSender(), ProductTitle(),
             u"bob@example.org"_s, u"Test Mail From Ringvale 1.1"_s, QString(), QString(), u"ann"_s,
-            u"se cret"_s, g_sProductTitle, u"bob@example.org"_s}));
+            u"se cret"_s, ProductTitle(), u"bob@example.org"_s}));
     EXPECT_TRUE(frmForward::TestMailSender().endsWith(u"@example.com"));
     EXPECT_TRUE(queue.mails.isEmpty());
     EXPECT_FALSE(isStored(kMail, u"txtMailTo"_s));

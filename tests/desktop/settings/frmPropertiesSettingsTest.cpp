@@ -105,13 +105,13 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
         EXPECT_EQ(form.txtlNumOfItemsInLast->text(), stored(kGeneral, u"txtlNumOfItemsInLast"_s));
         EXPECT_EQ(stored(kLineStat, u"cmbLineStat"_s), u"0") << "the line state is written only when touched";
     }
-    EXPECT_EQ(g_sTimeOn, u"16:00:00");
-    EXPECT_EQ(g_sTimeOff, u"08:00:00");
+    EXPECT_EQ(state.sTimeOn, u"16:00:00");
+    EXPECT_EQ(state.sTimeOff, u"08:00:00");
 }
 
 TEST_F(frmPropertiesSettingsTest, TheHourListsHoldTheTimesTheServiceParses)
 {
-    frmProperties& form = LoadPropertiesWindow(&client);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     for (QComboBox* hours : {form.txtTimeOn, form.txtTimeOff}) {
         ASSERT_EQ(hours->count(), 24);
         EXPECT_EQ(hours->itemText(0), u"00:00:00");
@@ -149,7 +149,7 @@ TEST_F(frmPropertiesSettingsTest, WithNoVoiceStoredTheSpeechEnginesDefaultStays)
 
 TEST_F(frmPropertiesSettingsTest, CancelAndTheCloseBoxForgetEditsUntilTheProgramEnds)
 {
-    frmProperties& form = LoadPropertiesWindow(&client);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     form.show();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -169,7 +169,7 @@ TEST_F(frmPropertiesSettingsTest, CancelAndTheCloseBoxForgetEditsUntilTheProgram
         form.show();
     }
     EXPECT_EQ(LoadedPropertiesWindow(), &form) << "hidden, not closed";
-    g_bExiting = true;
+    state.bExiting = true;
     form.close();
     EXPECT_TRUE(form.isHidden());
 }
@@ -199,7 +199,7 @@ TEST_F(frmPropertiesSettingsTest, TheStoredLineShowsWhateverTheFilter)
 
 TEST_F(frmPropertiesSettingsTest, LineStateButtonsSelectedFromCodeTouchThePage)
 {
-    frmProperties& form = LoadPropertiesWindow(&client);
+    frmProperties& form = LoadPropertiesWindow(state, &client);
     ASSERT_TRUE(form.ptnOn->isChecked());
     EXPECT_FALSE(form.bModemStateClicked);
     EXPECT_FALSE(form.txtTimeOn->isEnabled());

@@ -27,7 +27,7 @@ class frmPropertiesWindowTest : public PropertiesFixture {
 protected:
     frmProperties& shown()
     {
-        frmProperties& f = LoadPropertiesWindow(&client);
+        frmProperties& f = LoadPropertiesWindow(state, &client);
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         return f;
@@ -177,7 +177,7 @@ TEST_F(frmPropertiesWindowTest, OnlyTheEntryAsThisWindowWritesItTicksRunOnStarts
         EXPECT_EQ(QFile::exists(AutostartEntry::path()), row.shown == Qt::Checked)
             << "OK removes what is not ours";
     }
-    frmProperties& f = LoadPropertiesWindow(&client);
+    frmProperties& f = LoadPropertiesWindow(state, &client);
     f.chkRunOnStart->setCheckState(Qt::Checked);
     pressOk(f);
     EXPECT_EQ(entry(), *ours);

@@ -70,7 +70,7 @@ TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
 {
     frmMessenger messenger;
     SetCallerPopUp(&messenger);
-    sCallDisplay = 0;
+    state.sCallDisplay = 0;
     arrive(307, kIncoming);
     ASSERT_TRUE(messenger.IsLoaded());
     EXPECT_EQ(messenger.lblTitle->text(), u"Incoming Call"_s);
@@ -92,7 +92,7 @@ TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
 {
     frmMessenger messenger;
     SetCallerPopUp(&messenger);
-    sCallDisplay = 0;
+    state.sCallDisplay = 0;
     putPicture(env.programFolder() + u"/Pics"_s, u"ann.png"_s, Qt::red);
     arrive(307, kIncoming);
     arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, u"ann.png"_s, u"True"_s, u"0"_s));
@@ -148,14 +148,14 @@ TEST_F(LineEventsTest, AContactsDisplaySettingsHoldForItsCallOnly)
 {
     for (bool waiting : {true, false}) {
         SCOPED_TRACE(waiting ? "waiting for the caller ID" : "at the first ring");
-        g_bWhenCallerID = waiting;
+        state.bWhenCallerID = waiting;
         trays.all.clear();
         arrive(307, kIncoming);
         arrive(307, ring(1));
         arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, {}, u"False"_s));
         arrive(310, kIdle);
         EXPECT_EQ(balloons().size(), waiting ? 0 : 1);
-        EXPECT_EQ(g_bDisplayIC, true); // the stored setting stays
+        EXPECT_EQ(state.bDisplayIC, true); // the stored setting stays
 
         trays.all.clear();
         arrive(307, kIncoming);
@@ -168,7 +168,7 @@ TEST_F(LineEventsTest, AContactsDisplaySettingsHoldForItsCallOnly)
 
 TEST_F(LineEventsTest, WaitingForTheCallerIdTheRingsOnlyCountAndTheCallerIdAnnounces)
 {
-    g_bWhenCallerID = true;
+    state.bWhenCallerID = true;
     arrive(307, kIncoming);
     arrive(307, ring(1));
     arrive(307, ring(2));
@@ -197,7 +197,7 @@ TEST_F(LineEventsTest, TheFirstRingRunsTheIncomingActionsTheSecondDoesNot)
 TEST_F(LineEventsTest, TheMainWindowComesUpOnACallWhenAsked)
 {
     for (bool open : {false, true}) {
-        g_bOpenAppOnCall = open;
+        state.bOpenAppOnCall = open;
         arrive(307, kIncoming);
         EXPECT_EQ(window->isVisible(), open);
         arrive(310, kIdle);
@@ -292,7 +292,7 @@ TEST_F(LineEventsTest, ScreenshotOfTheMainWindowWithACaller)
 {
     frmMessenger messenger;
     SetCallerPopUp(&messenger);
-    sCallDisplay = 0;
+    state.sCallDisplay = 0;
     QDir().mkpath(env.programFolder() + u"/Pics"_s);
     QImage face(60, 60, QImage::Format_RGB32);
     face.fill(QColor(0xd9, 0x8c, 0x3f));

@@ -1,5 +1,5 @@
 #include "common/ChannelMessages.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmCallerID.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "tests/e2e/LiveModem.h"
@@ -17,10 +17,12 @@ namespace {
 // service while it is open and gives the line back when it closes.
 class CallerIdSetupEndToEnd : public LiveModem {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void TearDown() override
     {
-        WindowSwitch::unload(u"frmCallerID"_s);
-        g_bExiting = false;
+        WindowSwitch::unload(state, u"frmCallerID"_s);
+        state.bExiting = false;
         LiveModem::TearDown();
     }
 
@@ -40,7 +42,7 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     ASSERT_TRUE(waitUntil([&] { return received() == stored; }, 10000)) << received().toStdString();
 
     // Opening sends "OFF": the service closes the line and the modem's port.
-    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(u"frmCallerID"_s, QString()));
+    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(state, u"frmCallerID"_s, QString()));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(lineStatusSeen(1)) << events.join(u" | "_s).toStdString();
     EXPECT_EQ(window->nLineState, 0);
@@ -61,7 +63,7 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     ASSERT_TRUE(lineStatusSeen(0)) << events.join(u" | "_s).toStdString();
     const QString replayed = tested + u"received: ATZ\nreceived: AT+VCID=1\n"_s;
     EXPECT_TRUE(waitUntil([&] { return received() == replayed; }, 15000)) << received().toStdString();
-    WindowSwitch::unload(u"frmCallerID"_s);
+    WindowSwitch::unload(state, u"frmCallerID"_s);
 }
 
 TEST_F(CallerIdSetupEndToEnd, ClosingAloneSendsBackTheStoredAutoState)
@@ -72,7 +74,7 @@ TEST_F(CallerIdSetupEndToEnd, ClosingAloneSendsBackTheStoredAutoState)
     set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, u"2"_s);
     set(u"Properties\\TabLineStat"_s, u"txtTimeOn"_s, u"00:00:00"_s);
     set(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s, u"23:59:59"_s);
-    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(u"frmCallerID"_s, QString()));
+    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(state, u"frmCallerID"_s, QString()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->nLineState, 2);
     ASSERT_TRUE(waitForEvent(ChannelMessages::lineStatus(0, 1, false), 15000))

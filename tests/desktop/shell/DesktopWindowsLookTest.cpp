@@ -1,7 +1,6 @@
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
@@ -51,6 +50,8 @@ enum class Look { English, RightToLeft, Longer };
 // long-NAME.png.
 class DesktopWindowsLook : public ::testing::Test {
 protected:
+    // First: the windows below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
@@ -64,9 +65,9 @@ protected:
         qApp->removeTranslator(&longer);
         SetCallerPopUp(nullptr);
         ResetTranslation();
-        g_bExiting = false;
-        g_bStartingUp = false;
-        g_bMainHidden = false;
+        state.bExiting = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
     }
 
     void use(Look look)
@@ -101,14 +102,14 @@ protected:
         QWidget* window = nullptr;
         std::unique_ptr<frmMain> main;
         if (name == u"frmMain") {
-            main = std::make_unique<frmMain>();
+            main = std::make_unique<frmMain>(state);
             SetMainWindow(main.get());
             main->Load(false);
             main->resize(
                 PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
             window = main.get();
         } else {
-            window = WindowSwitch::load(name, QString());
+            window = WindowSwitch::load(state, name, QString());
         }
         ASSERT_NE(window, nullptr) << name.toStdString();
         if (size.isValid())
@@ -122,9 +123,9 @@ protected:
             SetMainWindow(nullptr);
             main.reset();
         } else {
-            WindowSwitch::unload(name);
+            WindowSwitch::unload(state, name);
         }
-        g_bExiting = false;
+        state.bExiting = false;
     }
 
     TestEnvironment env;

@@ -34,10 +34,10 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 {
     for (const bool recorded : {false, true}) {
         SCOPED_TRACE(recorded ? "recorded call" : "plain call");
-        frmDialer dialer(&window->client());
+        frmDialer dialer(state, &window->client());
         dialer.show();
-        g_bCallOutPending = !recorded;
-        g_bCallOutRecPending = recorded;
+        state.bCallOutPending = !recorded;
+        state.bCallOutRecPending = recorded;
         call().release(Once::IdleHandled);
         arrive(307, {u"Tapi_Dialing"_s, u"0"_s});
         ASSERT_FALSE(dialer.cndSend->isEnabled());
@@ -77,8 +77,8 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 TEST_F(DialerCallEndTest, AHangUpAfterTheBoxLeavesTheDialerReady)
 {
     ScriptedDialogs dialogs;
-    frmDialer dialer(&window->client());
-    g_bCallOutPending = true;
+    frmDialer dialer(state, &window->client());
+    state.bCallOutPending = true;
     arrive(307, {u"Tapi_Dialing"_s, u"0"_s});
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});
     ASSERT_EQ(dialogs.messageRequests.size(), 1);

@@ -1,12 +1,11 @@
 #include "common/ChannelMessages.h"
 #include "desktop/calls/frmDialer.h"
 
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
@@ -37,15 +36,17 @@ namespace {
 // to the loaded dialer.
 class DialerEndToEnd : public LiveLine {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         LiveLine::SetUp();
         // As an installation lays out the program folder.
         ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Data/Log"_s));
         ASSERT_NO_FATAL_FAILURE(loadNumberedTranslation(texts.filePath(u"Numbers.txt"_s), false));
-        g_bServiceMode = false;
-        g_bCallOutPending = false;
-        g_bCallOutRecPending = false;
+        state.bServiceMode = false;
+        state.bCallOutPending = false;
+        state.bCallOutRecPending = false;
     }
     void TearDown() override
     {
@@ -54,8 +55,8 @@ protected:
         UnloadMainWindow();
         ResetTranslation();
         LiveLine::TearDown();
-        g_bStartingUp = false;
-        g_bServiceMode = false;
+        state.bStartingUp = false;
+        state.bServiceMode = false;
     }
 
     // The service is up: the hub binds its channels and greets it. The
@@ -64,8 +65,8 @@ protected:
     void startWithHub()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
-        LoadMainWindow(false);
-        hub = std::make_unique<frmProc>(client);
+        LoadMainWindow(state, false);
+        hub = std::make_unique<frmProc>(state, client);
         auto recording = std::make_unique<TestLauncher>();
         launcher = recording.get();
         hub->launcher = std::move(recording);
@@ -107,7 +108,7 @@ protected:
 TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 {
     ASSERT_NO_FATAL_FAILURE(startWithHub());
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     for (const char* key : {"cmd5", "cmd5", "cmd5", "cmd9", "cmd8", "cmd7", "cmd6"})
         QTest::mouseClick(dialer.findChild<QPushButton*>(QString::fromLatin1(key)), Qt::LeftButton);
     QTest::mouseClick(dialer.cndSend, Qt::LeftButton);
@@ -147,7 +148,7 @@ TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 TEST_F(DialerEndToEnd, ARecordedCallCountsItsSecondsFromTheBoxOn)
 {
     ASSERT_NO_FATAL_FAILURE(startWithHub());
-    frmDialer dialer(&client);
+    frmDialer dialer(state, &client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     dialer.SetNumber(u"5559876"_s);
@@ -155,7 +156,7 @@ TEST_F(DialerEndToEnd, ARecordedCallCountsItsSecondsFromTheBoxOn)
     ASSERT_NO_FATAL_FAILURE(seen(u"Tapi_Dialing\r\n0"_s, showing(dialer, u"#366 5559876"_s)));
     ASSERT_EQ(line({u"answer"_s}).exitCode, 0);
     ASSERT_NO_FATAL_FAILURE(seen(u"Tapi_Connected\r\n0"_s, boxShown()));
-    EXPECT_TRUE(g_bCallOutRecPending);
+    EXPECT_TRUE(state.bCallOutRecPending);
     QTRY_COMPARE_WITH_TIMEOUT(dialer.PanelText(), u"#368 0:00:01"_s, testTimeout(5000));
     ASSERT_EQ(line({u"hangup"_s, u"--fast"_s}).exitCode, 0);
     ASSERT_TRUE(waitForIdles(1));

@@ -2,10 +2,10 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/grid/vbalGrid.h"
@@ -34,26 +34,32 @@ namespace {
 // by ringvale-line. Screenshots at each step go beside the others.
 class FirstHour : public LiveLine {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
+    // The windows the main window loads and opens, as the program's.
+    DesktopWindowOpener windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
         ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Data/Log"_s));
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        g_bServiceMode = false;
-        g_bCallOutPending = false;
-        g_bCallOutRecPending = false;
+        state.bServiceMode = false;
+        state.bCallOutPending = false;
+        state.bCallOutRecPending = false;
         SetCallerPopUp(&popUp);
+        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         popUp.Unload();
         UnloadMainWindow();
+        SetWindowOpener(nullptr);
         SetCallerPopUp(nullptr);
         ResetTranslation();
         LiveLine::TearDown();
-        g_bStartingUp = false;
-        g_bServiceMode = false;
-        g_bMainHidden = false;
+        state.bStartingUp = false;
+        state.bServiceMode = false;
+        state.bMainHidden = false;
     }
 
     // The grid row that shows the number, or 0.
@@ -92,13 +98,13 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     // The first window appears and shows the line the service opened.
-    window = dynamic_cast<frmMain*>(&LoadMainWindow(true));
+    window = dynamic_cast<frmMain*>(&LoadMainWindow(state, true));
     ASSERT_NE(window, nullptr);
-    g_bDisplayIC = true;
-    sCallDisplay = 0;
-    g_bWhenCallerID = false;
-    g_bAnimate = false;
-    g_bClosePersonal = false;
+    state.bDisplayIC = true;
+    state.sCallDisplay = 0;
+    state.bWhenCallerID = false;
+    state.bAnimate = false;
+    state.bClosePersonal = false;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(waitUntil([&] { return window->client().lineStatusCount() > 0; }, 10000));
     EXPECT_EQ(window->PanelText(3), u"The line is on"_s);
@@ -123,7 +129,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     ASSERT_EQ(typedName.size(), 40);
     bool edited = false;
     QTimer::singleShot(0, window, [&] {
-        frmContact& f = LoadContactEditor();
+        frmContact& f = LoadContactEditor(state);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.activateWindow();
         f.txtContactName->setFocus();
@@ -145,7 +151,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
         if (f.isVisible())
             f.cmdCancel_Click();
     });
-    NewContact(u"NADIA KOWALSKA"_s, number, QString());
+    NewContact(state, u"NADIA KOWALSKA"_s, number, QString());
     ASSERT_TRUE(edited);
     EXPECT_EQ(dialogs.messageRequests.size(), 0);
     ASSERT_EQ(GetContactNameByNumber(number), typedName.left(32));
@@ -168,7 +174,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
 
     // A call dialled from the dialer; the far end hangs up; the dialer is
     // ready again and a second call dials.
-    frmDialer dialer(&window->client());
+    frmDialer dialer(state, &window->client());
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));
     dialer.SetNumber(u"5559876"_s);

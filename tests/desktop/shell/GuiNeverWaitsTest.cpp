@@ -1,9 +1,9 @@
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -29,30 +29,36 @@ namespace {
 // thread must never wait for it.
 class GuiNeverWaits : public LiveLine {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
+    // The windows the main window loads and opens, as the program's.
+    DesktopWindowOpener windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
         ASSERT_TRUE(fake.isValid());
-        g_bServiceMode = false;
-        g_bExiting = false;
+        state.bServiceMode = false;
+        state.bExiting = false;
         set(QString(), u"First"_s, u"0"_s);
+        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         UnloadMainWindow();
+        SetWindowOpener(nullptr);
         startup.reset();
         ResetTranslation();
         LiveLine::TearDown();
-        g_bStartingUp = false;
-        g_bServiceMode = false;
-        g_bExiting = false;
-        g_bMainHidden = false;
+        state.bStartingUp = false;
+        state.bServiceMode = false;
+        state.bExiting = false;
+        state.bMainHidden = false;
     }
 
     // The start-up, shown; the hub the window loaded.
     frmProc* startDesktop()
     {
-        startup = std::make_unique<mdlMain>();
+        startup = std::make_unique<mdlMain>(state);
         if (startup->Main({}) != mdlMain::Outcome::Running)
             return nullptr;
         MainWindowFrame* window = LoadedMainWindow();
@@ -90,7 +96,7 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     EXPECT_TRUE(hub->service.isPolling());
     EXPECT_FALSE(called(u"start"_s)) << "a reachable service is left running";
 }
@@ -118,7 +124,7 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
     EXPECT_TRUE(called(u"enable"_s));
     EXPECT_TRUE(called(u"start"_s));
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     // Before the install and after it, beside the window.
     EXPECT_EQ(trays.balloons().size(), 2) << trays.balloons().join(u'\n').toStdString();
 }
@@ -133,7 +139,7 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
     ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
     // The start-up's own questions: is a unit running, can one run here.
     ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
-    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(state.bServiceMode);
     EXPECT_FALSE(hub->service.isPolling());
     fake.clearCalls();
 

@@ -2,13 +2,12 @@
 
 #include "common/ChannelLayout.h"
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -51,13 +50,15 @@ protected:
     using Phase = CallSession::Phase;
     using Once = CallSession::Once;
 
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
         SetCallerPopUp(&popUp);
         // Loaded as the program loads it, so the hub links and reports to it.
-        window = dynamic_cast<frmMain*>(&LoadMainWindow(false));
+        window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->hub(), nullptr);
         // It links once the service's state is read.
@@ -65,16 +66,16 @@ protected:
         // The load's greetings are not what these tests count.
         hub().tmrHello.stop();
         hub().lHelloCount = 0;
-        g_bDisplayIC = true;
-        sCallDisplay = 1;
-        g_bWhenCallerID = false;
-        g_bOpenAppOnCall = false;
-        g_bAnimate = false;
-        g_bClosePersonal = false;
-        g_lAnimateFaster = 0;
-        g_lClosePersonalAfter = 0;
-        g_bCallOutPending = false;
-        g_bCallOutRecPending = false;
+        state.bDisplayIC = true;
+        state.sCallDisplay = 1;
+        state.bWhenCallerID = false;
+        state.bOpenAppOnCall = false;
+        state.bAnimate = false;
+        state.bClosePersonal = false;
+        state.lAnimateFaster = 0;
+        state.lClosePersonalAfter = 0;
+        state.bCallOutPending = false;
+        state.bCallOutRecPending = false;
     }
     void TearDown() override
     {
@@ -82,11 +83,11 @@ protected:
         window = nullptr;
         SetCallerPopUp(nullptr);
         ResetTranslation();
-        g_bStartingUp = false;
-        g_bMainHidden = false;
-        g_bAutoMode = false;
-        g_bLineOff = false;
-        g_bExiting = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
+        state.bAutoMode = false;
+        state.bLineOff = false;
+        state.bExiting = false;
     }
 
     frmProc& hub() { return *window->hub(); }

@@ -1,5 +1,5 @@
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "tests/desktop/shell/ServiceCalls.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/support/FakeSystemctl.h"
@@ -21,12 +21,14 @@ using namespace ServiceCalls;
 
 class NTServiceControlTest : public ::testing::Test {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         ASSERT_TRUE(fake.isValid());
-        g_sAppFolder = TestEnvironment::binary(QString()); // ends with "/"
+        state.sAppFolder = TestEnvironment::binary(QString()); // ends with "/"
     }
-    void TearDown() override { g_sAppFolder.clear(); }
+    void TearDown() override { state.sAppFolder.clear(); }
 
     static QByteArray unitFile()
     {
@@ -57,9 +59,9 @@ TEST_F(NTServiceControlTest, EachFunctionRunsItsArgumentLists)
         {"ServiceStop", [] { return ServiceStop(); },
             {ArgumentList({"--user", "stop", "--no-block", kUnit})}},
         {"ServiceInstall",
-            [] {
+            [this] {
                 QString account = QStringLiteral("LocalSystem");
-                return ServiceInstall(account);
+                return ServiceInstall(account, state.appFolder());
             },
             {ArgumentList({"--user", "daemon-reload"}), ArgumentList({"--user", "enable", kUnit})}},
         {"ServiceUninstall", [] { return ServiceUninstall(); },
@@ -171,7 +173,7 @@ TEST_P(AccountTable, OnlyTheSystemAccountOrTheDesktopsUserIsInstalled)
         GTEST_SKIP() << "the table's other user is this machine's user";
 
     QString account = row.typed;
-    const qint32 rc = ServiceInstall(account);
+    const qint32 rc = ServiceInstall(account, state.appFolder());
     EXPECT_EQ(account, row.composed);
     if (row.accepted) {
         EXPECT_EQ(rc, 0);
@@ -202,14 +204,14 @@ TEST_F(NTServiceControlTest, LogonDomainIsEmpty)
 TEST_F(NTServiceControlTest, ExistingUnitIsNeitherReplacedNorReloaded)
 {
     QString account = QStringLiteral("LocalSystem");
-    ASSERT_EQ(ServiceInstall(account), 0);
+    ASSERT_EQ(ServiceInstall(account, state.appFolder()), 0);
     QFile file(ServiceUnitPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("# edited by hand\n");
     file.close();
     fake.clearCalls();
 
-    EXPECT_EQ(ServiceInstall(account), ServiceControlError::UnitExists);
+    EXPECT_EQ(ServiceInstall(account, state.appFolder()), ServiceControlError::UnitExists);
     EXPECT_EQ(unitFile(), QByteArray("# edited by hand\n"));
     EXPECT_TRUE(fake.calls().isEmpty());
 }
@@ -219,7 +221,7 @@ TEST_F(NTServiceControlTest, FailedReloadIsReportedAndLeavesNoUnitFileBehind)
     fake.setExitStatus(QStringLiteral("daemon-reload"), 1);
     fake.setStderr(QStringLiteral("daemon-reload"), "Failed to reload daemon: Access denied\n");
     QString account = QStringLiteral("LocalSystem");
-    EXPECT_EQ(ServiceInstall(account), 1);
+    EXPECT_EQ(ServiceInstall(account, state.appFolder()), 1);
     EXPECT_EQ(ServiceLastError(), QStringLiteral("Failed to reload daemon: Access denied"));
     EXPECT_EQ(fake.calls(), QList<QStringList>{ArgumentList({"--user", "daemon-reload"})});
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath())) << "a later install can try again";
@@ -238,10 +240,11 @@ TEST_F(NTServiceControlTest, FolderWithAControlCharacterIsRefusedAndNothingWritt
     };
     const QByteArray oldHome = qgetenv("RINGVALE_HOME");
     for (const auto& row : rows) {
-        g_sAppFolder = row.appFolder;
+        state.sAppFolder = row.appFolder;
         qputenv("RINGVALE_HOME", row.home);
         QString account = QStringLiteral("LocalSystem");
-        EXPECT_EQ(ServiceInstall(account), ServiceControlError::UnitNotWritten) << row.which;
+        EXPECT_EQ(ServiceInstall(account, state.appFolder()), ServiceControlError::UnitNotWritten)
+            << row.which;
         EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath())) << row.which;
         EXPECT_TRUE(fake.calls().isEmpty()) << row.which;
     }
@@ -251,7 +254,7 @@ TEST_F(NTServiceControlTest, FolderWithAControlCharacterIsRefusedAndNothingWritt
 TEST_F(NTServiceControlTest, FailedDisableKeepsTheUnitFile)
 {
     QString account = QStringLiteral("LocalSystem");
-    ASSERT_EQ(ServiceInstall(account), 0);
+    ASSERT_EQ(ServiceInstall(account, state.appFolder()), 0);
     fake.setExitStatus(QStringLiteral("disable"), 1);
     fake.setExitStatus(QStringLiteral("stop"), 5); // ignored
     fake.clearCalls();

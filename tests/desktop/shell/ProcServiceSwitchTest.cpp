@@ -1,12 +1,11 @@
 #include "desktop/shell/ProcServiceSwitch.h"
 
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/support/ChannelListener.h"
@@ -52,6 +51,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         TestEnvironment env;
         env.installDefaults();
         TestClock clock;
+        DesktopState state;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
@@ -60,12 +60,12 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
             fake.setExitStatus(u"daemon-reload"_s, 1);
             fake.setExitStatus(u"start"_s, 5);
         }
-        g_bServiceMode = false;
-        g_bExiting = false;
+        state.bServiceMode = false;
+        state.bExiting = false;
         ServiceClient client;
-        frmProc proc(client);
+        frmProc proc(state, client);
         proc.Form_Load();
-        g_sAppFolder = u"/opt/ringvale/"_s;
+        state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;
         ProcServiceSwitch serviceSwitch(proc, std::move(launcher));
@@ -73,25 +73,25 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
 
-        frmProperties& form = LoadPropertiesWindow(&client);
+        frmProperties& form = LoadPropertiesWindow(state, &client);
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
         ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
 
         EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>{"305 UNLOAD"});
-        EXPECT_EQ(g_bServiceMode, row.serviceMode);
+        EXPECT_EQ(state.bServiceMode, row.serviceMode);
         EXPECT_EQ(QFileInfo::exists(ServiceUnitPath()), row.serviceMode);
         EXPECT_EQ(launches.started,
             row.plainStarted ? QStringList{u"/opt/ringvale/RingvaleSvc -gc"_s} : QStringList{});
         EXPECT_EQ(
             RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"1");
 
-        g_bExiting = true;
+        state.bExiting = true;
         UnloadPropertiesWindow();
         SetServiceSwitch(nullptr);
-        g_bServiceMode = false;
-        g_bExiting = false;
-        g_sAppFolder.clear();
+        state.bServiceMode = false;
+        state.bExiting = false;
+        state.sAppFolder.clear();
     }
 }

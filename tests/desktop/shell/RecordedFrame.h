@@ -17,8 +17,9 @@ class RecordedFrames {
 public:
     class Frame : public RecordedMainWindow, public MainWindowFrame {
     public:
-        explicit Frame(RecordedFrames& owner)
+        Frame(RecordedFrames& owner, DesktopState& state)
             : m_owner(owner)
+            , m_state(state)
         {
             m_owner.window = this;
         }
@@ -34,7 +35,7 @@ public:
             m_visible = shown;
             if (m_owner.withHub) {
                 m_client = std::make_unique<ServiceClient>();
-                m_hub = std::make_unique<frmProc>(*m_client);
+                m_hub = std::make_unique<frmProc>(m_state, *m_client);
                 m_hub->launcher = std::make_unique<NoLaunches>();
                 m_hub->Form_Load();
             }
@@ -83,6 +84,7 @@ public:
             LaunchResult Start(const QString&, const QStringList&, WindowStyle) override { return {}; }
         };
         RecordedFrames& m_owner;
+        DesktopState& m_state;
         std::unique_ptr<frmSysTray> m_tray;
         std::unique_ptr<ServiceClient> m_client;
         std::unique_ptr<frmProc> m_hub;
@@ -91,7 +93,7 @@ public:
 
     RecordedFrames()
     {
-        SetMainWindowFactory([this] { return std::make_unique<Frame>(*this); });
+        SetMainWindowFactory([this](DesktopState& state) { return std::make_unique<Frame>(*this, state); });
     }
     ~RecordedFrames()
     {

@@ -58,10 +58,11 @@ inline qint32 ServiceIsInstalled()
     return readState().installed;
 }
 
-inline qint32 ServiceInstall(QString& account)
+// Installs the unit for the RingvaleSvc of programFolder (ending in "/").
+inline qint32 ServiceInstall(QString& account, const QString& programFolder)
 {
-    return finished([&account](ServiceController& service, ServiceController::Done done) {
-        service.Install(account, account, std::move(done));
+    return finished([&account, &programFolder](ServiceController& service, ServiceController::Done done) {
+        service.Install(programFolder, account, account, std::move(done));
     });
 }
 

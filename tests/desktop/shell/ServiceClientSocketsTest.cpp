@@ -3,11 +3,14 @@
 #include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
+#include "desktop/shell/WindowOpener.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/support/ChannelListener.h"
 
 #include <QCheckBox>
 #include <QDir>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -26,9 +29,9 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
     ServiceClient& client = window->client();
-    frmProperties& properties = LoadPropertiesWindow(&client);
+    frmProperties& properties = LoadPropertiesWindow(state, &client);
     properties.cmdStopSay_DC_Click();
-    LoadEventsWindow(&client).cmdStopSay_IC_Click();
+    LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
     {
         frmAccess access(&client);
         access.chkAllowWWWRemoteAccess->setChecked(false);
@@ -54,7 +57,14 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(false));
+    DesktopState state;
+    // The windows the main window loads, as the program's; uninstalled
+    // even when an assertion ends the test early.
+    DesktopWindowOpener windows{state};
+    SetWindowOpener(&windows);
+    const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
+        &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
+    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});

@@ -1,4 +1,6 @@
 #include "desktop/shell/ServiceController.h"
+
+#include "desktop/foundation/DesktopState.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -129,7 +131,8 @@ TEST(ServiceController, InstallWritesTheUnitThenReloadsAndEnables)
     ServiceController service;
     QString composed;
     std::optional<ServiceController::Result> result;
-    service.Install(u"LocalSystem"_s, composed, [&](const ServiceController::Result& r) { result = r; });
+    service.Install(ExecutableFolderWithSlash(), u"LocalSystem"_s, composed,
+        [&](const ServiceController::Result& r) { result = r; });
     EXPECT_EQ(composed, u"LocalSystem"_s);
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(result->status, 1);
@@ -139,7 +142,8 @@ TEST(ServiceController, InstallWritesTheUnitThenReloadsAndEnables)
     // A refused account: nothing asked, and the answer still comes from the loop.
     manager.clearRequests();
     result.reset();
-    service.Install(u"DOM\\bob"_s, composed, [&](const ServiceController::Result& r) { result = r; });
+    service.Install(ExecutableFolderWithSlash(), u"DOM\\bob"_s, composed,
+        [&](const ServiceController::Result& r) { result = r; });
     EXPECT_FALSE(result.has_value());
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_NE(result->status, 0);

@@ -1,8 +1,8 @@
 #include "desktop/shell/ServiceUnit.h"
 #include "common/AppPaths.h"
 #include "common/RegistryRoutines.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "platform/MessageControl.h"
 #include "tests/desktop/shell/ServiceCalls.h"
 #include "tests/desktop/shell/UnitFileReader.h"
@@ -43,6 +43,8 @@ QString makeProgramFolder(const QString& folder)
 
 class ServiceUnitFile : public ::testing::Test {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         ASSERT_TRUE(fake.isValid());
@@ -50,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        g_sAppFolder.clear();
+        state.sAppFolder.clear();
         qputenv("RINGVALE_HOME", m_oldHome);
     }
 
@@ -58,8 +60,8 @@ protected:
     // become folder (created).
     void useFolder(const QString& folder)
     {
-        g_sAppFolder = makeProgramFolder(folder);
-        ASSERT_FALSE(g_sAppFolder.isEmpty());
+        state.sAppFolder = makeProgramFolder(folder);
+        ASSERT_FALSE(state.sAppFolder.isEmpty());
         qputenv("RINGVALE_HOME", QFile::encodeName(folder));
     }
 
@@ -73,7 +75,7 @@ TEST_F(ServiceUnitFile, GoldenUnitForAFolderWithABlankAndAPercentPassesSystemdsC
     const QString folder = env.configFolder() + QStringLiteral("/a b%c");
     useFolder(folder);
     QString account = QStringLiteral("LocalSystem");
-    ASSERT_EQ(ServiceInstall(account), 0) << ServiceLastError().toStdString();
+    ASSERT_EQ(ServiceInstall(account, state.appFolder()), 0) << ServiceLastError().toStdString();
 
     const QString quotedFolder = env.configFolder() + QStringLiteral("/a b%%c");
     const QByteArray golden = QStringLiteral("[Unit]\n"
@@ -155,10 +157,10 @@ TEST_F(ServiceUnitFile, RealServiceRunsFromTheWrittenUnit)
     const QString home = env.programFolder() + QStringLiteral("/it's \"a b\" %c $HOME \\x");
     ASSERT_TRUE(QDir().mkpath(home));
     qputenv("RINGVALE_HOME", QFile::encodeName(home));
-    g_sAppFolder = makeProgramFolder(env.configFolder() + QStringLiteral("/bin 100%"));
-    ASSERT_FALSE(g_sAppFolder.isEmpty());
+    state.sAppFolder = makeProgramFolder(env.configFolder() + QStringLiteral("/bin 100%"));
+    ASSERT_FALSE(state.sAppFolder.isEmpty());
     QString account = QStringLiteral("LocalSystem");
-    ASSERT_EQ(ServiceInstall(account), 0) << ServiceLastError().toStdString();
+    ASSERT_EQ(ServiceInstall(account, state.appFolder()), 0) << ServiceLastError().toStdString();
 
     const std::optional<UnitFileCommand> command = ReadUnitFileCommand(readFile(ServiceUnitPath()));
     ASSERT_TRUE(command.has_value());

@@ -1,4 +1,5 @@
 #include "desktop/shell/frmMAPI.h"
+#include "desktop/foundation/DesktopState.h"
 
 #include "common/ChannelLayout.h"
 #include "common/ChannelMessages.h"
@@ -29,6 +30,8 @@ QString fields(const QStringList& pieces)
 
 class frmMAPITest : public ::testing::Test {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         auto recorder = std::make_unique<TestLauncher>();
@@ -211,8 +214,9 @@ TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
     TestClock clock;
     TestPostrun postrun;
     postrun.bind();
+    DesktopState state;
     ServiceClient client;
-    frmProc hub(client);
+    frmProc hub(state, client);
     auto form = std::make_unique<frmMAPI>(MessageControl::Delivery::SameProcessToo);
     auto recorder = std::make_unique<TestLauncher>();
     form->launcher = std::move(recorder);

@@ -5,10 +5,9 @@
 #include "desktop/calls/frmDater.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -54,24 +53,24 @@ protected:
             file.write(u"#%1\r\n"_s.arg(n).toUtf8());
         file.close();
         ASSERT_EQ(LoadTranslation(file.fileName()), 0);
-        g_sColOrder.clear();
-        lCol = 0;
-        g_bMarkAsReadInPlay = false;
-        g_bDelFromDiaryWhenDelLast = false;
+        state.sColOrder.clear();
+        state.lCol = 0;
+        state.bMarkAsReadInPlay = false;
+        state.bDelFromDiaryWhenDelLast = false;
     }
     void TearDown() override
     {
         SetMainWindow(nullptr);
         window.reset();
         ResetTranslation();
-        g_bMarkAsReadInPlay = false;
-        g_bDelFromDiaryWhenDelLast = false;
-        g_bStartingUp = false;
+        state.bMarkAsReadInPlay = false;
+        state.bDelFromDiaryWhenDelLast = false;
+        state.bStartingUp = false;
     }
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(false);
         return *window;
@@ -117,6 +116,7 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -209,7 +209,7 @@ TEST_F(frmMainCallsListTest, HeaderClicksSortAndDrawTheArrowOnlyOnTitledHeaders)
             storedCall(u"c"_s, u"3"_s, u"10:00:00"_s)});
     shown();
     // The start-up replayed the first-run sort: the caller, ascending.
-    EXPECT_EQ(lCol, 4);
+    EXPECT_EQ(state.lCol, 4);
     EXPECT_EQ(grid().SortCriteria().column, 4);
     EXPECT_EQ(grid().SortCriteria().order, GridSort::Ascending);
     EXPECT_EQ(grid().ColumnIcon(4), CallImage::TriangleUp);
@@ -224,8 +224,8 @@ TEST_F(frmMainCallsListTest, HeaderClicksSortAndDrawTheArrowOnlyOnTitledHeaders)
     clickHeader(CallColumn::When);
     EXPECT_EQ(shownNames(), QStringList({u"b"_s, u"c"_s, u"a"_s}));
     EXPECT_EQ(grid().ColumnIcon(CallColumn::When), CallImage::TriangleUp);
-    EXPECT_EQ(lCol, CallColumn::When);
-    EXPECT_EQ(g_sColOrder, QString());
+    EXPECT_EQ(state.lCol, CallColumn::When);
+    EXPECT_EQ(state.sColOrder, QString());
 
     for (const qint32 column : {CallColumn::Emergency, CallColumn::Flag, CallColumn::Type}) {
         SCOPED_TRACE(column);
@@ -300,7 +300,7 @@ TEST_F(frmMainCallsListTest, DeleteTakesTheViewAndTheSettingIntoAccount)
             {storedCall(u"a"_s, u"1"_s, u"09:01:00"_s), storedCall(u"b"_s, u"2"_s, u"09:02:00"_s),
                 storedCall(u"c"_s, u"3"_s, u"09:03:00"_s)});
         writeLast({u"3:"_s + kDay, u"2:"_s + kDay, u"1:"_s + kDay});
-        g_bDelFromDiaryWhenDelLast = c.fromDay;
+        state.bDelFromDiaryWhenDelLast = c.fromDay;
         w.toolbar2Buttons.at(c.view)->trigger();
         const qint32 row = qint32(shownNames().indexOf(u"b"_s)) + 1;
         ASSERT_GT(row, 0);
@@ -378,7 +378,7 @@ TEST_F(frmMainCallsListTest, AClickMarksAnUnreadCallReadOnlyWithoutARecording)
     ASSERT_TRUE(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s)
                     .setString(u"chkMarkAsReadInPlay"_s, u"1"_s));
     shown();
-    ASSERT_TRUE(g_bMarkAsReadInPlay);
+    ASSERT_TRUE(state.bMarkAsReadInPlay);
     window->cToolbar2_ButtonClick(1);
     struct Case {
         const char* name;

@@ -1,15 +1,15 @@
 #include "common/DataPaths.h"
+#include "common/ProductTitle.h"
 #include "common/RegistryRoutines.h"
 #include "desktop/calls/CallsList.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmInfo.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
@@ -94,10 +94,8 @@ protected:
             file.write((n == 430 ? u"<%S> goes on watching the line."_s : u"#%1"_s.arg(n)).toUtf8() + "\r\n");
         file.close();
         ASSERT_EQ(LoadTranslation(file.fileName()), 0);
-        g_sProductTitle = u"Ringvale 1.1"_s;
-        g_sVersion = u"1.1.0.2"_s;
-        g_bServiceMode = false;
-        g_bExiting = false;
+        state.bServiceMode = false;
+        state.bExiting = false;
         calls = {storedCall(u"Ann Lee"_s, u"5551234"_s, u"09:10:00"_s),
             storedCall(u"Bob"_s, u"222"_s, u"09:20:00"_s), storedCall(u"Cy"_s, u"333"_s, u"09:25:00"_s)};
         calls[1].Description = u"Incoming call"_s;
@@ -110,17 +108,17 @@ protected:
         window.reset();
         ResetTranslation();
         ResetCommonDialogs();
-        g_bServiceMode = false;
-        g_bExiting = false;
-        g_bStartingUp = false;
-        g_sInstallationId.clear();
-        g_sTimeOn.clear();
-        g_sTimeOff.clear();
+        state.bServiceMode = false;
+        state.bExiting = false;
+        state.bStartingUp = false;
+        state.sInstallationId.clear();
+        state.sTimeOn.clear();
+        state.sTimeOff.clear();
     }
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(false);
         window->cToolbar2_ButtonClick(1); // today's three calls, the first selected
@@ -157,6 +155,7 @@ protected:
     ScriptedDialogs dialogs;
     RecordedAddresses addresses;
     QList<CallRecord> calls;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -215,8 +214,8 @@ TEST_F(frmMainCommandsTest, LineItemsSendTheirCommandAndOnlyOffIsStored)
 {
     ChannelListener listener(env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    g_sTimeOn = u"16:00:00"_s;
-    g_sTimeOff = u"08:00:00"_s;
+    state.sTimeOn = u"16:00:00"_s;
+    state.sTimeOff = u"08:00:00"_s;
     load();
     const auto commands = [&] {
         QList<QByteArray> sent;
@@ -283,7 +282,7 @@ TEST_F(frmMainCommandsTest, TheExitNoteShowsOnlyInServiceModeUntilItsBoxWasTicke
         else
             (void)RegistryRoutines::forProduct(QString()).DeleteValue(u"ServiceMSG"_s);
         load();
-        g_bServiceMode = row.serviceMode;
+        state.bServiceMode = row.serviceMode;
         QString title;
         QString text;
         ShownWindows shown([&](QWidget* w) {
@@ -302,11 +301,11 @@ TEST_F(frmMainCommandsTest, TheExitNoteShowsOnlyInServiceModeUntilItsBoxWasTicke
             EXPECT_EQ(text, u"Ringvale 1.1 goes on watching the line.");
             EXPECT_EQ(stored(QString(), u"ServiceMSG"_s), u"1");
         }
-        EXPECT_TRUE(g_bExiting);
+        EXPECT_TRUE(state.bExiting);
         EXPECT_EQ(stored(QString(), u"bRun"_s), u"0");
         SetMainWindow(nullptr);
         window.reset();
-        g_bExiting = false;
+        state.bExiting = false;
     }
 }
 
@@ -315,7 +314,7 @@ TEST_F(frmMainCommandsTest, ExitNoteScreenshotInEnglish)
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
     (void)RegistryRoutines::forProduct(QString()).DeleteValue(u"ServiceMSG"_s);
     load();
-    g_bServiceMode = true;
+    state.bServiceMode = true;
     ShownWindows shown([&](QWidget* w) {
         auto* info = qobject_cast<frmInfo*>(w);
         ASSERT_NE(info, nullptr);
@@ -337,7 +336,7 @@ TEST_F(frmMainCommandsTest, HideKeepsTheProgramAndShowBringsTheWindowBack)
     ASSERT_TRUE(waitUntil([&] { return w.isVisible(); }));
     click(u"Hide"_s);
     EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(g_bExiting);
+    EXPECT_FALSE(state.bExiting);
     EXPECT_EQ(stored(QString(), u"bRun"_s), u"1");
     click(u"stShow"_s);
     EXPECT_TRUE(w.isVisible());
@@ -473,7 +472,7 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), text);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picBG"_s), storedBack);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), storedText);
-    frmEvents& events = LoadEventsWindow(&w.client());
+    frmEvents& events = LoadEventsWindow(state, &w.client());
     dialogs.colorAnswers << ColorDialogResult{true, QColor(0x12, 0x34, 0x56), {}};
     click(u"rcViewBG"_s);
     EXPECT_EQ(w.PaneBackColour(), QColor(0x12, 0x34, 0x56));
@@ -500,7 +499,7 @@ TEST_F(frmMainCommandsTest, HelpAndWebItemsOpenTheirAddresses)
     for (const QString& page : {u"index.htm"_s, u"Pages/support.htm"_s})
         ASSERT_TRUE(
             QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Help/HelpEng/") + page, help + page));
-    g_sInstallationId = u"a b&c=d/é"_s;
+    state.sInstallationId = u"a b&c=d/é"_s;
     load();
     for (const char* key : {"mnuHelp(0)", "support", "mnuHelp(1)", "ChkForNewVer"})
         click(QString::fromLatin1(key));

@@ -1,5 +1,5 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -31,7 +31,7 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(false);
         window->resize(
@@ -44,8 +44,8 @@ protected:
         SetMainWindow(nullptr);
         window.reset();
         ResetTranslation();
-        g_bStartingUp = false;
-        g_bMainHidden = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
     }
     QToolButton* button(int index) const
     {
@@ -62,6 +62,7 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -153,7 +154,7 @@ TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
     const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
     ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
     ASSERT_EQ(LoadTranslation(rtl), 0);
-    window = std::make_unique<frmMain>();
+    window = std::make_unique<frmMain>(state);
     SetMainWindow(window.get());
     window->Load(false);
     window->show();

@@ -1,11 +1,11 @@
 #include "desktop/shell/frmMain.h"
+#include "common/ProductTitle.h"
 
 #include "common/DataPaths.h"
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -50,26 +50,26 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        g_sColOrder.clear();
-        lCol = 0;
-        g_bMainHidden = false;
-        g_bExiting = false;
-        g_bServiceMode = false;
+        state.sColOrder.clear();
+        state.lCol = 0;
+        state.bMainHidden = false;
+        state.bExiting = false;
+        state.bServiceMode = false;
     }
     void TearDown() override
     {
         SetMainWindow(nullptr);
         window.reset();
-        g_bExiting = false;
-        g_bServiceMode = false;
-        g_bStartingUp = false;
-        g_bAutoMode = false;
-        g_bLineOff = false;
+        state.bExiting = false;
+        state.bServiceMode = false;
+        state.bStartingUp = false;
+        state.bAutoMode = false;
+        state.bLineOff = false;
     }
 
     frmMain& load(bool shown = false)
     {
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(shown);
         return *window;
@@ -81,6 +81,7 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -90,12 +91,12 @@ TEST_F(frmMainTest, LoadMarksTheRunMakesTodaysFolderAndLoadsTheHiddenWindowsInOr
     EXPECT_EQ(root(u"bRun"_s), u"1");
     EXPECT_TRUE(QDir(env.programFolder() + u"/Data/Log/2026/12/10"_s).exists());
     EXPECT_EQ(opener.log, QStringList({u"load frmEvents"_s, u"load frmContact"_s, u"load frmProperties"_s}));
-    EXPECT_EQ(w.windowTitle(), g_sProductTitle);
-    EXPECT_FALSE(g_bStartingUp);
-    EXPECT_EQ(g_sToday, u"12/10/2026");
+    EXPECT_EQ(w.windowTitle(), ProductTitle());
+    EXPECT_FALSE(state.bStartingUp);
+    EXPECT_EQ(state.sToday, u"12/10/2026");
     EXPECT_EQ(w.PanelText(1), u"12/10/2026 - 09:30 AM");
     // Loaded into the tray: a call ending unseen must find it hidden.
-    EXPECT_TRUE(g_bMainHidden);
+    EXPECT_TRUE(state.bMainHidden);
 }
 
 TEST_F(frmMainTest, OptionsConvertAsStoredAndKeepTheirValueWhereTheTextIsNoNumber)
@@ -124,13 +125,13 @@ TEST_F(frmMainTest, OptionsConvertAsStoredAndKeepTheirValueWhereTheTextIsNoNumbe
             else
                 (void)RegistryRoutines::forProduct(subkey).DeleteValue(name);
         }
-        g_bMarkAsReadInPlay = c.before;
-        g_bWhenCallerID = c.before;
-        g_lClosePersonalAfter = c.numberBefore;
+        state.bMarkAsReadInPlay = c.before;
+        state.bWhenCallerID = c.before;
+        state.lClosePersonalAfter = c.numberBefore;
         load();
-        EXPECT_EQ(g_bMarkAsReadInPlay, c.after);
-        EXPECT_EQ(g_bWhenCallerID, c.after);
-        EXPECT_EQ(g_lClosePersonalAfter, c.numberAfter);
+        EXPECT_EQ(state.bMarkAsReadInPlay, c.after);
+        EXPECT_EQ(state.bWhenCallerID, c.after);
+        EXPECT_EQ(state.lClosePersonalAfter, c.numberAfter);
         SetMainWindow(nullptr);
         window.reset();
     }
@@ -159,8 +160,8 @@ TEST_F(frmMainTest, SortRestoreReplaysTheStoredColumnAndOrder)
             setValue(QString(), u"g_sColOrder"_s, QString::fromLatin1(c.order));
         }
         frmMain& w = load();
-        EXPECT_EQ(lCol, c.column);
-        EXPECT_EQ(g_sColOrder, QString::fromLatin1(c.orderAfter));
+        EXPECT_EQ(state.lCol, c.column);
+        EXPECT_EQ(state.sColOrder, QString::fromLatin1(c.orderAfter));
         EXPECT_EQ(w.vbalGrid1->SortCriteria().column, c.sortColumn);
         EXPECT_EQ(w.vbalGrid1->SortCriteria().order, c.sortOrder);
         EXPECT_TRUE(w.vbalGrid1->Redraw());
@@ -255,11 +256,11 @@ TEST_F(frmMainTest, TheCloseBoxHidesAndExitEndsTheServiceOnlyOutsideServiceMode)
     {
         SCOPED_TRACE("close box");
         frmMain& w = load(true);
-        g_bMainHidden = false;
+        state.bMainHidden = false;
         EXPECT_FALSE(w.close());
         EXPECT_FALSE(w.isVisible());
-        EXPECT_TRUE(g_bMainHidden);
-        EXPECT_FALSE(g_bExiting);
+        EXPECT_TRUE(state.bMainHidden);
+        EXPECT_FALSE(state.bExiting);
         EXPECT_EQ(root(u"bRun"_s), u"1");
         EXPECT_TRUE(staysFalse([&] { return !service.waitForLines(1, 0).isEmpty(); }, 300));
         SetMainWindow(nullptr);
@@ -275,7 +276,7 @@ TEST_F(frmMainTest, TheCloseBoxHidesAndExitEndsTheServiceOnlyOutsideServiceMode)
         setValue(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, QString::fromLatin1(c.runAsProc));
         frmMain& w = load(true);
         w.ExitApp();
-        EXPECT_TRUE(g_bExiting);
+        EXPECT_TRUE(state.bExiting);
         EXPECT_FALSE(w.isVisible());
         EXPECT_EQ(root(u"bRun"_s), u"0");
         EXPECT_EQ(root(u"lWidth"_s), u"9495");
@@ -285,7 +286,7 @@ TEST_F(frmMainTest, TheCloseBoxHidesAndExitEndsTheServiceOnlyOutsideServiceMode)
             EXPECT_EQ(service.waitForLines(1), c.heard);
         SetMainWindow(nullptr);
         window.reset();
-        g_bExiting = false;
+        state.bExiting = false;
     }
 }
 

@@ -1,11 +1,11 @@
+#include "common/ProductTitle.h"
 #include "desktop/shell/frmMain.h"
 
 #include "common/ChannelMessages.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/shell/RecordingOpener.h"
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        window = std::make_unique<frmMain>();
+        window = std::make_unique<frmMain>(state);
         SetMainWindow(window.get());
         window->Load(false);
         trays.last->requests.clear();
@@ -42,10 +42,10 @@ protected:
     {
         SetMainWindow(nullptr);
         window.reset();
-        g_bStartingUp = false;
-        g_bMainHidden = false;
-        g_bAutoMode = false;
-        g_bLineOff = false;
+        state.bStartingUp = false;
+        state.bMainHidden = false;
+        state.bAutoMode = false;
+        state.bLineOff = false;
     }
     qsizetype iconChanges() const { return trays.last->requests.count(u"icon"_s); }
 
@@ -55,17 +55,18 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
+    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
 TEST_F(frmMainTray, ALeftClickWhileStartingShowsTheBalloonAndLaterTheWindow)
 {
-    g_bStartingUp = true;
+    state.bStartingUp = true;
     window->m_frmSysTray_SysTrayMouseDown(1);
-    EXPECT_EQ(trays.balloons(), QStringList({u"balloon 1 30000 "_s + g_sProductTitle + u'|' + g_sTrans(18)}));
+    EXPECT_EQ(trays.balloons(), QStringList({u"balloon 1 30000 "_s + ProductTitle() + u'|' + g_sTrans(18)}));
     EXPECT_FALSE(window->isVisible());
 
-    g_bStartingUp = false;
+    state.bStartingUp = false;
     window->showMinimized();
     window->m_frmSysTray_SysTrayMouseDown(1);
     EXPECT_TRUE(window->isVisible());
@@ -77,14 +78,14 @@ TEST_F(frmMainTray, ARightClickOpensTheTrayMenuAndEndsTheBlinkVisible)
     window->tmrBlink.start();
     window->tmrBlink_Timer(); // blank now
     ASSERT_TRUE(window->m_bTrayIconHidden);
-    g_bMainHidden = true;
+    state.bMainHidden = true;
     trays.last->activated(TrayIcon::Activation::Context);
     QMenu* menu = window->m_cMenu.MenuOf(window->m_cMenu.IndexForKey(u"stShow"_s));
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     EXPECT_FALSE(window->tmrBlink.isActive());
     EXPECT_FALSE(window->m_bTrayIconHidden);
-    EXPECT_FALSE(g_bMainHidden);
+    EXPECT_FALSE(state.bMainHidden);
     EXPECT_EQ(iconChanges(), 2); // blanked, then back
     menu->hide();
 }
@@ -124,13 +125,13 @@ TEST_F(frmMainTray, TheClockShowsTheMediumTimeAndRenewsTodayAtMidnight)
     EXPECT_TRUE(window->tmrStatus.isActive());
     window->tmrStatus_Timer();
     EXPECT_EQ(window->PanelText(1), u"12/31/2026 - 11:59 PM");
-    EXPECT_EQ(g_sToday, u"12/31/2026");
+    EXPECT_EQ(state.sToday, u"12/31/2026");
     EXPECT_EQ(window->toolbar2Buttons.at(1)->data().toString(), u"*\\Data\\Log\\2026\\12\\31\\");
 
     clock.setNow(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 0)));
     window->tmrStatus_Timer();
     EXPECT_EQ(window->PanelText(1), u"01/01/2027 - 12:00 AM");
-    EXPECT_EQ(g_sToday, u"01/01/2027");
+    EXPECT_EQ(state.sToday, u"01/01/2027");
     EXPECT_EQ(window->toolbar2Buttons.at(1)->data().toString(), u"*\\Data\\Log\\2027\\01\\01\\");
 }
 
@@ -192,8 +193,8 @@ TEST_F(frmMainTray, ToolbarButtonsOpenTheirWindowsAndSwitchTheLine)
                                         << static_cast<int>(c.phase));
         opener.log.clear();
         window->SetPanelText(3, QString());
-        g_bAutoMode = c.autoMode;
-        g_bLineOff = c.lineOff;
+        state.bAutoMode = c.autoMode;
+        state.bLineOff = c.lineOff;
         window->client().call().setPhase(c.phase);
         window->cToolbar1_ButtonClick(c.button);
         EXPECT_EQ(opener.shown(), c.shown);

@@ -18,7 +18,7 @@ QString lineStat()
 // Every name on the channel it may come on, with what the user then sees.
 TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
 {
-    g_bWhenCallerID = true; // the phases alone
+    state.bWhenCallerID = true; // the phases alone
     RecordedDialer dialer;
     struct Case {
         int channel;
@@ -92,9 +92,10 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
-    LoadMainWindow(false);
+    DesktopState state;
+    LoadMainWindow(state, false);
     ServiceClient client;
-    frmProc hub(client);
+    frmProc hub(state, client);
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
@@ -105,12 +106,12 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow(&window->client());
-    g_sTimeOn = u"08:00:00"_s;
-    g_sTimeOff = u"18:00:00"_s;
+    frmProperties& properties = LoadPropertiesWindow(state, &window->client());
+    state.sTimeOn = u"08:00:00"_s;
+    state.sTimeOff = u"18:00:00"_s;
     struct Case {
         QStringList lines;
-        bool autoMode; // g_bAutoMode afterwards
+        bool autoMode; // state.bAutoMode afterwards
         const char* stored; // cmbLineStat afterwards
         QString caption;
         int image;
@@ -147,8 +148,8 @@ TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
         window->SetLineButtonImage(1);
         window->SetLineMarks(true, true);
         window->SetPanelText(3, before);
-        g_bLineOff = true;
-        g_bAutoMode = true;
+        state.bLineOff = true;
+        state.bAutoMode = true;
         for (QRadioButton* button : {properties.ptnOn, properties.ptnOff, properties.ptnAuto}) {
             button->setAutoExclusive(false);
             button->setChecked(false);
@@ -158,11 +159,11 @@ TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
             properties.ptnOff->setChecked(true);
 
         arrive(307, c.lines);
-        EXPECT_EQ(g_bAutoMode, c.autoMode);
+        EXPECT_EQ(state.bAutoMode, c.autoMode);
         EXPECT_EQ(lineStat(), QString::fromLatin1(c.stored));
         EXPECT_EQ(window->toolbar1Buttons.first()->text(), c.caption);
         EXPECT_EQ(window->LineButtonImage(), c.image < 0 ? 1 : c.image);
-        EXPECT_EQ(g_bLineOff, c.lineOff);
+        EXPECT_EQ(state.bLineOff, c.lineOff);
         EXPECT_EQ(status(), c.status);
         EXPECT_EQ(window->m_cMenu.Checked(window->m_cMenu.IndexForKey(u"stOpenLine"_s)), c.openMark);
         EXPECT_EQ(window->m_cMenu.Checked(window->m_cMenu.IndexForKey(u"stCloseLine"_s)), c.closeMark);
@@ -192,8 +193,8 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plain << c.recorded);
         RecordedDialer dialer;
-        g_bCallOutPending = c.plain;
-        g_bCallOutRecPending = c.recorded;
+        state.bCallOutPending = c.plain;
+        state.bCallOutRecPending = c.recorded;
         for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})
             call().claim(step);
         arrive(307, {u"Tapi_Connected"_s, u"0"_s});
@@ -203,7 +204,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
         EXPECT_EQ(status(), u"Connected"_s);
     }
     // Without a dialer window only the status and the call state change.
-    g_bCallOutPending = true;
+    state.bCallOutPending = true;
     call().setPhase(Phase::Nothing);
     arrive(307, {u"Tapi_Connected"_s, u"0"_s});
     EXPECT_EQ(call().phase(), Phase::Answered);

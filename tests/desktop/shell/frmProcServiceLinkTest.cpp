@@ -1,7 +1,7 @@
 #include "common/RegistryRoutines.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "tests/desktop/shell/RecordedFrame.h"
@@ -52,23 +52,25 @@ public:
 
 class frmProcServiceLink : public ::testing::Test {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
-        g_bServiceMode = false;
-        LoadMainWindow(true);
+        state.bServiceMode = false;
+        LoadMainWindow(state, true);
         ASSERT_NE(frames.window, nullptr);
     }
     void TearDown() override
     {
-        g_bServiceMode = false;
-        g_sAppFolder.clear();
+        state.bServiceMode = false;
+        state.sAppFolder.clear();
     }
 
     // A hub that starts nothing for real.
     std::unique_ptr<frmProc> makeHub()
     {
-        auto hub = std::make_unique<frmProc>(client);
+        auto hub = std::make_unique<frmProc>(state, client);
         auto counting = std::make_unique<CountingLauncher>();
         launcher = counting.get();
         hub->launcher = std::move(counting);
@@ -97,7 +99,7 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     const QString record = out.filePath(u"launch"_s);
     qputenv("ARGS_RECORDER_OUT", record.toLocal8Bit());
     ServiceClient client;
-    frmProc hub(client);
+    frmProc hub(state, client);
     hub.launcher = std::make_unique<DetachedLauncher>();
     hub.sServiceProgram = argsRecorderPath();
     ASSERT_NO_FATAL_FAILURE(load(hub));
@@ -108,7 +110,7 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     EXPECT_EQ(launch->environment.value(u"RINGVALE_HOME"_s), env.programFolder());
     EXPECT_EQ(launch->environment.value(u"RINGVALE_REGISTRY"_s), env.registryFolder());
     EXPECT_EQ(launch->environment.value(u"XDG_RUNTIME_DIR"_s), env.runtimeBase());
-    EXPECT_FALSE(g_bStartingUp);
+    EXPECT_FALSE(state.bStartingUp);
     // The tray says it is the product once linked.
     EXPECT_EQ(trays.last->requests.last(), u"tip Ringvale 1.1"_s);
 }
@@ -117,7 +119,7 @@ TEST_F(frmProcServiceLink, ThePlainStartIsTheServiceProgramBesideTheDesktop)
 {
     auto hub = makeHub();
     ASSERT_NO_FATAL_FAILURE(load(*hub));
-    EXPECT_EQ(launcher->starts, QStringList{g_sAppFolder + u"RingvaleSvc -gc"_s});
+    EXPECT_EQ(launcher->starts, QStringList{state.sAppFolder + u"RingvaleSvc -gc"_s});
 }
 
 TEST_F(frmProcServiceLink, TheServiceIsGreetedThreeTimesASecondApart)
@@ -153,10 +155,10 @@ TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
     auto hub = makeHub();
     ASSERT_NO_FATAL_FAILURE(load(*hub));
     ServiceClient secondClient;
-    frmProc second(secondClient); // as "-uia" loads it: no main window behind it
+    frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
-    LoadMainWindow(true);
+    LoadMainWindow(state, true);
     emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
@@ -166,12 +168,13 @@ TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
 TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
+    DesktopState state;
     ChannelListener service(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto counting = std::make_unique<CountingLauncher>();
     CountingLauncher* launcher = counting.get();
     ServiceClient client;
-    frmProc hub(client);
+    frmProc hub(state, client);
     hub.launcher = std::move(counting);
     hub.Form_Load();
     EXPECT_FALSE(hub.client.udiIn.number().has_value());
@@ -218,7 +221,7 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
         service = std::make_unique<ChannelListener>(env, QStringList{u"308"_s});
         ASSERT_TRUE(service->waitUntilListening());
     };
-    g_bServiceMode = true; // as the main window read it
+    state.bServiceMode = true; // as the main window read it
     const RegistryRoutines general = RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s);
     const QString before = general.getString(u"ChkRunAsProc"_s);
     auto hub = makeHub();
@@ -250,7 +253,7 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     if (c.comesBack) {
         EXPECT_LT(clock.elapsedMs() - start, 30000);
     }
-    EXPECT_FALSE(g_bStartingUp);
+    EXPECT_FALSE(state.bStartingUp);
     // A running service puts the desktop in service mode for good.
     EXPECT_EQ(general.getString(u"ChkRunAsProc"_s), qstrcmp(c.activeState, "active") == 0 ? u"1"_s : before);
 }

@@ -1,9 +1,9 @@
 #include "desktop/shell/frmProc.h"
 
 #include "common/RegistryRoutines.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/FakeSystemctl.h"
@@ -39,6 +39,8 @@ const QStringList kDisable = ArgumentList({"--user", "disable", kUnit});
 
 class frmProcTest : public ::testing::Test {
 protected:
+    // First: the windows and hubs below hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         // The setting the buttons must leave alone, there to be overwritten.
@@ -46,9 +48,9 @@ protected:
             = RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"));
         ASSERT_EQ(general.CreateKey(), QStringLiteral("0"));
         ASSERT_TRUE(general.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("0")));
-        g_bServiceMode = false;
+        state.bServiceMode = false;
         form.Form_Load();
-        g_sAppFolder = TestEnvironment::binary(QString());
+        state.sAppFolder = TestEnvironment::binary(QString());
         {
             // Answers the read made as the panel is shown.
             ScriptedServiceManager shown;
@@ -80,8 +82,8 @@ protected:
     }
     void TearDown() override
     {
-        g_bServiceMode = false;
-        g_sAppFolder.clear();
+        state.bServiceMode = false;
+        state.sAppFolder.clear();
     }
 
     static QString runAsProc()
@@ -114,7 +116,7 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    frmProc form{client};
+    frmProc form{state, client};
 };
 
 TEST_F(frmProcTest, PanelAtLoad)
@@ -131,7 +133,7 @@ TEST_F(frmProcTest, PanelAtLoad)
     EXPECT_FALSE(form.txtPassword->isEnabled());
     EXPECT_FALSE(form.lblAccount->isEnabled());
     EXPECT_FALSE(form.lblPassword->isEnabled());
-    EXPECT_EQ(g_sAppFolder, TestEnvironment::binary(QString())); // set again by SetUp
+    EXPECT_EQ(state.sAppFolder, TestEnvironment::binary(QString())); // set again by SetUp
     form.txtPassword->setText(QStringLiteral("secret"));
     EXPECT_EQ(form.txtPassword->displayText(), QStringLiteral("******"));
 }
@@ -238,7 +240,7 @@ TEST_F(frmProcTest, ButtonsActOnTheServiceAndNeverSwitchServiceMode)
             ServiceManagerOverride use(manager);
             if (row.activeState)
                 manager.setState(kLoaded, QString::fromLatin1(row.activeState));
-            g_bServiceMode = serviceMode;
+            state.bServiceMode = serviceMode;
             form.chkSystem->setChecked(true);
             form.chkSystem_Click();
             form.txtPassword->setText(QStringLiteral("pw"));
@@ -252,7 +254,7 @@ TEST_F(frmProcTest, ButtonsActOnTheServiceAndNeverSwitchServiceMode)
             QStringList verbs = manager.verbs();
             verbs.removeAll(QStringLiteral("show"));
             EXPECT_EQ(verbs, row.verbs) << row.name;
-            EXPECT_EQ(g_bServiceMode, serviceMode) << row.name;
+            EXPECT_EQ(state.bServiceMode, serviceMode) << row.name;
             EXPECT_EQ(runAsProc(), QStringLiteral("0")) << row.name;
             if (row.install && !row.activeState) {
                 EXPECT_EQ(form.txtPassword->text(), QString()) << row.name;
@@ -295,7 +297,7 @@ TEST_F(frmProcTest, InstallRunServInstallsWaitsStartsAndSwitchesServiceModeOn)
     EXPECT_TRUE(QFileInfo::exists(ServiceUnitPath()));
     EXPECT_EQ(form.txtPassword->text(), QString());
     EXPECT_EQ(form.lServiceState, 4);
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     EXPECT_EQ(clock.elapsedMs(), 3000);
 }
 
@@ -314,7 +316,7 @@ TEST_F(frmProcTest, InstallRunServWithTheUnitThereStartsItAfterThreeSecondsWitho
     EXPECT_EQ(manager.requests().at(1).atMs, 3000);
     EXPECT_EQ(form.txtPassword->text(), QStringLiteral("pw"));
     EXPECT_EQ(readUnitFileText(), QByteArray("[Service]\n"));
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
 }
 
 TEST_F(frmProcTest, InstallRunServGoesOnWhenTheStateNeverComes)
@@ -333,7 +335,7 @@ TEST_F(frmProcTest, InstallRunServGoesOnWhenTheStateNeverComes)
     EXPECT_LE(startedAt, 34000);
     // The polls between enable and the start covered the 30 seconds.
     EXPECT_GE(start - 3, 30);
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
 }
 
 TEST_F(frmProcTest, InstallRunServThatInstallsNothingLeavesServiceModeOffAndSaysWhy)
@@ -348,7 +350,7 @@ TEST_F(frmProcTest, InstallRunServThatInstallsNothingLeavesServiceModeOffAndSays
     installRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(state.bServiceMode);
     EXPECT_EQ(said, "RingvaleSvc.service was not installed: Failed to reload daemon: Access denied\n");
     EXPECT_FALSE(manager.verbs().contains(QStringLiteral("enable")));
 }
@@ -366,7 +368,7 @@ TEST_F(frmProcTest, InstallRunServWhoseEnableFailsSaysSoThoughTheUnitRuns)
     installRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     EXPECT_TRUE(manager.verbs().contains(QStringLiteral("start")));
     EXPECT_NE(said.find("RingvaleSvc.service was installed, but not wholly: "), std::string::npos) << said;
     EXPECT_NE(said.find("Read-only file system"), std::string::npos) << said;
@@ -384,7 +386,7 @@ TEST_F(frmProcTest, InstallRunServWithARefusedAccountWritesNothing)
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
-    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(state.bServiceMode);
     EXPECT_NE(said.find("was not installed"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
 }
@@ -397,14 +399,14 @@ TEST_F(frmProcTest, UnInstallRunServOfAStoppedServiceRemovesItAndSwitchesService
     fake.setState(kLoaded, QStringLiteral("inactive"));
     fake.setStateAfter(
         QStringLiteral("daemon-reload"), QStringLiteral("not-found"), QStringLiteral("inactive"));
-    g_bServiceMode = true;
+    state.bServiceMode = true;
 
     unInstallRunServ();
 
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kStop, kShow, kStop, kDisable, kReload, kShow, kShow}));
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
     EXPECT_EQ(form.lServiceState, 0);
-    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(state.bServiceMode);
 }
 
 TEST_F(frmProcTest, UnInstallRunServWithNoServiceWaitsForNothing)
@@ -413,12 +415,12 @@ TEST_F(frmProcTest, UnInstallRunServWithNoServiceWaitsForNothing)
     ASSERT_TRUE(fake.isValid());
     fake.setExitStatus(QStringLiteral("stop"), 5);
     fake.setExitStatus(QStringLiteral("disable"), 1);
-    g_bServiceMode = true;
+    state.bServiceMode = true;
 
     unInstallRunServ();
 
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kStop, kStop, kDisable, kShow}));
-    EXPECT_FALSE(g_bServiceMode);
+    EXPECT_FALSE(state.bServiceMode);
     EXPECT_EQ(clock.elapsedMs(), 0);
 }
 
@@ -429,13 +431,13 @@ TEST_F(frmProcTest, UnInstallRunServThatCannotRemoveKeepsServiceModeAndSaysWhy)
     placeUnitFile();
     manager.setState(kLoaded, QStringLiteral("inactive"));
     manager.setResult(QStringLiteral("disable"), 1, QStringLiteral("Failed to disable unit: Access denied"));
-    g_bServiceMode = true;
+    state.bServiceMode = true;
 
     ::testing::internal::CaptureStderr();
     unInstallRunServ();
     const std::string said = ::testing::internal::GetCapturedStderr();
 
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     EXPECT_TRUE(QFileInfo::exists(ServiceUnitPath()));
     EXPECT_EQ(said, "RingvaleSvc.service was not removed: Failed to disable unit: Access denied\n");
 }
@@ -447,7 +449,7 @@ TEST_F(frmProcTest, ClosingThePanelOnlyHidesItAndAPlainDesktopStopsAsking)
     form.close();
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(form.service.isPolling());
-    g_bServiceMode = true;
+    state.bServiceMode = true;
     form.UpdatePolling();
     EXPECT_TRUE(form.service.isPolling());
 }
@@ -458,7 +460,7 @@ TEST_F(frmProcTest, InServiceModeTheStateIsReadEverySecondWhileHidden)
     ServiceManagerOverride use(manager);
     manager.setState(kLoaded, QStringLiteral("active"));
     form.hide();
-    g_bServiceMode = true;
+    state.bServiceMode = true;
     form.UpdatePolling();
     EXPECT_TRUE(QTest::qWaitFor([&] { return form.cmdStart->text() == u"Stop Service"; }, testTimeout(5000)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return manager.verbs().size() >= 2; }, testTimeout(5000)));

@@ -2,10 +2,9 @@
 #include "common/CallTemplate.h"
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/AddressOpener.h"
-#include "desktop/foundation/DesktopGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ShellGlobals.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
@@ -64,12 +63,14 @@ void installNumberedTranslation(const TestEnvironment& env)
 
 class mdlMainTest : public ::testing::Test {
 protected:
+    // First: the windows the start-up loads hold it until they go.
+    DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_NO_FATAL_FAILURE(installNumberedTranslation(env));
-        g_bExiting = false;
-        g_bServiceMode = false;
+        state.bExiting = false;
+        state.bServiceMode = false;
         trays.onRequest = [this](const QString& request) {
             if (request.startsWith(u"balloon "_s))
                 balloonTimes << clock.elapsedMs();
@@ -78,8 +79,8 @@ protected:
     void TearDown() override
     {
         UnloadMainWindow();
-        g_bExiting = false;
-        g_bServiceMode = false;
+        state.bExiting = false;
+        state.bServiceMode = false;
     }
     // What a first run writes, taken away so its writes can be seen.
     static void clearFirstRunValues()
@@ -127,7 +128,7 @@ TEST_F(mdlMainTest, OnlyTheWholeCommandLineIsASwitch)
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());
         frames.log.clear();
         {
-            mdlMain start;
+            mdlMain start(state);
             EXPECT_EQ(start.Main(c.arguments), mdlMain::Outcome::Running);
             EXPECT_EQ(frames.log, QStringList{c.load});
             UnloadMainWindow();
@@ -161,7 +162,7 @@ TEST_F(mdlMainTest, ARightToLeftTranslationMirrorsTheWindowsOfANormalStart)
         SCOPED_TRACE(c.translation.toStdString());
         ResetTranslation(); // as a program of its own
         ASSERT_TRUE(RegistryRoutines::forProduct(u"Language"_s).setString(u"Select"_s, c.translation));
-        mdlMain start;
+        mdlMain start(state);
         EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
         UnloadMainWindow();
@@ -173,7 +174,7 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     trays.available = false;
-    mdlMain start;
+    mdlMain start(state);
     EXPECT_EQ(start.Main({u"-st"_s}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, (QStringList{u"load hidden"_s, u"minimised"_s}));
 }
@@ -181,11 +182,12 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 TEST_F(mdlMainTest, ASecondInstanceEndsAtOnceAndTheFirstIsLeftAlone)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
-    mdlMain first;
+    mdlMain first(state);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     MainWindowFrame* running = LoadedMainWindow();
     frames.log.clear();
-    mdlMain second;
+    DesktopState secondsOwn; // another process
+    mdlMain second(secondsOwn);
     EXPECT_EQ(second.Main({}), mdlMain::Outcome::Ended);
     EXPECT_TRUE(frames.log.isEmpty());
     EXPECT_EQ(LoadedMainWindow(), running);
@@ -197,11 +199,12 @@ TEST_F(mdlMainTest, UiaAsksTheRunningDesktopToEndBesideItsLock)
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     ChannelListener runningDesktop(env, {u"307"_s});
     ASSERT_TRUE(runningDesktop.waitUntilListening());
-    mdlMain first;
+    mdlMain first(state);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     UnloadMainWindow();
     frames.log.clear();
-    mdlMain uia;
+    DesktopState uiasOwn; // another process
+    mdlMain uia(uiasOwn);
     EXPECT_EQ(uia.Main({u"-uia"_s}), mdlMain::Outcome::Ended);
     EXPECT_EQ(runningDesktop.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
     EXPECT_TRUE(frames.log.isEmpty());
@@ -212,7 +215,7 @@ TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
     manager.setState(u"loaded"_s, u"active"_s);
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
-    mdlMain uis;
+    mdlMain uis(state);
     EXPECT_EQ(uis.Main({u"-uis"_s}), mdlMain::Outcome::Ended);
     const QStringList verbs = manager.verbs();
     EXPECT_TRUE(verbs.contains(u"stop"_s)) << verbs.join(u' ').toStdString();
@@ -234,7 +237,7 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
                                 .arg(hasSetting(QString(), u"First"_s))
                                 .arg(hasSetting(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s));
     };
-    mdlMain start;
+    mdlMain start(state);
     const mdlMain::Outcome outcome = start.Main({u"-st"_s});
     qunsetenv("RINGVALE_AUDIO_SINK");
     EXPECT_EQ(outcome, mdlMain::Outcome::Running);
@@ -268,7 +271,7 @@ TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
     // The service writes "0" here when it finds no name; a first run must not wipe it.
     ASSERT_TRUE(
         RegistryRoutines::forProduct(u"Properties\\TabDevices"_s).setString(u"cmbSoundDev"_s, u"0"_s));
-    mdlMain start;
+    mdlMain start(state);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     const QString written = setting(u"Properties\\TabDevices"_s, u"cmbSoundDev"_s);
     // Without a sound card (as on the build machines) no name is read.
@@ -280,7 +283,7 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     clearFirstRunValues();
     QTemporaryDir noSpeech;
     qputenv("ESPEAK_DATA_PATH", noSpeech.path().toLocal8Bit());
-    mdlMain start;
+    mdlMain start(state);
     const mdlMain::Outcome outcome = start.Main({});
     qunsetenv("ESPEAK_DATA_PATH");
     EXPECT_EQ(outcome, mdlMain::Outcome::Ended);
@@ -306,7 +309,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     manager.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     frames.withHub = true;
-    mdlMain start;
+    mdlMain start(state);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
@@ -328,7 +331,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_TRUE(verbs.contains(u"start"_s)) << verbs.join(u' ').toStdString();
     EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
     EXPECT_EQ(setting(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1"_s);
-    EXPECT_TRUE(g_bServiceMode);
+    EXPECT_TRUE(state.bServiceMode);
     // Linked after the install: in service mode it polls, and started no plain copy.
     EXPECT_TRUE(hub->service.isPolling());
 }
@@ -351,7 +354,7 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         trays.all.clear();
         frames.withHub = true;
         {
-            mdlMain start;
+            mdlMain start(state);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
             frmProc* hub = frames.window->hub();
             ASSERT_NE(hub, nullptr);

@@ -1,13 +1,11 @@
-#include "desktop/shell/ShellGlobals.h"
+#include "desktop/foundation/DesktopState.h"
 
 #include <QCoreApplication>
 
-bool g_bServiceMode = false;
-QString g_sAppFolder;
-bool g_bStartingUp = false;
-
-QString g_sToday;
-bool g_bMainHidden = false;
+QString DesktopState::appFolder() const
+{
+    return sAppFolder.isEmpty() ? ExecutableFolderWithSlash() : sAppFolder;
+}
 
 QString ExecutableFolderWithSlash()
 {
