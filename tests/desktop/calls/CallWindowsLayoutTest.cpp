@@ -214,7 +214,7 @@ public:
         grid.SetSelectedRow(1);
         details = std::make_unique<frmCallDetails>(state);
         details->SetGrid(&grid);
-        return *static_cast<frmCallDetails*>(shown(details.get(), size));
+        return *static_cast<frmCallDetails*>(LayoutChecks::shown(details.get(), size));
     }
 
     frmDater& openDater(QSize size = {})
@@ -222,17 +222,7 @@ public:
         delete dater.data();
         dater = new frmDater(*list, nullptr);
         dater->Form_Load();
-        return *static_cast<frmDater*>(shown(dater.data(), size));
-    }
-
-    static QWidget* shown(QWidget* window, QSize size)
-    {
-        if (size.isValid())
-            window->resize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->layout()->activate();
-        return window;
+        return *static_cast<frmDater*>(LayoutChecks::shown(dater.data(), size));
     }
 
     QWidget owner;

@@ -57,16 +57,6 @@ protected:
         return window;
     }
 
-    static QWidget* shown(QWidget* window, QSize size = {})
-    {
-        if (size.isValid())
-            window->resize(size);
-        window->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->layout()->activate();
-        return window;
-    }
-
     static QRect rectOf(QWidget* window, const char* name)
     {
         auto* child = window->findChild<QWidget*>(QLatin1String(name));
@@ -91,7 +81,7 @@ TEST_F(SettingsLayoutTest, WindowsResizeWithTheirControlsInsideAndApart)
     useEnglish(u"LTR"_s, false);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        QWidget* window = shown(c.open(*this));
+        QWidget* window = LayoutChecks::shown(c.open(*this));
         EXPECT_EQ(LayoutChecks::misplaced(window), QStringList());
         EXPECT_TRUE(WidgetShots::save(window, u"layout-%1-en.png"_s.arg(QLatin1String(c.name))));
         const QSize start = window->size();
@@ -110,7 +100,7 @@ TEST_F(SettingsLayoutTest, RightToLeftMirrorsTheWindowAsAWhole)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         useEnglish(u"LTR"_s, false);
-        QWidget* window = shown(c.open(*this));
+        QWidget* window = LayoutChecks::shown(c.open(*this));
         const QSize size = window->size();
         const QRect ok = rectOf(window, "cmdOK");
         const QRect cancel = rectOf(window, "cmdCancel");
@@ -118,7 +108,7 @@ TEST_F(SettingsLayoutTest, RightToLeftMirrorsTheWindowAsAWhole)
         window->close();
 
         useEnglish(u"RTL"_s, false);
-        window = shown(c.open(*this), size);
+        window = LayoutChecks::shown(c.open(*this), size);
         ASSERT_EQ(window->size(), size);
         EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
         EXPECT_NEAR(rectOf(window, "cmdOK").x(), LayoutChecks::mirroredX(ok, size.width()), 3);
@@ -137,7 +127,7 @@ TEST_F(SettingsLayoutTest, TextsHalfAsLongAgainAreNotCut)
     useEnglish(u"LTR"_s, true);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
-        QWidget* window = shown(c.open(*this));
+        QWidget* window = LayoutChecks::shown(c.open(*this));
         EXPECT_EQ(LayoutChecks::cut(window), QStringList());
         EXPECT_EQ(LayoutChecks::misplaced(window), QStringList());
         EXPECT_TRUE(WidgetShots::save(window, u"layout-%1-long.png"_s.arg(QLatin1String(c.name))));

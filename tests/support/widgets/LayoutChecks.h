@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
@@ -14,11 +15,26 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 // Checks of a window built with layouts: its controls stay inside it and
 // apart, and no caption is cut.
 namespace LayoutChecks {
+
+// Shows window at size (its own when invalid) with its layout settled, as a
+// person first sees it.
+inline QWidget* shown(QWidget* window, QSize size = {})
+{
+    if (size.isValid())
+        window->resize(size);
+    window->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->layout()->activate();
+    return window;
+}
 
 // Writes the shipped English translation to path with line 10 (the
 // direction) set to direction and every other text made half as long again
