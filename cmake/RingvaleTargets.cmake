@@ -17,7 +17,7 @@ target_include_directories(ringvale_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 # platform/, service/ and tools/. Eight a batch keeps an incremental build
 # quick. With the batches off, each file must build on its own includes.
 option(RINGVALE_UNITY_TESTS "Compile each test program's units in batches (unity build)" ON)
-option(RINGVALE_UNITY_PROGRAMS "Compile the programs' code, but the desktop's, in batches (unity build)" ON)
+option(RINGVALE_UNITY_PROGRAMS "Compile the programs' code in batches (unity build)" ON)
 set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
 
 # Automatic moc re-runs when a file it already knows of changes, but not

@@ -20,7 +20,7 @@ private:
     bool m_said = false;
 };
 
-CallerPopUp*& installed()
+CallerPopUp*& installedPopUp()
 {
     static CallerPopUp* popUp = nullptr;
     return popUp;
@@ -78,11 +78,11 @@ void RecordedPopUp::Display()
 CallerPopUp& CurrentCallerPopUp()
 {
     static MissingPopUp standIn;
-    CallerPopUp* popUp = installed();
+    CallerPopUp* popUp = installedPopUp();
     return popUp ? *popUp : standIn;
 }
 
 void SetCallerPopUp(CallerPopUp* popUp)
 {
-    installed() = popUp;
+    installedPopUp() = popUp;
 }

@@ -38,7 +38,7 @@ private:
     QPointer<WaveControl> m_wave;
 };
 
-MainDevices*& installed()
+MainDevices*& installedDevices()
 {
     static MainDevices* devices = nullptr;
     return devices;
@@ -49,11 +49,11 @@ MainDevices*& installed()
 MainDevices& CurrentMainDevices()
 {
     static OwnDevices standIn;
-    MainDevices* devices = installed();
+    MainDevices* devices = installedDevices();
     return devices ? *devices : standIn;
 }
 
 void SetMainDevices(MainDevices* devices)
 {
-    installed() = devices;
+    installedDevices() = devices;
 }

@@ -36,7 +36,7 @@ private:
     bool m_said = false;
 };
 
-ServiceSwitch*& installed()
+ServiceSwitch*& installedServiceSwitch()
 {
     static ServiceSwitch* serviceSwitch = nullptr;
     return serviceSwitch;
@@ -47,11 +47,11 @@ ServiceSwitch*& installed()
 ServiceSwitch& CurrentServiceSwitch()
 {
     static NoServiceSwitch standIn;
-    ServiceSwitch* serviceSwitch = installed();
+    ServiceSwitch* serviceSwitch = installedServiceSwitch();
     return serviceSwitch ? *serviceSwitch : standIn;
 }
 
 void SetServiceSwitch(ServiceSwitch* serviceSwitch)
 {
-    installed() = serviceSwitch;
+    installedServiceSwitch() = serviceSwitch;
 }

@@ -4,6 +4,7 @@
 #include "common/SharedFile.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowUtilities.h"
+#include "desktop/foundation/cTextBoxXP.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -68,4 +69,16 @@ bool StoreSettings(SettingsTransaction& changes)
     SharedFile::setWriteFailure(changes.failure());
     ShowWriteFailure(QStringLiteral("The settings could not be saved"));
     return false;
+}
+
+bool IsTicked(const QCheckBox* box)
+{
+    return box->checkState() == Qt::Checked;
+}
+
+void ShowDigitsOnlyBalloon(cTextBoxXP& box)
+{
+    constexpr int kBalloonTitle = 15;
+    constexpr int kDigitsOnly = 16;
+    ShowTextBoxBalloon(box, g_sTrans(kBalloonTitle), g_sTrans(kDigitsOnly));
 }

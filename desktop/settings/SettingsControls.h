@@ -1,16 +1,37 @@
 #pragma once
 
+#include "desktop/foundation/Translation.h"
+
 #include <QString>
 
 #include <optional>
 
 class QCheckBox;
+class cTextBoxXP;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 class SettingsTransaction;
 
 // Small pieces the settings windows share.
+
+// The message that an SMTP server must be chosen first.
+inline constexpr int kChooseServerText = 381;
+
+// Sets the control's text from the translation's entry; an empty entry
+// leaves the English text the window was built with.
+template<class W>
+void SetTranslatedText(W* widget, int entry)
+{
+    const QString text = g_sTrans(entry);
+    if (!text.isEmpty())
+        widget->setText(text);
+}
+
+bool IsTicked(const QCheckBox* box);
+
+// The balloon over a count box that was given something other than digits.
+void ShowDigitsOnlyBalloon(cTextBoxXP& box);
 
 // A label that acts as a link: a flat button drawn as underlined text.
 QPushButton* LinkButton(const QString& text, QWidget* parent);

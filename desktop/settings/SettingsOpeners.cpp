@@ -30,7 +30,7 @@ private:
     bool m_callerIdSaid = false;
 };
 
-SettingsOpeners*& installed()
+SettingsOpeners*& installedSettingsOpeners()
 {
     static SettingsOpeners* openers = nullptr;
     return openers;
@@ -51,11 +51,11 @@ void RecordedOpeners::ShowCallerIdSetup(QWidget*, ServiceClient*)
 SettingsOpeners& CurrentSettingsOpeners()
 {
     static MissingWindows standIn;
-    SettingsOpeners* openers = installed();
+    SettingsOpeners* openers = installedSettingsOpeners();
     return openers ? *openers : standIn;
 }
 
 void SetSettingsOpeners(SettingsOpeners* openers)
 {
-    installed() = openers;
+    installedSettingsOpeners() = openers;
 }

@@ -26,13 +26,6 @@
 
 namespace {
 
-bool ticked(const QCheckBox* box)
-{
-    return box->checkState() == Qt::Checked;
-}
-
-constexpr int kBalloonTitle = 15;
-constexpr int kDigitsOnly = 16;
 constexpr int kTabIcon = 11;
 
 } // namespace
@@ -173,7 +166,7 @@ void frmAccess::loadValues()
 bool frmAccess::storeValues()
 {
     const auto flag
-        = [](const QCheckBox* box) { return ticked(box) ? QStringLiteral("1") : QStringLiteral("0"); };
+        = [](const QCheckBox* box) { return IsTicked(box) ? QStringLiteral("1") : QStringLiteral("0"); };
     SettingsTransaction changes;
     changes.set(Setting::chkAllowWWWRemoteAccess, flag(chkAllowWWWRemoteAccess));
     changes.set(Setting::txtWWWPort, txtWWWPort->text());
@@ -191,7 +184,7 @@ void frmAccess::applyDefaultPort()
 
 void frmAccess::chkAllowWWWRemoteAccess_Click()
 {
-    const bool on = ticked(chkAllowWWWRemoteAccess);
+    const bool on = IsTicked(chkAllowWWWRemoteAccess);
     for (QWidget* control : std::initializer_list<QWidget*>{lblOpenPort, txtWWWPort, chkWWWProtect, cmdTest})
         control->setEnabled(on);
     chkWWWProtect_Click();
@@ -199,7 +192,7 @@ void frmAccess::chkAllowWWWRemoteAccess_Click()
 
 void frmAccess::chkWWWProtect_Click()
 {
-    const bool on = ticked(chkAllowWWWRemoteAccess) && ticked(chkWWWProtect);
+    const bool on = IsTicked(chkAllowWWWRemoteAccess) && IsTicked(chkWWWProtect);
     for (QWidget* control : std::initializer_list<QWidget*>{lblUserName, txtWWWUserName, lblPass, txtWWWPass})
         control->setEnabled(on);
 }
@@ -211,7 +204,7 @@ void frmAccess::cmdOK_Click()
     storeValues();
     if (m_client && m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         m_client->udiProc.Send(
-            (ticked(chkAllowWWWRemoteAccess) ? MessageName::OpenWeb : MessageName::CloseWeb).toString());
+            (IsTicked(chkAllowWWWRemoteAccess) ? MessageName::OpenWeb : MessageName::CloseWeb).toString());
     accept();
 }
 
@@ -248,7 +241,7 @@ bool frmAccess::txtWWWPort_KeyPress(QKeyEvent* event)
     if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
         return false;
     m_cTextBoxXP.setTextBox(txtWWWPort);
-    ShowTextBoxBalloon(m_cTextBoxXP, g_sTrans(kBalloonTitle), g_sTrans(kDigitsOnly));
+    ShowDigitsOnlyBalloon(m_cTextBoxXP);
     return true;
 }
 

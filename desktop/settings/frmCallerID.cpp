@@ -39,14 +39,6 @@ constexpr char kDLE = 16;
 constexpr char kCR = 13;
 constexpr qint32 kClosingPauseTenths = 10;
 
-template<class W>
-void caption(W* widget, int entry)
-{
-    const QString text = g_sTrans(entry);
-    if (!text.isEmpty())
-        widget->setText(text);
-}
-
 void sayOnce(bool& said, const QString& what)
 {
     if (said)
@@ -167,11 +159,11 @@ void frmCallerID::Form_Load()
     cmbCallerIDMode->clear();
     cmbCallerIDMode->addItem(g_sTrans(617));
     cmbCallerIDMode->addItem(g_sTrans(618));
-    caption(lblExplain, 619);
-    caption(lblATCommands, 620);
-    caption(cmdTestATCommand, 621);
-    caption(cmdOK, 11);
-    caption(cmdCancel, 12);
+    SetTranslatedText(lblExplain, 619);
+    SetTranslatedText(lblATCommands, 620);
+    SetTranslatedText(cmdTestATCommand, 621);
+    SetTranslatedText(cmdOK, 11);
+    SetTranslatedText(cmdCancel, 12);
     // 4
     cmbCallerIDMode->setCurrentIndex(SettingText(Setting::Tapi) == u"1" ? 0 : 1);
     // 5

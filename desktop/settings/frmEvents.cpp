@@ -41,13 +41,6 @@
 
 namespace {
 
-bool ticked(const QCheckBox* box)
-{
-    return box->checkState() == Qt::Checked;
-}
-
-constexpr int kBalloonTitle = 15;
-constexpr int kDigitsOnly = 16;
 constexpr int kTestTitle = 802;
 
 } // namespace
@@ -287,21 +280,21 @@ void frmEvents::TabControl1_TabClick(int tab)
 
 void frmEvents::chkViewCD_IC_Click()
 {
-    const bool on = ticked(chkViewCD_IC);
+    const bool on = IsTicked(chkViewCD_IC);
     cmbCallDisplayStyleIncomming->setEnabled(on);
     lblTry_IC->setEnabled(on);
 }
 
 void frmEvents::chkPlayIn_IC_Click()
 {
-    const bool on = ticked(chkPlayIn_IC);
+    const bool on = IsTicked(chkPlayIn_IC);
     CmbPlayWhen_IC->setEnabled(on);
     tlbrCmbPlayerINC->setCommandsEnabled(on);
 }
 
 void frmEvents::chkSayInCall_IC_Click()
 {
-    const bool on = ticked(chkSayInCall_IC);
+    const bool on = IsTicked(chkSayInCall_IC);
     SetTextBoxEnabled(txtTTS_IC, on);
     cmdSay_IC->setEnabled(on);
     cmdStopSay_IC->setEnabled(on);
@@ -309,14 +302,14 @@ void frmEvents::chkSayInCall_IC_Click()
 
 void frmEvents::chkAnimate_Click()
 {
-    const bool on = ticked(chkAnimate);
+    const bool on = IsTicked(chkAnimate);
     sldAnimateVal->setVisible(on);
     lblAnimateVal->setVisible(on);
 }
 
 void frmEvents::chkClosePersonalAfrter_Click()
 {
-    txtCLosePersonalAfter->setEnabled(ticked(chkClosePersonalAfrter));
+    txtCLosePersonalAfter->setEnabled(IsTicked(chkClosePersonalAfrter));
 }
 
 void frmEvents::EnableStyleColors()
@@ -456,7 +449,7 @@ bool frmEvents::closeAfter_KeyPress(QLineEdit* box, QKeyEvent* event)
     if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
         return false;
     m_cTextBoxXP.setTextBox(box);
-    ShowTextBoxBalloon(m_cTextBoxXP, g_sTrans(kBalloonTitle), g_sTrans(kDigitsOnly));
+    ShowDigitsOnlyBalloon(m_cTextBoxXP);
     return true;
 }
 
@@ -489,7 +482,7 @@ void frmEvents::closeEvent(QCloseEvent* event)
 
 namespace {
 
-QPointer<frmEvents>& window()
+QPointer<frmEvents>& eventsWindow()
 {
     static QPointer<frmEvents> instance;
     return instance;
@@ -499,17 +492,17 @@ QPointer<frmEvents>& window()
 
 frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client)
 {
-    if (!window())
-        window() = new frmEvents(state, client);
-    return *window();
+    if (!eventsWindow())
+        eventsWindow() = new frmEvents(state, client);
+    return *eventsWindow();
 }
 
 frmEvents* LoadedEventsWindow()
 {
-    return window().data();
+    return eventsWindow().data();
 }
 
 void UnloadEventsWindow()
 {
-    delete window().data();
+    delete eventsWindow().data();
 }

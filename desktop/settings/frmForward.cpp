@@ -36,12 +36,6 @@ namespace {
 const QString kMailTab = QStringLiteral("MailNotic");
 constexpr int kMailProgress = 7;
 constexpr int kInvalidAddress = 380;
-constexpr int kChooseServer = 381;
-
-bool ticked(const QCheckBox* box)
-{
-    return box->checkState() == Qt::Checked;
-}
 
 QLabel* boldLabel(QWidget* page, const char* name)
 {
@@ -219,7 +213,7 @@ void frmForward::loadValues()
 
 void frmForward::chkSendToMail_Click()
 {
-    const bool on = ticked(chkSendToMail);
+    const bool on = IsTicked(chkSendToMail);
     for (QWidget* control : std::initializer_list<QWidget*>{lblMailTo, cmdSmtp, cmdMailDetails, cmdTestMail})
         control->setEnabled(on);
     SetTextBoxEnabled(txtMailTo, on);
@@ -227,7 +221,7 @@ void frmForward::chkSendToMail_Click()
 
 void frmForward::chkApp_Click()
 {
-    const bool on = ticked(chkApp);
+    const bool on = IsTicked(chkApp);
     for (QWidget* control : std::initializer_list<QWidget*>{lblAppPath, lblAppParm, chkBGAPP, cmdTestApp})
         control->setEnabled(on);
     SetTextBoxEnabled(txtAppTo, on);
@@ -258,7 +252,7 @@ bool frmForward::transportChosen()
     // Exact, as the service reads them: " 1" is not MAPI, blanks are a server.
     if (SettingText(Setting::MAPI) == u"1" || !SettingText(Setting::txtSMTP).isEmpty())
         return true;
-    ShowMessage(g_sTrans(kChooseServer), false);
+    ShowMessage(g_sTrans(kChooseServerText), false);
     frmSmtp window(this);
     window.exec();
     return false;
@@ -280,7 +274,7 @@ bool frmForward::storeValues()
 void frmForward::cmdOK_Click()
 {
     // 1
-    if (ticked(chkSendToMail) && (!recipientPasses() || !transportChosen()))
+    if (IsTicked(chkSendToMail) && (!recipientPasses() || !transportChosen()))
         return;
     // 2, 3: a failure is shown; the window closes as after a save.
     storeValues();

@@ -15,17 +15,6 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-namespace {
-
-void caption(QAbstractButton* button, int entry)
-{
-    const QString text = g_sTrans(entry);
-    if (!text.isEmpty())
-        button->setText(text);
-}
-
-} // namespace
-
 frmInfo::frmInfo(QWidget* parent)
     : QDialog(parent)
 {
@@ -69,8 +58,8 @@ frmInfo::frmInfo(QWidget* parent)
     }
     // 2: the answer goes to the product key, under sReg.
     // 3
-    caption(cmdOK, 11);
-    caption(chkDontShowAgain, 431);
+    SetTranslatedText(cmdOK, 11);
+    SetTranslatedText(chkDontShowAgain, 431);
 
     connect(cmdOK, &QPushButton::clicked, this, &frmInfo::cmdOK_Click);
 }

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/foundation/DialogButtons.h"
+#include "desktop/settings/SettingsControls.h"
 
 #include "common/ChannelMessages.h"
 #include "common/DateTimeText.h"
@@ -48,9 +49,6 @@ QLabel* heading(const QString& text, QWidget* page, const char* name)
     label->setWordWrap(true);
     return label;
 }
-
-constexpr int kBalloonTitle = 15;
-constexpr int kDigitsOnly = 16;
 
 } // namespace
 
@@ -497,7 +495,7 @@ bool frmProperties::txtlNumOfItemsInLast_KeyPress(QKeyEvent* event)
     if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
         return false;
     m_cTextBoxXP.setTextBox(txtlNumOfItemsInLast);
-    ShowTextBoxBalloon(m_cTextBoxXP, g_sTrans(kBalloonTitle), g_sTrans(kDigitsOnly));
+    ShowDigitsOnlyBalloon(m_cTextBoxXP);
     return true;
 }
 
@@ -535,7 +533,7 @@ void frmProperties::closeEvent(QCloseEvent* event)
 
 namespace {
 
-QPointer<frmProperties>& window()
+QPointer<frmProperties>& propertiesWindow()
 {
     static QPointer<frmProperties> instance;
     return instance;
@@ -545,17 +543,17 @@ QPointer<frmProperties>& window()
 
 frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client)
 {
-    if (!window())
-        window() = new frmProperties(state, client);
-    return *window();
+    if (!propertiesWindow())
+        propertiesWindow() = new frmProperties(state, client);
+    return *propertiesWindow();
 }
 
 frmProperties* LoadedPropertiesWindow()
 {
-    return window().data();
+    return propertiesWindow().data();
 }
 
 void UnloadPropertiesWindow()
 {
-    delete window().data();
+    delete propertiesWindow().data();
 }

@@ -62,11 +62,6 @@ QString checkText(const QCheckBox* box)
     return QString::number(checkValue(box));
 }
 
-bool ticked(const QCheckBox* box)
-{
-    return box->checkState() == Qt::Checked;
-}
-
 MessageControl* procEndpoint(ServiceClient* client)
 {
     if (!client || !client->udiProc.Channel(ChannelNumber::ProcChannel))
@@ -82,7 +77,7 @@ void frmProperties::selectStoredLine(const QString& name)
         return cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     };
     // A stored line the filter hides is still the line in use: show them all.
-    if (!name.isEmpty() && !listed() && ticked(chkDisplayRecomendedDevices))
+    if (!name.isEmpty() && !listed() && IsTicked(chkDisplayRecomendedDevices))
         FillModemLineCombo(CurrentMainDevices().Tapi1(), cmbModemDev, false);
     loadText(cmbModemDev, name);
 }
@@ -282,7 +277,7 @@ void frmProperties::cmdOK_Click()
     SettingsTransaction changes;
     collectSettings(changes);
     StoreSettings(changes);
-    if (ticked(chkRunOnStart))
+    if (IsTicked(chkRunOnStart))
         AutostartEntry::write();
     else
         AutostartEntry::remove();

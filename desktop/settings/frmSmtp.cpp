@@ -18,12 +18,6 @@
 
 #include <cstdio>
 
-namespace {
-
-constexpr int kChooseServer = 381;
-
-} // namespace
-
 frmSmtp::frmSmtp(QWidget* parent)
     : QDialog(parent)
 {
@@ -134,7 +128,7 @@ void frmSmtp::cmdOK_Click()
 {
     // 1: exact, so a server of blanks passes.
     if (ptnAppSMTP->isChecked() && txtSMTP->text().isEmpty()) {
-        ShowMessage(g_sTrans(kChooseServer), false);
+        ShowMessage(g_sTrans(kChooseServerText), false);
         txtSMTP->setFocus();
         return;
     }

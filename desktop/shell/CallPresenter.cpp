@@ -16,7 +16,6 @@ namespace {
 
 using Once = CallSession::Once;
 
-constexpr int kIncomingCallText = 802;
 constexpr int kRingText = 803;
 constexpr int kConnectedText = 804;
 constexpr int kDisconnectedText = 807;
@@ -30,11 +29,6 @@ constexpr int kLineIsOnText = 814;
 constexpr int kLineIsOffText = 815;
 constexpr int kAutoOnUntilText = 816;
 constexpr int kAutoOffUntilText = 817;
-
-LineEventSurfaces* lineSurfaces()
-{
-    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
-}
 
 // Service features this build never reports, named as the status bar would.
 int featureText(const QString& name)
@@ -51,6 +45,11 @@ int featureText(const QString& name)
 }
 
 } // namespace
+
+LineEventSurfaces* CallPresenter::lineSurfaces()
+{
+    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
+}
 
 CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent)
     : QObject(parent)

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class LineEventSurfaces;
+
 class CallSession;
 struct DesktopState;
 
@@ -18,6 +20,8 @@ class CallPresenter : public QObject {
 public:
     // The 3 s between the end of a call and the new greeting.
     static constexpr qint64 kGreetAfterIdleMs = 3000;
+    // "Incoming call", shown at the ring and at the caller ID.
+    static constexpr int kIncomingCallText = 802;
 
     // state: the call-display options it reads and the line state it keeps.
     explicit CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent = nullptr);
@@ -47,6 +51,9 @@ private:
     // The caller display (CallerDisplay.cpp).
     void OnCallerId(const ChannelMessages::CallerIdEvent& id);
     void OnLineIdle();
+
+    // The main window's line-event surfaces; null while it is not loaded.
+    static LineEventSurfaces* lineSurfaces();
 
     CallSession& m_call;
     DesktopState& m_state;

@@ -24,14 +24,8 @@ namespace {
 
 using Once = CallSession::Once;
 
-constexpr int kIncomingCallText = 802;
 constexpr int kReadyText = 801;
 const QString kUnknown = QStringLiteral("UNKNOWN");
-
-LineEventSurfaces* lineSurfaces()
-{
-    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
-}
 
 // The contact's picture, named by a plain file name inside Pics/; a path, a
 // "..", a separator or a control character names no picture.
@@ -47,7 +41,7 @@ QString picturePath(const QString& name)
 void showBalloon(MainWindowFrame* window, const QString& text)
 {
     if (window)
-        window->DisplayBallonCallSetails(g_sTrans(kIncomingCallText), text.toHtmlEscaped());
+        window->DisplayBallonCallSetails(g_sTrans(CallPresenter::kIncomingCallText), text.toHtmlEscaped());
 }
 
 void saidShown(const char* where, const QString& name, const QString& number, const QString& contact)

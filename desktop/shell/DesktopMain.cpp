@@ -5,6 +5,7 @@
 #include "desktop/calls/CallsOpeners.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
@@ -31,11 +32,6 @@ const char* const kScreenshotSwitch = "--screenshot";
 // How long a screenshot run waits for the service it started to listen, so
 // that its exit can end it.
 constexpr qint64 kServiceListenMs = 10000;
-
-void say(const QString& text)
-{
-    std::fprintf(stderr, "Ringvale: %s\n", text.toLocal8Bit().constData());
-}
 
 // The program's own options, off the arguments; the rest are the switches.
 struct Options {
@@ -103,7 +99,8 @@ bool writeScreenshot(QWidget* window, const QString& path)
     QString error;
     if (SaveWindowScreenshot(window, path, &error))
         return true;
-    say(QStringLiteral("cannot write the screenshot %1: %2").arg(QFileInfo(path).absoluteFilePath(), error));
+    SayOnStandardError(
+        QStringLiteral("cannot write the screenshot %1: %2").arg(QFileInfo(path).absoluteFilePath(), error));
     return false;
 }
 
@@ -115,7 +112,8 @@ void waitForTheServiceToListen(const DesktopState& state, ServiceClient& client)
         return;
     if (!WaitLettingEventsRun(
             kServiceListenMs, [&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }))
-        say(QStringLiteral("the service did not listen on 305 in time; it may go on running."));
+        SayOnStandardError(
+            QStringLiteral("the service did not listen on 305 in time; it may go on running."));
 }
 
 // The window shows the line as the service has it, not as it was at the
@@ -123,7 +121,8 @@ void waitForTheServiceToListen(const DesktopState& state, ServiceClient& client)
 void waitForTheLineState(const ServiceClient& client)
 {
     if (!WaitLettingEventsRun(kServiceListenMs, [&] { return client.lineStatusCount() > 0; }))
-        say(QStringLiteral("the service did not report the line state in time; the screenshot shows the line "
+        SayOnStandardError(
+            QStringLiteral("the service did not report the line state in time; the screenshot shows the line "
                            "as the window loaded it."));
 }
 
@@ -132,7 +131,7 @@ int ShowOneWindow(DesktopState& state, const Options& options)
     LoadChosenTranslation();
     QWidget* window = WindowSwitch::load(state, options.window, options.page);
     if (!window) {
-        say(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
+        SayOnStandardError(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
         return 2;
     }
     int status = 0;
@@ -165,7 +164,7 @@ int StartNormally(DesktopState& state, const Options& options)
                 LoadedMainWindow()->ExitApp();
             }
         } else {
-            say(QStringLiteral("no screenshot: the main window was not loaded."));
+            SayOnStandardError(QStringLiteral("no screenshot: the main window was not loaded."));
             status = 1;
         }
     } else if (running) {
@@ -240,7 +239,7 @@ int DesktopMain(const QStringList& arguments)
 {
     const Options options = takeOptions(arguments);
     if (!options.problem.isEmpty()) {
-        say(options.problem);
+        SayOnStandardError(options.problem);
         return 2;
     }
     DesktopState state;

@@ -4,24 +4,16 @@
 #include "common/Clock.h"
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "platform/Backends.h"
 #include "platform/ProgramLauncher.h"
 
 #include <QPointer>
 
-#include <cstdio>
-
 namespace {
 
 constexpr int kTickMs = 500;
-constexpr int kUnloadFlushMs = 2000;
-
-void say(const QString& text)
-{
-    const QByteArray line = (QStringLiteral("Ringvale: ") + text).toUtf8();
-    std::fprintf(stderr, "%s\n", line.constData());
-    std::fflush(stderr);
-}
+constexpr int kPostrunFlushMs = 2000;
 
 // A recipient as a line of standard error can show it.
 QString shown(const QString& text)
@@ -62,11 +54,11 @@ void frmMAPI::Form_Unload()
     ++m_generation;
     if (udiPostrun.Channel(ChannelNumber::PostrunChannel)) {
         udiPostrun.Send(MessageName::Unload.toString());
-        udiPostrun.Flush(kUnloadFlushMs);
+        udiPostrun.Flush(kPostrunFlushMs);
     }
     if (!MailsFiles.isEmpty())
-        say(QStringLiteral("%1 mail(s) waiting for Postrun were not sent: the program ends")
-                .arg(MailsFiles.size()));
+        SayOnStandardError(QStringLiteral("%1 mail(s) waiting for Postrun were not sent: the program ends")
+                               .arg(MailsFiles.size()));
     MailsFiles.clear();
     lMailsCount = 0;
 }
@@ -75,7 +67,8 @@ void frmMAPI::SendByQ(
     const QString& sTo, const QString& Subject, const QString& Content, const QString& FilePath)
 {
     if (m_unloaded) {
-        say(QStringLiteral("the mail to %1 was not sent: the mail queue has closed").arg(shown(sTo)));
+        SayOnStandardError(
+            QStringLiteral("the mail to %1 was not sent: the mail queue has closed").arg(shown(sTo)));
         return;
     }
     const QString attachment
@@ -96,7 +89,7 @@ void frmMAPI::StartPostrun()
         [this, program](const LaunchResult& result) {
             if (!result.started() && !m_saidLaunch) {
                 m_saidLaunch = true;
-                say(QStringLiteral("cannot start %1: %2").arg(program, result.errorText));
+                SayOnStandardError(QStringLiteral("cannot start %1: %2").arg(program, result.errorText));
             }
         });
 }
@@ -151,7 +144,8 @@ void frmMAPI::CheckHandOver()
             return;
         }
         const QueuedMail& head = MailsFiles.constFirst();
-        say(QStringLiteral("the mail to %1 (\"%2\") was dropped: Postrun did not take it in %3 s, twice")
+        SayOnStandardError(
+            QStringLiteral("the mail to %1 (\"%2\") was dropped: Postrun did not take it in %3 s, twice")
                 .arg(shown(head.to), shown(head.subject))
                 .arg(kHandOverMs / 1000));
         OnQueuedMailDone();

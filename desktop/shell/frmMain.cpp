@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr int kUnloadFlushMs = 2000;
+constexpr int kServiceFlushMs = 2000;
 
 // A stored option as the program converts it: missing or empty is False,
 // "True"/"False" or a number read as such, anything else keeps the value.
@@ -285,7 +285,7 @@ void frmMain::Form_Unload()
     // A systemd service ends only through systemd.
     if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
         m_client->udiProc.Send(MessageName::Unload.toString());
-        m_client->udiProc.Flush(kUnloadFlushMs);
+        m_client->udiProc.Flush(kServiceFlushMs);
     }
     OwnSettingWrites place;
     place.write(Setting::lCol, QString::number(m_state.lCol));

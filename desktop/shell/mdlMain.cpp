@@ -11,6 +11,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ProductAddresses.h"
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -30,7 +31,6 @@
 #include <QSocketNotifier>
 
 #include <csignal>
-#include <cstdio>
 
 namespace {
 
@@ -38,18 +38,12 @@ constexpr qint32 kBalloonMs = 30000;
 constexpr qint32 kInformation = 1;
 constexpr qint32 kWarning = 2;
 
-void say(const QString& text)
-{
-    std::fprintf(stderr, "Ringvale: %s\n", text.toLocal8Bit().constData());
-    std::fflush(stderr);
-}
-
 // A setting the start-up writes; one that cannot be written is said.
 void write(const StoredSetting& setting, const QString& value)
 {
     if (!WriteSetting(setting, value))
-        say(QStringLiteral("cannot write %1 under \"%2\" in the settings store.")
-                .arg(setting.valueName(), setting.group.toString()));
+        SayOnStandardError(QStringLiteral("cannot write %1 under \"%2\" in the settings store.")
+                               .arg(setting.valueName(), setting.group.toString()));
 }
 
 } // namespace
@@ -59,12 +53,14 @@ void LoadChosenTranslation()
     const QString chosen = SettingText(Setting::Select);
     const std::optional<QString> path = TranslationFile::pathFor(chosen);
     if (!path) {
-        say(chosen.isEmpty() ? QStringLiteral("no translation is chosen (Language\\Select is empty).")
-                             : QStringLiteral("Language\\Select names no translation file: ") + chosen);
+        SayOnStandardError(chosen.isEmpty()
+                ? QStringLiteral("no translation is chosen (Language\\Select is empty).")
+                : QStringLiteral("Language\\Select names no translation file: ") + chosen);
         return;
     }
     if (const qint32 error = LoadTranslation(*path); error != 0)
-        say(QStringLiteral("cannot load the translation %1 (error %2).").arg(*path).arg(error));
+        SayOnStandardError(
+            QStringLiteral("cannot load the translation %1 (error %2).").arg(*path).arg(error));
     // Every window made from now on is mirrored for a right-to-left language.
     QGuiApplication::setLayoutDirection(g_bRTL() ? Qt::RightToLeft : Qt::LeftToRight);
 }
@@ -88,7 +84,7 @@ void waitForAStartingDesktop(MessageControl& endpoint)
     }
     if (!WaitLettingEventsRun(
             kStartingDesktopMs, [&endpoint] { return endpoint.Channel(ChannelNumber::EventChannel); }))
-        say(QStringLiteral("-uia: the running desktop did not listen in time."));
+        SayOnStandardError(QStringLiteral("-uia: the running desktop did not listen in time."));
 }
 
 } // namespace
@@ -132,14 +128,16 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
 
     const AppPaths::RuntimeFolder runtime = AppPaths::openRuntimeFolder();
     if (runtime.path.isEmpty()) {
-        say(QStringLiteral("no private runtime folder, so it cannot tell whether another instance runs: ")
+        SayOnStandardError(
+            QStringLiteral("no private runtime folder, so it cannot tell whether another instance runs: ")
             + runtime.problem);
     } else {
         m_instance = std::make_unique<SingleInstanceLock>(runtime.path + QStringLiteral("/Ringvale.lock"));
         if (m_instance->state() == SingleInstanceLock::State::HeldElsewhere)
             return Outcome::Ended;
         if (m_instance->state() == SingleInstanceLock::State::Failed)
-            say(QStringLiteral("cannot lock Ringvale.lock; cannot tell whether another instance runs."));
+            SayOnStandardError(
+                QStringLiteral("cannot lock Ringvale.lock; cannot tell whether another instance runs."));
     }
     RouteSignals();
     listenForUnloadWhileStarting();
@@ -166,7 +164,8 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         window = &LoadMainWindow(m_state, false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
-        say(QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
+        SayOnStandardError(
+            QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
         window = &LoadMainWindow(m_state, false);
         window->ShowMinimized();
     }
@@ -231,7 +230,7 @@ void mdlMain::SpeechMissing()
         false);
     const QString address = QString::fromLatin1(kSpeechDownload);
     if (!CurrentAddressOpener().Open(address))
-        say(QStringLiteral("cannot open ") + address);
+        SayOnStandardError(QStringLiteral("cannot open ") + address);
     m_startupTray.reset();
 }
 
@@ -255,7 +254,8 @@ void mdlMain::RouteSignals()
 {
     m_signals = std::make_unique<UnixSignalRoute>();
     if (!m_signals->isValid() || !m_signals->route(SIGINT) || !m_signals->route(SIGTERM)) {
-        say(QStringLiteral("SIGINT and SIGTERM cannot be caught; they end the program without its exit."));
+        SayOnStandardError(
+            QStringLiteral("SIGINT and SIGTERM cannot be caught; they end the program without its exit."));
         m_signals.reset();
         return;
     }
@@ -303,7 +303,8 @@ void mdlMain::listenForUnloadWhileStarting()
     m_startupEvents = std::make_unique<MessageControl>();
     (void)m_startupEvents->Channel(ChannelNumber::EventChannel);
     if (m_startupEvents->socketPath().isEmpty()) {
-        say(QStringLiteral("cannot listen on 307 while starting; -uia reaches the program once it runs."));
+        SayOnStandardError(
+            QStringLiteral("cannot listen on 307 while starting; -uia reaches the program once it runs."));
         m_startupEvents.reset();
         return;
     }
