@@ -35,7 +35,7 @@ void CallsWindowOpeners::ContactList::ShowSearch(
 
 void CallsWindowOpeners::Settings::ShowJournal(QWidget* owner)
 {
-    ShowJournalViewer(owner);
+    ShowJournalViewer(m_state.services, owner);
 }
 
 void CallsWindowOpeners::Settings::ShowCallerIdSetup(QWidget* owner, ServiceClient* client)
@@ -81,8 +81,8 @@ void ShowSearch(DesktopState& state, QWidget* owner, const QString& callerName, 
     window.exec();
 }
 
-void ShowJournalViewer(QWidget* owner)
+void ShowJournalViewer(const DesktopServices& services, QWidget* owner)
 {
-    frmLog window(owner);
+    frmLog window(services, owner);
     window.exec();
 }

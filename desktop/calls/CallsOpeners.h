@@ -10,6 +10,7 @@
 class QWidget;
 class ServiceClient;
 class vbalGrid;
+struct DesktopServices;
 struct DesktopState;
 
 // How the calls windows are opened: each made for one opening over state,
@@ -24,7 +25,7 @@ void ShowDialer(DesktopState& state, ServiceClient* client, QWidget* owner,
 // The call search, its name and number boxes filled; no search runs.
 void ShowSearch(
     DesktopState& state, QWidget* owner, const QString& callerName = {}, const QString& callerNumber = {});
-void ShowJournalViewer(QWidget* owner);
+void ShowJournalViewer(const DesktopServices& services, QWidget* owner);
 
 // While it lives, the contact list's editor, Dialer and Search and the
 // properties window's journal and caller-ID buttons open these windows.

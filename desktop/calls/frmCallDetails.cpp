@@ -357,7 +357,7 @@ void frmCallDetails::SaveNote()
     // A call that could not be read when it was shown is not written over.
     if (!m_shown || !oGrid)
         return;
-    ::SaveNote(*oGrid, *m_shown, m_shownRow, note);
+    ::SaveNote(*oGrid, m_state.services.Dialogs(), *m_shown, m_shownRow, note);
 }
 
 void frmCallDetails::step(qint32 by)

@@ -348,7 +348,7 @@ void frmDialer::CallReady()
     request.rightToLeft = g_bRTL();
     m_callBoxOpen = true;
     const QPointer<frmDialer> alive(this);
-    CurrentDialogProvider().messageBox(request);
+    m_state.services.Dialogs().messageBox(request);
     if (alive)
         m_callBoxOpen = false;
 }

@@ -1,5 +1,6 @@
 #include "desktop/contacts/frmContactList.h"
 
+#include "desktop/foundation/DesktopServices.h"
 #include "common/ContactFile.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
@@ -99,8 +100,9 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent)
+frmContactList::frmContactList(const DesktopServices& services, StoreSignals& stores, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmContactList"));
@@ -285,7 +287,7 @@ void frmContactList::deleteSelected()
 {
     if (GridContactList->SelectedRow() < 1)
         return;
-    if (ShowMessage(ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true) != 6)
+    if (ShowMessage(m_services.Dialogs(), ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true) != 6)
         return;
     bool ok = false;
     const qint32 k = selectedText(colRecord).toInt(&ok);
@@ -335,8 +337,8 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client)
+void ShowContactList(const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, client, owner);
+    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(services, stores, client, owner);
     list->exec();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 #include <QList>
 
@@ -46,7 +48,7 @@ public:
 
     // The list follows the contacts the editor saves (stores). client: what
     // its Dialer sends through; none for a window run alone.
-    explicit frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
+    frmContactList(const DesktopServices& services, StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
@@ -68,6 +70,7 @@ public:
     KeyedPopupMenu* m_cMenu = nullptr;
 
 private:
+    const DesktopServices& m_services;
     ServiceClient* const m_client;
 
     void Form_Load();
@@ -81,4 +84,4 @@ private:
 
 // Opens the contact list modally over owner (the toolbar's Contacts button and
 // the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client);
+void ShowContactList(const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client);

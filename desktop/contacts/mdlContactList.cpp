@@ -47,7 +47,7 @@ void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 
     if (GetContactRecordByName(contactName, record) < 0) {
         // The file changed since the caller read it: showing whatever record
         // was read last would save one contact over another.
-        ShowMessage(ReplacePlaceholder(g_sTrans(846), contactName), false);
+        ShowMessage(state.services.Dialogs(), ReplacePlaceholder(g_sTrans(846), contactName), false);
         form.ResetContactForm();
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/StoreSignals.h"
 
 #include <QString>
@@ -72,6 +73,9 @@ struct DesktopState {
 
     // The stores' news for the windows that show them.
     StoreSignals stores;
+
+    // The back-ends the windows work through, built by DesktopRoot.
+    DesktopServices services;
 
     // sAppFolder, or the executable's folder while it is unset.
     QString appFolder() const;

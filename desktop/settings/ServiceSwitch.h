@@ -6,8 +6,8 @@ class QWidget;
 
 // What the properties window does to the service program through the hub
 // form (frmProc) and its service control: the "Run as a service" switch, the
-// plain process the desktop starts, and the Service Manager panel. The shell
-// installs the hub's; until then a stand-in that can do none of it answers.
+// plain process the desktop starts, and the Service Manager panel. The shell's
+// (ProcServiceSwitch) does none of it until the main window's hub is there.
 class ServiceSwitch {
 public:
     virtual ~ServiceSwitch() = default;
@@ -30,7 +30,3 @@ public:
     // The hub form shown modally as the Service Manager panel.
     virtual void ShowServiceManager(QWidget* owner) = 0;
 };
-
-ServiceSwitch& CurrentServiceSwitch();
-// Installs a switch (not owned); null gives the stand-in back.
-void SetServiceSwitch(ServiceSwitch* serviceSwitch);

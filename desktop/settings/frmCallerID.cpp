@@ -173,8 +173,8 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
-    SendModemState(m_client, 1, QString(), QString());
-    TelephonyControl& tapi = CurrentMainDevices().Tapi1();
+    SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString());
+    TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     const qint32 count = tapi.DeviceCount();
     for (qint32 i = 0; i < count; ++i) {
         tapi.setCurrentLine(i);
@@ -244,7 +244,7 @@ void frmCallerID::SaveScenarioFile()
         return;
     }
     if (!SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))
-        ShowWriteFailure(QStringLiteral("The AT scenario file was not saved"));
+        ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The AT scenario file was not saved"));
 }
 
 QString frmCallerID::ScenarioText() const
@@ -387,7 +387,7 @@ void frmCallerID::cmdOK_Click()
     const bool tapi = cmbCallerIDMode->currentIndex() == 0;
     SettingsTransaction change;
     change.set(Setting::Tapi, tapi ? QStringLiteral("1") : QStringLiteral("0"));
-    StoreSettings(change);
+    StoreSettings(m_state.services.Dialogs(), change);
     SaveScenarioFile();
     Unload(QDialog::Accepted);
 }
@@ -432,15 +432,15 @@ void frmCallerID::Unload(int result)
     cmdCancel->setEnabled(false);
     if (MSComm1->isOpen())
         MSComm1->close();
-    TelephonyControl& tapi = CurrentMainDevices().Tapi1();
+    TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     (void)tapi.LineDrop();
     (void)tapi.LineShutdown();
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff);
+            SendModemState(m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
         else
-            SendModemState(m_client, nLineState, QString(), QString());
+            SendModemState(m_client, m_state.services.MainWindow(), nLineState, QString(), QString());
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;

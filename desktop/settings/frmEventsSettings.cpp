@@ -121,7 +121,7 @@ void frmEvents::cmdOK_Click()
     SettingsTransaction changes;
     collectIncoming(changes);
     collectAdvanced(changes);
-    StoreSettings(changes);
+    StoreSettings(m_state.services.Dialogs(), changes);
     m_state.bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
     m_state.sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
     m_state.bDisplayIC = notUnchecked(chkViewCD_IC);
@@ -134,7 +134,7 @@ void frmEvents::cmdOK_Click()
     if (ok)
         m_state.lClosePersonalAfter = seconds;
     // 5
-    CurrentMainWindow().SetPaneColours(m_back.colour, m_font.colour);
+    m_state.services.MainWindow().SetPaneColours(m_back.colour, m_font.colour);
     // 6
     if (frmContact* editor = LoadedContactEditor())
         editor->SetDefaultEvents();
@@ -151,5 +151,5 @@ void frmEvents::cmdCancel_Click()
 
 void frmEvents::cmdHelp_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("Events"));
+    (void)ShowHelpPage(m_state.services.Addresses(), QStringLiteral("Events"));
 }

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmForward.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "common/ProductTitle.h"
 
 #include "common/MailProgress.h"
@@ -49,8 +50,9 @@ QLabel* boldLabel(QWidget* page, const char* name)
 
 } // namespace
 
-frmForward::frmForward(MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
+frmForward::frmForward(const DesktopServices& services, MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
     : QDialog(parent)
+    , m_services(services)
     , m_mailQueue(mailQueue)
     , Mail1(mail ? mail : CreateSmtpMailControl(nullptr))
     , m_launcher(CreateProgramLauncher())
@@ -241,7 +243,7 @@ bool frmForward::recipientPasses()
 {
     if (IsValidEmail(txtMailTo->text()))
         return true;
-    ShowMessage(g_sTrans(kInvalidAddress), false);
+    ShowMessage(m_services.Dialogs(), g_sTrans(kInvalidAddress), false);
     TabControl1->SelectTab(kMailTab);
     txtMailTo->setFocus();
     return false;
@@ -252,8 +254,8 @@ bool frmForward::transportChosen()
     // Exact, as the service reads them: " 1" is not MAPI, blanks are a server.
     if (SettingText(Setting::MAPI) == u"1" || !SettingText(Setting::txtSMTP).isEmpty())
         return true;
-    ShowMessage(g_sTrans(kChooseServerText), false);
-    frmSmtp window(this);
+    ShowMessage(m_services.Dialogs(), g_sTrans(kChooseServerText), false);
+    frmSmtp window(m_services, this);
     window.exec();
     return false;
 }
@@ -268,7 +270,7 @@ bool frmForward::storeValues()
     changes.set(Setting::cmbActApp, QStringLiteral("0"));
     changes.set(Setting::txtAppTo, StoredLines(txtAppTo, m_storedCommand));
     changes.set(Setting::chkBGAPP, StoredCheckState(chkBGAPP));
-    return StoreSettings(changes);
+    return StoreSettings(m_services.Dialogs(), changes);
 }
 
 void frmForward::cmdOK_Click()
@@ -292,23 +294,23 @@ void frmForward::cmdCancel_Click()
 
 void frmForward::cmdHelp_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("SendCallToEmail"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("SendCallToEmail"));
 }
 
 void frmForward::lblAppParm_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("Parameters"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("Parameters"));
 }
 
 void frmForward::cmdMailDetails_Click()
 {
-    frmMailDetails window(this);
+    frmMailDetails window(m_services, this);
     window.exec();
 }
 
 void frmForward::cmdSmtp_Click()
 {
-    frmSmtp window(this);
+    frmSmtp window(m_services, this);
     window.exec();
 }
 

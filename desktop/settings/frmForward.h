@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include "platform/SmtpMailControl.h"
 
 #include <QDialog>
@@ -28,7 +30,7 @@ public:
     // mailQueue: where a MAPI test mail goes (none for a window run alone,
     // which sends none); mail: the control the SMTP test mail goes through
     // (adopted), null for the program's own SMTP mailer.
-    explicit frmForward(MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
+    frmForward(const DesktopServices& services, MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
     // The sender of the SMTP test mail, on a domain reserved for examples.
@@ -70,6 +72,7 @@ public:
     QPushButton* cmdHelp = nullptr;
 
 private:
+    const DesktopServices& m_services;
     MailQueue* const m_mailQueue;
 
     void Form_Load();

@@ -295,7 +295,7 @@ void frmProperties::Form_Load()
     m_cTextBoxXP.setTextBox(txtlNumOfItemsInLast);
     mirrorForRightToLeft();
     // 3
-    ChkRunAsProc->setVisible(CurrentServiceSwitch().CanRunAsService());
+    ChkRunAsProc->setVisible(m_state.services.Service().CanRunAsService());
     // 4
     setCaptions();
     // 5
@@ -327,8 +327,8 @@ void frmProperties::Form_Load()
     // 10
     BuildPageTree();
     // 11, 12
-    FillModemLineCombo(CurrentMainDevices().Tapi1(), cmbModemDev, false);
-    FillSoundDeviceCombo(CurrentMainDevices().Wave1(), cmbSoundDev);
+    FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
+    FillSoundDeviceCombo(m_state.services.Devices().Wave1(), cmbSoundDev);
     // 13
     LoadProperties();
 }
@@ -426,7 +426,7 @@ void frmProperties::EnableAutoModeTimes()
 void frmProperties::chkDisplayRecomendedDevices_Click()
 {
     FillModemLineCombo(
-        CurrentMainDevices().Tapi1(), cmbModemDev, chkDisplayRecomendedDevices->checkState() == Qt::Checked);
+        m_state.services.Devices().Tapi1(), cmbModemDev, chkDisplayRecomendedDevices->checkState() == Qt::Checked);
 }
 
 QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
@@ -445,8 +445,8 @@ QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
 
 void frmProperties::lblModemDeviceDetails_Click()
 {
-    const QString details = ModemDeviceDetails(CurrentMainDevices().Tapi1(), cmbModemDev->currentText());
-    frmInfo info(this);
+    const QString details = ModemDeviceDetails(m_state.services.Devices().Tapi1(), cmbModemDev->currentText());
+    frmInfo info(m_state.services, this);
     info.lblTitle->setText(cmbModemDev->currentText());
     info.txtDetails->setPlainText(details);
     info.exec();
@@ -483,7 +483,7 @@ void frmProperties::cmdCallerIDfeature_Click()
 void frmProperties::ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (button == Qt::RightButton && modifiers == Qt::ShiftModifier)
-        CurrentServiceSwitch().ShowServiceManager(this);
+        m_state.services.Service().ShowServiceManager(this);
 }
 
 bool frmProperties::txtlNumOfItemsInLast_KeyPress(QKeyEvent* event)

@@ -46,15 +46,16 @@ int featureText(const QString& name)
 
 } // namespace
 
-LineEventSurfaces* CallPresenter::lineSurfaces()
+LineEventSurfaces* CallPresenter::lineSurfaces() const
 {
-    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
+    return dynamic_cast<LineEventSurfaces*>(m_window);
 }
 
-CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent)
+CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent)
     : QObject(parent)
     , m_call(client.call())
     , m_state(state)
+    , m_window(window)
 {
     // The modem's twins act exactly as the line device's events.
     connect(&client, &ServiceClient::incomingCall, this, &CallPresenter::OnIncomingCall);
@@ -72,8 +73,8 @@ CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject
 
 void CallPresenter::AddToLineDisplayStatusBar(const QString& sStr)
 {
-    if (MainWindowFrame* window = LoadedMainWindow())
-        window->SetPanelText(3, sStr);
+    if (m_window)
+        m_window->SetPanelText(3, sStr);
 }
 
 void CallPresenter::OnFeature(const QString& name)

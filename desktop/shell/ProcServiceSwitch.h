@@ -12,12 +12,21 @@ class frmProc;
 
 // The properties window's service switch over the hub form and the systemd
 // user unit: installing, removing, the unit's state, the plain process the
-// desktop starts and the Service Manager panel.
+// desktop starts and the Service Manager panel. The program has one for its
+// whole run; it reaches the service once the main window attached its hub,
+// and before that (or for a window run alone) leaves the service as it is,
+// which it says once.
 class ProcServiceSwitch final : public ServiceSwitch {
 public:
     // Programs are started through launcher (detached when none is given).
-    explicit ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher = {});
+    explicit ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher = {});
     ~ProcServiceSwitch() override;
+    ProcServiceSwitch(const ProcServiceSwitch&) = delete;
+    ProcServiceSwitch& operator=(const ProcServiceSwitch&) = delete;
+
+    // The hub to work through from now on (not owned); null detaches it.
+    // Attaching asks systemd whether units can be run here.
+    void attach(frmProc* proc);
 
     bool CanRunAsService() override;
     bool ServiceMode() const override;
@@ -28,10 +37,13 @@ public:
     void ShowServiceManager(QWidget* owner) override;
 
 private:
-    frmProc& m_proc;
+    void sayNoHubOnce();
+
+    frmProc* m_proc = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
-    // systemd's answer to the probe made at construction; empty until then.
+    // systemd's answer to the probe made at attaching; empty until then.
     std::optional<bool> m_canRun;
-    // Where the probe answers; it goes with the switch.
-    QObject m_context;
+    // Where the probe answers; a new one for each hub.
+    std::unique_ptr<QObject> m_context;
+    bool m_saidNoHub = false;
 };

@@ -32,21 +32,6 @@ void SayUnknownWindow(const QString& name)
     std::fflush(stderr);
 }
 
-// The windows that talk to the service get the main window's client, which
-// is there from its making on (the events window loads before the hub);
-// without a main window they send nothing.
-ServiceClient* serviceClient()
-{
-    auto* main = dynamic_cast<frmMain*>(LoadedMainWindow());
-    return main ? &main->client() : nullptr;
-}
-
-MailQueue* mailQueue()
-{
-    MainWindowFrame* main = LoadedMainWindow();
-    return main && main->hub() ? main->hub()->MailForm() : nullptr;
-}
-
 // Nothing installed: every name is said, nothing opens.
 class MissingWindowOpener final : public WindowOpener {
 public:
@@ -69,9 +54,25 @@ WindowOpener*& installed()
 
 } // namespace
 
-DesktopWindowOpener::DesktopWindowOpener(DesktopState& state)
+DesktopWindowOpener::DesktopWindowOpener(DesktopState& state, MainWindowHost& windows)
     : m_state(state)
+    , m_windows(windows)
 {
+}
+
+// The windows that talk to the service get the main window's client, which
+// is there from its making on (the events window loads before the hub);
+// without a main window they send nothing.
+ServiceClient* DesktopWindowOpener::serviceClient() const
+{
+    auto* main = dynamic_cast<frmMain*>(m_windows.loaded());
+    return main ? &main->client() : nullptr;
+}
+
+MailQueue* DesktopWindowOpener::mailQueue() const
+{
+    MainWindowFrame* main = m_windows.loaded();
+    return main && main->hub() ? main->hub()->MailForm() : nullptr;
 }
 
 void DesktopWindowOpener::Load(const QString& name)
@@ -100,22 +101,22 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
     } else if (name == u"frmContact") {
         LoadContactEditor(m_state).exec();
     } else if (name == u"frmContactList") {
-        ShowContactList(m_state.stores, owner, serviceClient());
+        ShowContactList(m_state.services, m_state.stores, owner, serviceClient());
     } else if (name == u"frmAccess") {
         // Made at each opening, from what is stored.
-        frmAccess window(serviceClient(), owner);
+        frmAccess window(m_state.services, serviceClient(), owner);
         window.exec();
     } else if (name == u"frmForward") {
-        frmForward window(mailQueue(), owner);
+        frmForward window(m_state.services, mailQueue(), owner);
         window.exec();
     } else if (name == u"frmAbout") {
-        frmAbout window(frmSysTray::DefaultIcon(), m_state.sInstallationId, owner);
+        frmAbout window(m_state.services, frmSysTray::DefaultIcon(), m_state.sInstallationId, owner);
         window.exec();
     } else if (name == u"frmCallDetails") {
         // The main window's list: the one whose call is opened.
         auto* main = qobject_cast<frmMain*>(owner);
         if (!main)
-            main = dynamic_cast<frmMain*>(LoadedMainWindow());
+            main = dynamic_cast<frmMain*>(m_windows.loaded());
         if (main && main->vbalGrid1)
             ShowCallDetails(m_state, *main->vbalGrid1, owner);
     } else if (name == u"frmDialer") {
@@ -123,9 +124,9 @@ void DesktopWindowOpener::ShowModal(const QString& name, int page, QWidget* owne
     } else if (name == u"frmSearch") {
         ShowSearch(m_state, owner);
     } else if (name == u"frmLog") {
-        ShowJournalViewer(owner);
+        ShowJournalViewer(m_state.services, owner);
     } else if (name == u"frmTranser") {
-        frmTranser window(owner);
+        frmTranser window(m_state.services, owner);
         window.exec();
     } else {
         SayUnknownWindow(name);

@@ -2,8 +2,11 @@
 
 #include <QString>
 
+class MailQueue;
 class QWidget;
+class ServiceClient;
 struct DesktopState;
+class MainWindowHost;
 
 // How the desktop loads and shows its other windows by name: "frmEvents"
 // (page: its tab, from 1), "frmProperties" (page: its tree's node, from 1),
@@ -23,12 +26,17 @@ public:
 // The program's windows over state.
 class DesktopWindowOpener final : public WindowOpener {
 public:
-    explicit DesktopWindowOpener(DesktopState& state);
+    // windows: the main window the opened windows work with, once loaded.
+    DesktopWindowOpener(DesktopState& state, MainWindowHost& windows);
     void Load(const QString& name) override;
     void ShowModal(const QString& name, int page, QWidget* owner) override;
 
 private:
+    ServiceClient* serviceClient() const;
+    MailQueue* mailQueue() const;
+
     DesktopState& m_state;
+    MainWindowHost& m_windows;
 };
 
 // The opener installed, else a stand-in that says each name and opens nothing.

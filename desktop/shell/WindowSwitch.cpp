@@ -126,15 +126,15 @@ void linkOfTheWindowAlone(DesktopState& state)
     state.sTimeOff = SettingText(Setting::txtTimeOff);
 }
 
-frmMessenger* programPopUp()
+frmMessenger* programPopUp(const DesktopState& state)
 {
-    return dynamic_cast<frmMessenger*>(&CurrentCallerPopUp());
+    return dynamic_cast<frmMessenger*>(&state.services.PopUp());
 }
 
 // The pop-up as the events window's preview shows it, placed at once.
-QWidget* showPopUpPreview()
+QWidget* showPopUpPreview(const DesktopState& state)
 {
-    frmMessenger* popUp = programPopUp();
+    frmMessenger* popUp = programPopUp(state);
     if (!popUp)
         return nullptr;
     popUp->Load();
@@ -171,7 +171,7 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
         return &form;
     }
     if (name == u"frmContactList") {
-        contactList() = new frmContactList(state.stores, nullptr);
+        contactList() = new frmContactList(state.services, state.stores, nullptr);
         return contactList();
     }
     if (name == u"frmProperties") {
@@ -199,32 +199,32 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
         return callerIdSetup();
     }
     if (name == u"frmAccess") {
-        accessWindow() = new frmAccess(nullptr);
+        accessWindow() = new frmAccess(state.services, nullptr);
         return accessWindow();
     }
     if (name == u"frmAbout") {
-        aboutBox() = new frmAbout(frmSysTray::DefaultIcon(), state.sInstallationId);
+        aboutBox() = new frmAbout(state.services, frmSysTray::DefaultIcon(), state.sInstallationId);
         return aboutBox();
     }
     if (name == u"frmTranser") {
-        translator() = new frmTranser;
+        translator() = new frmTranser(state.services);
         return translator();
     }
     if (name == u"frmInfo") {
         // As the device details show the line chosen on the devices page.
         frmProperties& properties = LoadPropertiesWindow(state, nullptr);
-        infoWindow() = new frmInfo;
+        infoWindow() = new frmInfo(state.services);
         QString line = properties.cmbModemDev->currentText();
         if (line.isEmpty())
             line = properties.cmbModemDev->itemText(0);
         infoWindow()->lblTitle->setText(line);
-        infoWindow()->txtDetails->setPlainText(ModemDeviceDetails(CurrentMainDevices().Tapi1(), line));
+        infoWindow()->txtDetails->setPlainText(ModemDeviceDetails(state.services.Devices().Tapi1(), line));
         return infoWindow();
     }
     if (name == u"frmCallDetails") {
         recentCalls() = std::make_unique<vbalGrid>();
         SetCallsHeaders(*recentCalls(), CallGrid::Main);
-        LoadLastCalls(*recentCalls());
+        LoadLastCalls(*recentCalls(), state.services.MainWindow());
         auto* details = new frmCallDetails(state);
         details->SetGrid(recentCalls().get());
         callsWindow() = details;
@@ -235,26 +235,26 @@ QWidget* load(DesktopState& state, const QString& name, const QString& pageText)
     if (name == u"frmSearch")
         return callsWindow() = new frmSearch(state);
     if (name == u"frmLog")
-        return callsWindow() = new frmLog;
+        return callsWindow() = new frmLog(state.services);
     if (name == u"frmForward" || name == u"frmMailDetails" || name == u"frmSmtp") {
         if (name == u"frmForward") {
-            auto* window = new frmForward(nullptr);
+            auto* window = new frmForward(state.services, nullptr);
             if (!pageText.isEmpty())
                 window->TabControl1->SelectTab(pageText);
             forwardingWindow() = window;
         } else if (name == u"frmMailDetails") {
-            forwardingWindow() = new frmMailDetails;
+            forwardingWindow() = new frmMailDetails(state.services);
         } else {
-            forwardingWindow() = new frmSmtp;
+            forwardingWindow() = new frmSmtp(state.services);
         }
         return forwardingWindow();
     }
     if (name == u"ControlGallery") {
-        gallery() = new ControlGallery;
+        gallery() = new ControlGallery(state.services);
         return gallery();
     }
     if (name == u"frmMessenger")
-        return showPopUpPreview();
+        return showPopUpPreview(state);
     return nullptr;
 }
 
@@ -278,9 +278,9 @@ void run(DesktopState& state, const QString& name)
         translator()->exec();
     else if (name == u"frmContactList" && contactList())
         contactList()->exec();
-    else if (name == u"frmMessenger" && programPopUp() && programPopUp()->window()) {
+    else if (name == u"frmMessenger" && programPopUp(state) && programPopUp(state)->window()) {
         // Until a click closes it.
-        QObject::connect(programPopUp()->window(), &QObject::destroyed, qApp, &QCoreApplication::quit);
+        QObject::connect(programPopUp(state)->window(), &QObject::destroyed, qApp, &QCoreApplication::quit);
         QApplication::exec();
     } else if ((name == u"frmCallDetails" || name == u"frmDialer" || name == u"frmSearch"
                    || name == u"frmLog")
@@ -312,8 +312,8 @@ void unload(DesktopState& state, const QString& name)
     if (windowLink())
         (void)windowLink()->udiOut.Flush(kFlushMs);
     delete gallery().data();
-    if (name == u"frmMessenger" && programPopUp())
-        programPopUp()->Unload();
+    if (name == u"frmMessenger" && programPopUp(state))
+        programPopUp(state)->Unload();
     delete callsWindow().data();
     recentCalls().reset();
     delete forwardingWindow().data();

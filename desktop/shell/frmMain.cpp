@@ -15,6 +15,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmEvents.h"
+#include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
@@ -108,9 +109,10 @@ private:
 
 } // namespace
 
-frmMain::frmMain(DesktopState& state)
+frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch)
     : m_state(state)
-    , m_client(std::make_unique<ServiceClient>())
+    , m_client(&client)
+    , m_serviceSwitch(serviceSwitch)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -130,12 +132,10 @@ frmMain::~frmMain()
         UnloadEventsWindow();
         UnloadContactEditor();
     }
-    SetServiceSwitch(nullptr);
-    m_serviceSwitch.reset();
+    m_serviceSwitch.attach(nullptr);
     m_callsList.reset();
     // The hub goes first: its link must not outlive the window it reports to.
     m_hub.reset();
-    SetMainDevices(nullptr);
 }
 
 void frmMain::Load(bool shown)
@@ -159,7 +159,6 @@ void frmMain::Load(bool shown)
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseUp, this, &frmMain::m_frmSysTray_SysTrayMouseUp);
     connect(m_frmSysTray.get(), &frmSysTray::BalloonClicked, this, &frmMain::m_frmSysTray_BalloonClicked);
     m_frmSysTray->ToolTip(ProductTitle());
-    SetMainDevices(this);
     m_state.lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(), SettingText(Setting::cmbSoundDev));
     m_state.sTimeOn = SettingText(Setting::txtTimeOn);
     m_state.sTimeOff = SettingText(Setting::txtTimeOff);
@@ -182,10 +181,9 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state, *m_client);
+        m_hub = std::make_unique<frmProc>(m_state, *m_client, this);
         m_hub->Form_Load();
-        m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
-        SetServiceSwitch(m_serviceSwitch.get());
+        m_serviceSwitch.attach(m_hub.get());
     }
     CurrentWindowOpener().Load(QStringLiteral("frmProperties"));
     vbalGrid1->move(0, vbalGrid1->y());
@@ -219,20 +217,12 @@ void frmMain::ReadOptions()
 
 TelephonyControl& frmMain::Tapi1()
 {
-    if (!m_tapi) {
-        m_tapi = CreateTelephonyControl(this);
-        (void)m_tapi->Initialize();
-    }
-    return *m_tapi;
+    return m_state.services.Devices().Tapi1();
 }
 
 WaveControl& frmMain::Wave1()
 {
-    if (!m_wave) {
-        m_wave = CreateWaveControl(this);
-        m_wave->InitDevices();
-    }
-    return *m_wave;
+    return m_state.services.Devices().Wave1();
 }
 
 void frmMain::ShowWindow()

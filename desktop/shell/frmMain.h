@@ -1,6 +1,5 @@
 #pragma once
 
-#include "desktop/settings/MainDevices.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "platform/widgets/KeyedPopupMenu.h"
@@ -33,7 +32,7 @@ class vbalGrid;
 // list and the status bar, with the tray icon. Closing it hides it to the
 // tray; only ExitApp ends the program. Geometry that is stored or designed in
 // twips converts at 15 to the pixel.
-class frmMain : public QMainWindow, public MainWindowFrame, public MainDevices, public LineEventSurfaces {
+class frmMain : public QMainWindow, public MainWindowFrame, public LineEventSurfaces {
     Q_OBJECT
 public:
     static constexpr int kTwipsPerPixel = 15;
@@ -47,7 +46,9 @@ public:
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
 
-    explicit frmMain(DesktopState& state);
+    // client: the process's channels to the service; serviceSwitch: the
+    // program's switch, which the window attaches its hub to while it lives.
+    frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -71,9 +72,9 @@ public:
     void SetProgressVisible(bool visible) override;
     void MakeEditMenuEna(bool bEna) override;
 
-    // MainDevices: the window's own line and wave controls.
-    TelephonyControl& Tapi1() override;
-    WaveControl& Wave1() override;
+    // The program's line and wave controls.
+    TelephonyControl& Tapi1();
+    WaveControl& Wave1();
 
     QString PanelText(qint32 n) const;
 
@@ -186,12 +187,10 @@ private:
 
     DesktopState& m_state;
     std::unique_ptr<frmSysTray> m_frmSysTray;
-    std::unique_ptr<ServiceClient> m_client;
+    ServiceClient* const m_client;
     std::unique_ptr<frmProc> m_hub;
-    std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;
+    ProcServiceSwitch& m_serviceSwitch;
     std::unique_ptr<CallsList> m_callsList;
-    TelephonyControl* m_tapi = nullptr;
-    WaveControl* m_wave = nullptr;
     QList<QLabel*> m_panels;
     QActionGroup* m_folderGroup = nullptr;
     qint32 m_lineButtonImage = 1;

@@ -32,9 +32,9 @@ void showModal(const char* name)
     CurrentWindowOpener().ShowModal(QString::fromLatin1(name), 0, nullptr);
 }
 
-void openAddress(const QString& address)
+void openAddress(frmMain& w, const QString& address)
 {
-    if (!CurrentAddressOpener().Open(address))
+    if (!w.state().services.Addresses().Open(address))
         qWarning("Ringvale: nothing could open %s", qPrintable(address));
 }
 
@@ -65,17 +65,17 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Translation", [](frmMain&) { showModal("frmTranser"); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
-        {u"stOpenLine", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
+        {u"ON", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString()); }},
+        {u"stOpenLine", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString()); }},
         {u"OFF",
             [](frmMain& w) {
-                SendModemState(&w.client(), LineOff, QString(), QString());
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
-                    ShowWriteFailure(QStringLiteral("The line's state for the next start was not saved"));
+                    ShowWriteFailure(w.m_state.services.Dialogs(), QStringLiteral("The line's state for the next start was not saved"));
             }},
-        {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), LineOff, QString(), QString()); }},
+        {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString()); }},
         {u"AUTO",
-            [](frmMain& w) { SendModemState(&w.client(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
+            [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},
@@ -91,8 +91,8 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
             }},
         {u"Edit", [](frmMain& w) { w.EditCallContact(); }},
         {u"RCC_CreateEditContact", [](frmMain& w) { w.EditCallContact(); }},
-        {u"SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w); }},
-        {u"RCC_SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w); }},
+        {u"SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w, w.m_state.services); }},
+        {u"RCC_SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w, w.m_state.services); }},
         // The details pane.
         {u"rcErase",
             [](frmMain& w) {
@@ -104,11 +104,11 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"rcViewBG", [](frmMain& w) { w.PickPaneColour(true); }},
         {u"rcViewFont", [](frmMain& w) { w.PickPaneColour(false); }},
         // Help and the web.
-        {u"mnuHelp(0)", [](frmMain&) { ShowHelpStart(); }},
-        {u"support", [](frmMain&) { ShowHelpPage(QStringLiteral("support")); }},
-        {u"mnuHelp(1)", [](frmMain&) { openAddress(ProductPageAddress()); }},
+        {u"mnuHelp(0)", [](frmMain& w) { ShowHelpStart(w.m_state.services.Addresses()); }},
+        {u"support", [](frmMain& w) { ShowHelpPage(w.m_state.services.Addresses(), QStringLiteral("support")); }},
+        {u"mnuHelp(1)", [](frmMain& w) { openAddress(w, ProductPageAddress()); }},
         {u"ChkForNewVer",
-            [](frmMain& w) { openAddress(UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion())); }},
+            [](frmMain& w) { openAddress(w, UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion())); }},
     };
     return commands;
 }
@@ -130,7 +130,7 @@ void frmMain::ExitWithNote()
     // was ticked once.
     const QString answered = SettingText(Setting::ServiceMSG);
     if (m_state.bServiceMode && (answered == u"0" || answered.isEmpty()))
-        ShowServiceExitNote(this);
+        ShowServiceExitNote(m_state.services, this);
     ExitApp();
 }
 

@@ -95,7 +95,7 @@ void frmMain::PicCallDetails_MouseDown(const QPoint& globalPosition)
 
 void frmMain::PickPaneColour(bool background)
 {
-    const ColorChoice choice = ShowColorDialog(this, 0);
+    const ColorChoice choice = m_state.services.FileDialogs().ShowColorDialog(this, 0);
     if (choice.Cancelled || choice.Color < 0)
         return;
     const QColor colour = ColorFromColorRef(choice.Color);
@@ -104,7 +104,7 @@ void frmMain::PickPaneColour(bool background)
     else
         SetPaneColours(PaneBackColour(), colour);
     if (!WriteSetting(background ? Setting::picBG : Setting::picFont, StoredColourText(colour)))
-        ShowWriteFailure(QStringLiteral("The details pane's colour was not saved"));
+        ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The details pane's colour was not saved"));
     // The events window shows the stored colours in its boxes.
     if (frmEvents* events = LoadedEventsWindow())
         events->SetBoxColour(background ? events->picBG : events->picFont, colour);

@@ -47,10 +47,10 @@ void reportFailure(const QString& what, const QString& why)
 
 } // namespace
 
-frmProc::frmProc(DesktopState& state, ServiceClient& client, QWidget* parent)
+frmProc::frmProc(DesktopState& state, ServiceClient& client, MainWindowFrame* window, QWidget* parent)
     : QDialog(parent)
     , client(client)
-    , presenter(client, state)
+    , presenter(client, state, window)
     , m_state(state)
     , chkSystem(new QCheckBox(QStringLiteral("System Account"), this))
     , lblAccount(new QLabel(QStringLiteral("Account:"), this))
@@ -59,6 +59,7 @@ frmProc::frmProc(DesktopState& state, ServiceClient& client, QWidget* parent)
     , txtPassword(new QLineEdit(this))
     , cmdInstall(new QPushButton(QStringLiteral("Install Service"), this))
     , cmdStart(new QPushButton(QStringLiteral("Start Service"), this))
+    , m_window(window)
 {
     setWindowTitle(QStringLiteral("Service Manager"));
     setObjectName(QStringLiteral("frmProc"));
@@ -100,9 +101,9 @@ frmProc::frmProc(DesktopState& state, ServiceClient& client, QWidget* parent)
         if (!tmrHello.isActive())
             tmrHello.start();
     });
-    connect(&client, &ServiceClient::unloadRequested, this, [] {
-        if (MainWindowFrame* window = LoadedMainWindow())
-            window->ExitApp();
+    connect(&client, &ServiceClient::unloadRequested, this, [this] {
+        if (m_window)
+            m_window->ExitApp();
     });
     launcher = CreateProgramLauncher();
 }
@@ -115,7 +116,7 @@ void frmProc::Form_Load()
     chkSystem_Click();
     client.call().setPhase(CallSession::Phase::Nothing);
     // "-uis" and "-uia" load the hub alone: it links nothing there.
-    if (!LoadedMainWindow())
+    if (!m_window)
         return;
     service.ReadState([this] {
         takeServiceMode();
@@ -177,15 +178,14 @@ void frmProc::linkUp()
 
 void frmProc::RunApp(std::function<void()> then)
 {
-    MainWindowFrame* window = LoadedMainWindow();
     m_state.bStartingUp = true;
-    if (window)
-        window->SysTray().ToolTip(g_sTrans(kStartingUpText));
+    if (m_window)
+        m_window->SysTray().ToolTip(g_sTrans(kStartingUpText));
     const auto linked = [this, then = std::move(then)] {
         m_state.bStartingUp = false;
-        if (MainWindowFrame* frame = LoadedMainWindow()) {
-            frame->SysTray().CloseBalloone();
-            frame->SysTray().ToolTip(ProductTitle());
+        if (m_window) {
+            m_window->SysTray().CloseBalloone();
+            m_window->SysTray().ToolTip(ProductTitle());
         }
         if (then)
             then();
@@ -204,8 +204,8 @@ void frmProc::RunApp(std::function<void()> then)
         linked();
         return;
     }
-    if (window)
-        window->SetPanelText(3, g_sTrans(kStartingUpText));
+    if (m_window)
+        m_window->SetPanelText(3, g_sTrans(kStartingUpText));
     m_state.sAppFolder = ExecutableFolderWithSlash();
     chkSystem_Click();
     RefreshServiceButtons();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class MainWindowFrame;
 class ProgramLauncher;
 class ServiceClient;
 class frmMAPI;
@@ -31,8 +32,9 @@ class frmProc : public QDialog {
 public:
     // The hub keeps the service mode, the line state and the start-up in
     // state, and reads the call-display options there. client: the channels
-    // to the service; the main window made them.
-    frmProc(DesktopState& state, ServiceClient& client, QWidget* parent = nullptr);
+    // to the service. window: the main window it reports to; null for the
+    // hub of "-uis" and "-uia", which links nothing.
+    frmProc(DesktopState& state, ServiceClient& client, MainWindowFrame* window, QWidget* parent = nullptr);
     ~frmProc() override;
     frmProc(const frmProc&) = delete;
     frmProc& operator=(const frmProc&) = delete;
@@ -128,6 +130,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    MainWindowFrame* const m_window;
     // Form_Load's steps after the state is read.
     void takeServiceMode();
     void linkUp();

@@ -89,8 +89,9 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 } // namespace
 
-mdlMain::mdlMain(DesktopState& state)
+mdlMain::mdlMain(DesktopState& state, MainWindowHost& windows)
     : m_state(state)
+    , m_windows(windows)
 {
 }
 
@@ -108,7 +109,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     if (commandLine == u"-uis") {
         // No window here: the steps run in a loop of their own.
         ServiceClient client;
-        frmProc hub(m_state, client);
+        frmProc hub(m_state, client, nullptr);
         hub.Form_Load();
         bool removed = false;
         hub.UnInstallRunServ([&removed] { removed = true; });
@@ -118,7 +119,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     }
     if (commandLine == u"-uia") {
         ServiceClient client;
-        frmProc hub(m_state, client);
+        frmProc hub(m_state, client, nullptr);
         hub.Form_Load();
         waitForAStartingDesktop(client.udiOut);
         hub.UnLoadApp();
@@ -159,14 +160,14 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     MainWindowFrame* window = nullptr;
     if (commandLine != u"-st") {
-        window = &LoadMainWindow(m_state, true);
+        window = &m_windows.load(true);
     } else if (CreateTrayIcon()->isSystemTrayAvailable()) {
-        window = &LoadMainWindow(m_state, false);
+        window = &m_windows.load(false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
         SayOnStandardError(
             QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
-        window = &LoadMainWindow(m_state, false);
+        window = &m_windows.load(false);
         window->ShowMinimized();
     }
     if (installWhenMissing)
@@ -198,7 +199,7 @@ mdlMain::Outcome mdlMain::FirstRun()
         return Outcome::Ended;
     // A first run never starts hidden. The window comes first; the greeting
     // runs beside it on a tray icon of its own.
-    handOverStartupEventsOnceLinked(LoadMainWindow(m_state, true));
+    handOverStartupEventsOnceLinked(m_windows.load(true));
     m_startupTray = std::make_unique<frmSysTray>();
     ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
         {395, kWarning, 3500}, {396, kInformation, 2500}});
@@ -223,13 +224,13 @@ void mdlMain::ShowBalloons(std::vector<Balloon> balloons)
 
 void mdlMain::SpeechMissing()
 {
-    ShowMessage(QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
+    ShowMessage(m_state.services.Dialogs(), QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
                                "Click OK to open the espeak-ng download page...\r\n"
                                "After installation run ")
             + ProductTitle() + QStringLiteral(" again."),
         false);
     const QString address = QString::fromLatin1(kSpeechDownload);
-    if (!CurrentAddressOpener().Open(address))
+    if (!m_state.services.Addresses().Open(address))
         SayOnStandardError(QStringLiteral("cannot open ") + address);
     m_startupTray.reset();
 }
@@ -266,7 +267,7 @@ void mdlMain::RouteSignals()
 void mdlMain::takeSignals()
 {
     while (m_signals && m_signals->takeSignal() != 0) {
-        if (MainWindowFrame* window = LoadedMainWindow())
+        if (MainWindowFrame* window = m_windows.loaded())
             window->ExitApp();
         else
             stopStarting();
@@ -311,7 +312,7 @@ void mdlMain::listenForUnloadWhileStarting()
     QObject::connect(m_startupEvents.get(), &MessageControl::MessageArrived, [this](const QString& text) {
         if (QStringView(text).left(text.indexOf(u'\r')) != MessageName::UnLoadMe)
             return;
-        MainWindowFrame* window = LoadedMainWindow();
+        MainWindowFrame* window = m_windows.loaded();
         if (!window) {
             stopStarting();
             return;

@@ -8,6 +8,7 @@
 #include <vector>
 
 class MainWindowFrame;
+class MainWindowHost;
 struct DesktopState;
 class MessageControl;
 class QSocketNotifier;
@@ -33,7 +34,8 @@ public:
 
     static constexpr const char* kSpeechDownload = "https://github.com/espeak-ng/espeak-ng/releases";
 
-    explicit mdlMain(DesktopState& state);
+    // windows: where the main window is loaded.
+    mdlMain(DesktopState& state, MainWindowHost& windows);
     ~mdlMain();
     mdlMain(const mdlMain&) = delete;
     mdlMain& operator=(const mdlMain&) = delete;
@@ -71,6 +73,7 @@ private:
     void handOverStartupEventsOnceLinked(MainWindowFrame& window);
 
     DesktopState& m_state;
+    MainWindowHost& m_windows;
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;

@@ -1,7 +1,8 @@
-#include "desktop/shell/DesktopMain.h"
+#include "desktop/app/DesktopMain.h"
 
 #include "common/ChannelMessages.h"
 #include "common/Waits.h"
+#include "desktop/app/DesktopRoot.h"
 #include "desktop/calls/CallsOpeners.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
@@ -9,7 +10,6 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
-#include "desktop/shell/frmMessenger.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
@@ -145,23 +145,25 @@ int ShowOneWindow(DesktopState& state, const Options& options)
     return status;
 }
 
-int StartNormally(DesktopState& state, const Options& options)
+int StartNormally(DesktopRoot& root, const Options& options)
 {
+    DesktopState& state = root.state();
     // A screenshot run ends only the service it started itself.
     const bool serviceWasThere
         = !options.screenshot.isEmpty() && MessageControl().Channel(ChannelNumber::ProcChannel);
-    mdlMain start(state);
+    mdlMain start(state, root.windows());
     int status = 0;
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
-        auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
-        frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
+        MainWindowFrame* frame = root.windows().loaded();
+        auto* window = dynamic_cast<QWidget*>(frame);
+        frmProc* hub = frame ? frame->hub() : nullptr;
         if (running && window && hub) {
             waitForTheLineState(hub->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
                 waitForTheServiceToListen(state, hub->client);
-                LoadedMainWindow()->ExitApp();
+                frame->ExitApp();
             }
         } else {
             SayOnStandardError(QStringLiteral("no screenshot: the main window was not loaded."));
@@ -170,7 +172,7 @@ int StartNormally(DesktopState& state, const Options& options)
     } else if (running) {
         status = QApplication::exec();
     }
-    UnloadMainWindow();
+    root.windows().unload();
     return status;
 }
 
@@ -242,16 +244,14 @@ int DesktopMain(const QStringList& arguments)
         SayOnStandardError(options.problem);
         return 2;
     }
-    DesktopState state;
+    DesktopRoot root;
+    DesktopState& state = root.state();
+    // The window openers, over the root's back-ends.
     CallsWindowOpeners callsWindows(state);
-    DesktopWindowOpener windows(state);
+    DesktopWindowOpener windows(state, root.windows());
     SetWindowOpener(&windows);
-    // The caller pop-up of the whole run, for calls and the previews.
-    frmMessenger messenger;
-    SetCallerPopUp(&messenger);
     const int status
-        = options.window.isEmpty() ? StartNormally(state, options) : ShowOneWindow(state, options);
+        = options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(state, options);
     SetWindowOpener(nullptr);
-    SetCallerPopUp(nullptr);
     return status;
 }
