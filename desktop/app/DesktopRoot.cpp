@@ -4,9 +4,8 @@
 #include "platform/ProgramLauncher.h"
 
 DesktopRoot::DesktopRoot()
-    : m_windows(m_state, [this](DesktopState& state) {
-        return std::make_unique<frmMain>(state, m_client, m_serviceSwitch);
-    })
+    : m_windows(m_state,
+        [this](DesktopState& state) { return std::make_unique<frmMain>(state, m_client, m_serviceSwitch); })
 {
     DesktopServices& services = m_state.services;
     services.dialogs = &m_dialogs;

@@ -124,9 +124,10 @@ bool SaveNote(vbalGrid& grid, DialogProvider& dialogs, const ShownCall& call, qi
                 "Ringvale: the note of call %d of %s was not written: the call is not there\n", call.number,
                 qPrintable(call.folder));
         } else {
-            ShowWriteFailure(dialogs, QStringLiteral("The note of call %1 of %2 was not written")
-                                 .arg(call.number)
-                                 .arg(call.folder));
+            ShowWriteFailure(dialogs,
+                QStringLiteral("The note of call %1 of %2 was not written")
+                    .arg(call.number)
+                    .arg(call.folder));
         }
         return false;
     }

@@ -155,7 +155,8 @@ void CallsList::cToolbar2_ButtonClick(qint32 lButton)
         m_dater->raise();
         break;
     case 3:
-        DeleteChosenCalls(m_grid, m_state.services, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked(), m_state.bDelFromDiaryWhenDelLast);
+        DeleteChosenCalls(m_grid, m_state.services, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked(),
+            m_state.bDelFromDiaryWhenDelLast);
         break;
     default:
         break;

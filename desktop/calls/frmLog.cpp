@@ -1,9 +1,9 @@
 #include "desktop/calls/frmLog.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/JournalFormat.h"
 #include "common/ProgramPath.h"
 #include "desktop/calls/Twips.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlJournals.h"
@@ -124,7 +124,8 @@ void frmLog::cmdDelete_Click()
 {
     if (selectedName().isEmpty())
         return;
-    if (DeleteSelectedJournal(*List1, *List2, qint16(cmbWhatToShow->currentIndex()), this, m_services.Dialogs())) {
+    if (DeleteSelectedJournal(
+            *List1, *List2, qint16(cmbWhatToShow->currentIndex()), this, m_services.Dialogs())) {
         // The rebuilt list has its newest journal selected; its lines wait
         // for the user's pick.
         List2->clear();

@@ -1,12 +1,12 @@
 #include "desktop/contacts/frmContactList.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ContactFile.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ContactListOpeners.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
@@ -100,7 +100,8 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(const DesktopServices& services, StoreSignals& stores, ServiceClient* client, QWidget* parent)
+frmContactList::frmContactList(
+    const DesktopServices& services, StoreSignals& stores, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
     , m_client(client)
@@ -287,7 +288,9 @@ void frmContactList::deleteSelected()
 {
     if (GridContactList->SelectedRow() < 1)
         return;
-    if (ShowMessage(m_services.Dialogs(), ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true) != 6)
+    if (ShowMessage(
+            m_services.Dialogs(), ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true)
+        != 6)
         return;
     bool ok = false;
     const qint32 k = selectedText(colRecord).toInt(&ok);
@@ -337,8 +340,10 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     }
 }
 
-void ShowContactList(const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client)
+void ShowContactList(
+    const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client)
 {
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(services, stores, client, owner);
+    const std::unique_ptr<frmContactList> list
+        = std::make_unique<frmContactList>(services, stores, client, owner);
     list->exec();
 }

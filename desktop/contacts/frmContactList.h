@@ -48,7 +48,8 @@ public:
 
     // The list follows the contacts the editor saves (stores). client: what
     // its Dialer sends through; none for a window run alone.
-    frmContactList(const DesktopServices& services, StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
+    frmContactList(const DesktopServices& services, StoreSignals& stores, ServiceClient* client,
+        QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
@@ -84,4 +85,5 @@ private:
 
 // Opens the contact list modally over owner (the toolbar's Contacts button and
 // the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client);
+void ShowContactList(
+    const DesktopServices& services, StoreSignals& stores, QWidget* owner, ServiceClient* client);

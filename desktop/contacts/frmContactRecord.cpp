@@ -226,7 +226,8 @@ bool frmContact::refuse(int message, const QString& tab, QWidget* focus, const Q
     TabControl1->SelectTab(tab);
     focus->setFocus();
     const QString text = g_sTrans(message);
-    ShowMessage(m_state.services.Dialogs(), placeholder.isNull() ? text : ReplacePlaceholder(text, placeholder), false);
+    ShowMessage(m_state.services.Dialogs(),
+        placeholder.isNull() ? text : ReplacePlaceholder(text, placeholder), false);
     return false;
 }
 
@@ -289,7 +290,8 @@ void frmContact::cmdOK_Click()
     const ContactRecord record = BuildRecord();
     if (record.EventsMode != u"1") {
         if (!WriteSetting(Setting::chkWhenCallerID, QStringLiteral("1")))
-            ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The events setting could not be saved"));
+            ShowWriteFailure(
+                m_state.services.Dialogs(), QStringLiteral("The events setting could not be saved"));
     }
     if (NewOrEdit == u"NEW") {
         if (AddContactRecord(record) < 0) {
@@ -301,7 +303,8 @@ void frmContact::cmdOK_Click()
         case GuardedWrite::Written:
             break;
         case GuardedWrite::OtherContact:
-            ShowMessage(m_state.services.Dialogs(), ReplacePlaceholder(g_sTrans(845), OriginalContact), false);
+            ShowMessage(
+                m_state.services.Dialogs(), ReplacePlaceholder(g_sTrans(845), OriginalContact), false);
             return;
         case GuardedWrite::Failed:
             ShowWriteFailure(m_state.services.Dialogs(), g_sTrans(844));

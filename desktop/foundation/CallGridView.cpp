@@ -163,8 +163,8 @@ ProgressOnMainWindow::ProgressOnMainWindow(CallListModel& model, MainWindowSurfa
         window.SetProgressValue(0);
         window.SetProgressVisible(true);
     }));
-    m_connections.append(QObject::connect(&model, &CallListModel::progressStep,
-        [&window](qint32 value) { window.SetProgressValue(value); }));
+    m_connections.append(QObject::connect(
+        &model, &CallListModel::progressStep, [&window](qint32 value) { window.SetProgressValue(value); }));
     m_connections.append(QObject::connect(&model, &CallListModel::progressEnded, [&window] {
         window.SetProgressValue(0);
         window.SetProgressVisible(false);

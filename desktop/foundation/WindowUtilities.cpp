@@ -182,7 +182,8 @@ QString AddSoundFile(CommonDialogs& dialogs, QWidget* owner, const QString& fold
     return name;
 }
 
-void SaveFileAs(CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty)
+void SaveFileAs(
+    CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty)
 {
     if (source.isEmpty())
         return;

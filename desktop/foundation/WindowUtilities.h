@@ -77,7 +77,8 @@ QString AddSoundFile(CommonDialogs& dialogs, QWidget* owner, const QString& fold
 // existing file is replaced. With createEmpty the chosen name plus ".txt" is
 // created empty instead (an existing one is left as it is). Nothing for an
 // empty source or a cancelled dialog.
-void SaveFileAs(CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty);
+void SaveFileAs(
+    CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty);
 
 // The balloon on the box: the text, the information icon and the title.
 void ShowTextBoxBalloon(cTextBoxXP& box, const QString& title, const QString& text);

@@ -24,7 +24,8 @@ void sayOnceNoHub()
 
 } // namespace
 
-void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn, const QString& timeOff)
+void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn,
+    const QString& timeOff)
 {
     if (!client) {
         sayOnceNoHub();

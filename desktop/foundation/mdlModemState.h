@@ -12,4 +12,5 @@ class ServiceClient;
 // ringing or connected. The service answers with "LineStatus" on the event
 // channel; nothing here waits for it. Without a client (a window run alone)
 // nothing is sent, said once on standard error.
-void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn, const QString& timeOff);
+void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn,
+    const QString& timeOff);

@@ -1,6 +1,6 @@
 #include "desktop/settings/frmAbout.h"
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/AddressOpener.h"
@@ -16,7 +16,8 @@
 
 #include <cstdio>
 
-frmAbout::frmAbout(const DesktopServices& services, const QIcon& icon, const QString& installationId, QWidget* parent)
+frmAbout::frmAbout(
+    const DesktopServices& services, const QIcon& icon, const QString& installationId, QWidget* parent)
     : QDialog(parent)
     , m_services(services)
 {

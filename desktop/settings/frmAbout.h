@@ -19,7 +19,8 @@ class frmAbout : public QDialog {
 public:
     // icon: the main window's; installationId goes with support mail and the
     // update check.
-    frmAbout(const DesktopServices& services, const QIcon& icon, const QString& installationId, QWidget* parent = nullptr);
+    frmAbout(const DesktopServices& services, const QIcon& icon, const QString& installationId,
+        QWidget* parent = nullptr);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblInfo = nullptr;

@@ -1,9 +1,9 @@
 #include "desktop/settings/frmAccess.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ChannelMessages.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/AddressOpener.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ImageList2.h"

@@ -1,6 +1,6 @@
 #include "desktop/settings/frmForward.h"
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "common/MailProgress.h"
 #include "common/SettingsTransaction.h"
@@ -50,7 +50,8 @@ QLabel* boldLabel(QWidget* page, const char* name)
 
 } // namespace
 
-frmForward::frmForward(const DesktopServices& services, MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
+frmForward::frmForward(
+    const DesktopServices& services, MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
     : QDialog(parent)
     , m_services(services)
     , m_mailQueue(mailQueue)

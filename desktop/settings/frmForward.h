@@ -30,7 +30,8 @@ public:
     // mailQueue: where a MAPI test mail goes (none for a window run alone,
     // which sends none); mail: the control the SMTP test mail goes through
     // (adopted), null for the program's own SMTP mailer.
-    frmForward(const DesktopServices& services, MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
+    frmForward(const DesktopServices& services, MailQueue* mailQueue, QWidget* parent = nullptr,
+        SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
     // The sender of the SMTP test mail, on a domain reserved for examples.

@@ -1,6 +1,6 @@
 #include "desktop/settings/frmInfo.h"
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/Translation.h"

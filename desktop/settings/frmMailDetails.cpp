@@ -1,8 +1,8 @@
 #include "desktop/settings/frmMailDetails.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/CallTemplate.h"
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/Translation.h"

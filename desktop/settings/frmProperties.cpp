@@ -425,8 +425,8 @@ void frmProperties::EnableAutoModeTimes()
 
 void frmProperties::chkDisplayRecomendedDevices_Click()
 {
-    FillModemLineCombo(
-        m_state.services.Devices().Tapi1(), cmbModemDev, chkDisplayRecomendedDevices->checkState() == Qt::Checked);
+    FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev,
+        chkDisplayRecomendedDevices->checkState() == Qt::Checked);
 }
 
 QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
@@ -445,7 +445,8 @@ QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
 
 void frmProperties::lblModemDeviceDetails_Click()
 {
-    const QString details = ModemDeviceDetails(m_state.services.Devices().Tapi1(), cmbModemDev->currentText());
+    const QString details
+        = ModemDeviceDetails(m_state.services.Devices().Tapi1(), cmbModemDev->currentText());
     frmInfo info(m_state.services, this);
     info.lblTitle->setText(cmbModemDev->currentText());
     info.txtDetails->setPlainText(details);

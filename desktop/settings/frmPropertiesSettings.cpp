@@ -192,11 +192,12 @@ void frmProperties::applyLineState()
             // The line reported open inside the daily window is not on for
             // good: "On" must leave the window too.
             if (ptnOn->isChecked() && (m_state.bLineOff || m_state.bAutoMode))
-                m_okSteps->prepend({{[this] {
-                                         storeLineState(QStringLiteral("0"));
-                                         SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString());
-                                     },
-                    5}});
+                m_okSteps->prepend(
+                    {{[this] {
+                          storeLineState(QStringLiteral("0"));
+                          SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString());
+                      },
+                        5}});
         }},
         {[this] {
             if (ptnOff->isChecked())
@@ -210,7 +211,11 @@ void frmProperties::applyLineState()
         {[this] {
             if (ptnAuto->isChecked())
                 m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
-                    {[this] { SendModemState(m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff); }, 5}});
+                    {[this] {
+                         SendModemState(
+                             m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
+                     },
+                        5}});
         }},
         {[this] { bModemStateClicked = false; }},
     });

@@ -1,7 +1,7 @@
 #include "desktop/settings/frmSmtp.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"

@@ -70,14 +70,15 @@ void frmTransFile::cmdOK_Click()
         return;
     }
     if (!plainName(name)) {
-        ShowMessage(m_editor->services().Dialogs(), 
+        ShowMessage(m_editor->services().Dialogs(),
             QStringLiteral("A translation name is a plain file name: no folder, no leading dot."), false);
         return;
     }
     const bool done
         = renaming ? RenameTranslationFile(sOriginalTransName, name) : CreateTranslationFile(name);
     if (!done) {
-        ShowWriteFailure(m_editor->services().Dialogs(), QStringLiteral("The translation file could not be written"));
+        ShowWriteFailure(
+            m_editor->services().Dialogs(), QStringLiteral("The translation file could not be written"));
         return;
     }
     m_editor->SetCmbs(QString(), name);

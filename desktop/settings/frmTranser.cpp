@@ -1,8 +1,8 @@
 #include "desktop/settings/frmTranser.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/SettingsTable.h"
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTrans.h"

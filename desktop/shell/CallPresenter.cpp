@@ -51,7 +51,8 @@ LineEventSurfaces* CallPresenter::lineSurfaces() const
     return dynamic_cast<LineEventSurfaces*>(m_window);
 }
 
-CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent)
+CallPresenter::CallPresenter(
+    ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent)
     : QObject(parent)
     , m_call(client.call())
     , m_state(state)

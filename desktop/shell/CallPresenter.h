@@ -26,7 +26,8 @@ public:
 
     // state: the call-display options it reads and the line state it keeps;
     // window: the main window it shows the calls on (none for a hub alone).
-    CallPresenter(ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent = nullptr);
+    CallPresenter(
+        ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent = nullptr);
 
     // Panel 3 of the main window's status bar.
     void AddToLineDisplayStatusBar(const QString& sStr);

@@ -1,7 +1,7 @@
 #include "desktop/shell/ControlGallery.h"
 
-#include "desktop/foundation/DesktopServices.h"
 #include "common/ProgramPath.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlCommDialog.h"
@@ -148,7 +148,8 @@ void ControlGallery::cmdSave_Click()
     ofn.lpstrFilter = {{QStringLiteral("Text (*.txt)"), QStringLiteral("*.txt")}};
     ofn.lpstrTitle = QStringLiteral("Save");
     ofn.Flags = 0;
-    const SelectedFiles chosen = m_services.FileDialogs().ShowSaveDialog(this, QStringLiteral("Untitled.txt"), kCenterOnOwner);
+    const SelectedFiles chosen
+        = m_services.FileDialogs().ShowSaveDialog(this, QStringLiteral("Untitled.txt"), kCenterOnOwner);
     lblResult->setText(chosen.Cancelled ? QStringLiteral("Save: cancelled")
                                         : QStringLiteral("Save: ") + chosen.Path + chosen.Files.value(0));
 }
@@ -163,8 +164,8 @@ void ControlGallery::cmdColor_Click()
 
 void ControlGallery::cmdMessage_Click()
 {
-    const qint16 answer
-        = ShowMessage(m_services.Dialogs(), QStringLiteral("Ringvale shows its messages in this box. Keep it?"), true);
+    const qint16 answer = ShowMessage(
+        m_services.Dialogs(), QStringLiteral("Ringvale shows its messages in this box. Keep it?"), true);
     lblResult->setText(
         QStringLiteral("Message box: ") + (answer == 6 ? QStringLiteral("Yes") : QStringLiteral("No")));
 }

@@ -94,7 +94,8 @@ bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner, const DesktopService
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_LONGNAMES | OFN_OVERWRITEPROMPT;
     ofn.lpstrTitle = QStringLiteral("Save");
     ofn.lpstrFilter = {{QStringLiteral("txt (*.txt)"), QStringLiteral("*.txt")}};
-    const SelectedFiles chosen = services.FileDialogs().ShowSaveDialog(owner, ProposedCallFileName(call), kCenterOnOwner);
+    const SelectedFiles chosen
+        = services.FileDialogs().ShowSaveDialog(owner, ProposedCallFileName(call), kCenterOnOwner);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return false;
     QString target = chosen.Path + chosen.Files.constFirst();

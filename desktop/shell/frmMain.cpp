@@ -14,8 +14,8 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/settings/frmEvents.h"
 #include "desktop/settings/MainDevices.h"
+#include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
@@ -109,10 +109,11 @@ private:
 
 } // namespace
 
-frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch)
+frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch, bool linkHub)
     : m_state(state)
     , m_client(&client)
     , m_serviceSwitch(serviceSwitch)
+    , m_linkHub(linkHub)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -181,7 +182,7 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state, *m_client, this);
+        m_hub = std::make_unique<frmProc>(m_state, *m_client, m_linkHub ? this : nullptr);
         m_hub->Form_Load();
         m_serviceSwitch.attach(m_hub.get());
     }

@@ -48,7 +48,10 @@ public:
 
     // client: the process's channels to the service; serviceSwitch: the
     // program's switch, which the window attaches its hub to while it lives.
-    frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch);
+    // Without linkHub (a window tested alone) the hub reports to no window
+    // and links nothing, as the hub of "-uis" does.
+    frmMain(
+        DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch, bool linkHub = true);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -190,6 +193,7 @@ private:
     ServiceClient* const m_client;
     std::unique_ptr<frmProc> m_hub;
     ProcServiceSwitch& m_serviceSwitch;
+    const bool m_linkHub;
     std::unique_ptr<CallsList> m_callsList;
     QList<QLabel*> m_panels;
     QActionGroup* m_folderGroup = nullptr;

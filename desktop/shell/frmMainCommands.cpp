@@ -65,17 +65,30 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Translation", [](frmMain&) { showModal("frmTranser"); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString()); }},
-        {u"stOpenLine", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString()); }},
+        {u"ON",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
+            }},
+        {u"stOpenLine",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
+            }},
         {u"OFF",
             [](frmMain& w) {
                 SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
-                    ShowWriteFailure(w.m_state.services.Dialogs(), QStringLiteral("The line's state for the next start was not saved"));
+                    ShowWriteFailure(w.m_state.services.Dialogs(),
+                        QStringLiteral("The line's state for the next start was not saved"));
             }},
-        {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString()); }},
+        {u"stCloseLine",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
+            }},
         {u"AUTO",
-            [](frmMain& w) { SendModemState(&w.client(), w.m_state.services.MainWindow(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineAuto, w.m_state.sTimeOn,
+                    w.m_state.sTimeOff);
+            }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},
@@ -105,10 +118,13 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"rcViewFont", [](frmMain& w) { w.PickPaneColour(false); }},
         // Help and the web.
         {u"mnuHelp(0)", [](frmMain& w) { ShowHelpStart(w.m_state.services.Addresses()); }},
-        {u"support", [](frmMain& w) { ShowHelpPage(w.m_state.services.Addresses(), QStringLiteral("support")); }},
+        {u"support",
+            [](frmMain& w) { ShowHelpPage(w.m_state.services.Addresses(), QStringLiteral("support")); }},
         {u"mnuHelp(1)", [](frmMain& w) { openAddress(w, ProductPageAddress()); }},
         {u"ChkForNewVer",
-            [](frmMain& w) { openAddress(w, UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion())); }},
+            [](frmMain& w) {
+                openAddress(w, UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion()));
+            }},
     };
     return commands;
 }

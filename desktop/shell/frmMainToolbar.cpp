@@ -13,7 +13,8 @@ void frmMain::cToolbar1_ButtonClick(qint32 lButton)
         if (m_state.bAutoMode)
             opener.ShowModal(QStringLiteral("frmProperties"), 3, this);
         else
-            SendModemState(m_client, m_state.services.MainWindow(), m_state.bLineOff ? 0 : 1, QString(), QString());
+            SendModemState(
+                m_client, m_state.services.MainWindow(), m_state.bLineOff ? 0 : 1, QString(), QString());
         break;
     case 1:
         opener.ShowModal(QStringLiteral("frmEvents"), 1, this);

@@ -104,7 +104,8 @@ void frmMain::PickPaneColour(bool background)
     else
         SetPaneColours(PaneBackColour(), colour);
     if (!WriteSetting(background ? Setting::picBG : Setting::picFont, StoredColourText(colour)))
-        ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The details pane's colour was not saved"));
+        ShowWriteFailure(
+            m_state.services.Dialogs(), QStringLiteral("The details pane's colour was not saved"));
     // The events window shows the stored colours in its boxes.
     if (frmEvents* events = LoadedEventsWindow())
         events->SetBoxColour(background ? events->picBG : events->picFont, colour);

@@ -178,12 +178,16 @@ void frmProc::linkUp()
 
 void frmProc::RunApp(std::function<void()> then)
 {
+    // The window's exit took its tray away: a link step still queued then
+    // has nothing to link for.
+    if (m_state.bExiting)
+        return;
     m_state.bStartingUp = true;
     if (m_window)
         m_window->SysTray().ToolTip(g_sTrans(kStartingUpText));
     const auto linked = [this, then = std::move(then)] {
         m_state.bStartingUp = false;
-        if (m_window) {
+        if (m_window && !m_state.bExiting) {
             m_window->SysTray().CloseBalloone();
             m_window->SysTray().ToolTip(ProductTitle());
         }

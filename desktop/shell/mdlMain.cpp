@@ -224,9 +224,10 @@ void mdlMain::ShowBalloons(std::vector<Balloon> balloons)
 
 void mdlMain::SpeechMissing()
 {
-    ShowMessage(m_state.services.Dialogs(), QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
-                               "Click OK to open the espeak-ng download page...\r\n"
-                               "After installation run ")
+    ShowMessage(m_state.services.Dialogs(),
+        QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
+                       "Click OK to open the espeak-ng download page...\r\n"
+                       "After installation run ")
             + ProductTitle() + QStringLiteral(" again."),
         false);
     const QString address = QString::fromLatin1(kSpeechDownload);

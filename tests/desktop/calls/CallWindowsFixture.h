@@ -3,6 +3,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -46,4 +47,5 @@ protected:
     TestEnvironment env;
     QTemporaryDir m_texts;
     DesktopState state;
+    TestServices services{state};
 };

@@ -130,7 +130,7 @@ class frmLogLayoutTest : public frmDialerLayoutTest {
 protected:
     frmLog& openLog(QSize size = {})
     {
-        log = std::make_unique<frmLog>();
+        log = std::make_unique<frmLog>(state.services);
         if (size.isValid())
             log->resize(size);
         log->show();

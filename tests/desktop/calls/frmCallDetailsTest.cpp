@@ -395,7 +395,7 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(before), before.size());
     file.close();
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     auto window = open(2);
     ASSERT_TRUE(disk.fill());
     window->txtNote->setPlainText(u"call back"_s);

@@ -204,7 +204,7 @@ TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
 
 TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
 {
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     EXPECT_EQ(LoadedDialer(), nullptr);
     auto dialer = std::make_unique<frmDialer>(state, &client);
     ASSERT_EQ(LoadedDialer(), dialer.get());

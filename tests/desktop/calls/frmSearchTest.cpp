@@ -42,17 +42,12 @@ protected:
     void SetUp() override
     {
         CallWindowsFixture::SetUp();
-        SetMainWindow(&mainWindow);
         writeDay(kMarch,
             {call(u"Ann"_s, u"5551234"_s, u"gate code"_s), call(u"ann lee"_s, u"2345555"_s),
                 call(u"Bob"_s, u"999"_s, u"call ann"_s, true)});
         writeDay(kDecember, {call(u"Ann Lee"_s, u"0555"_s, {}, true)});
     }
-    void TearDown() override
-    {
-        SetMainWindow(nullptr);
-        CallWindowsFixture::TearDown();
-    }
+    void TearDown() override { CallWindowsFixture::TearDown(); }
 
     static QStringList names(const frmSearch& window)
     {
@@ -86,7 +81,7 @@ protected:
         return order;
     }
 
-    RecordedMainWindow mainWindow;
+    RecordedMainWindow& mainWindow = services.mainWindow;
 };
 
 } // namespace

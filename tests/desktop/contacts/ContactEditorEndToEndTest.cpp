@@ -1,7 +1,7 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -45,8 +45,9 @@ protected:
         UnloadContactEditor();
         LiveLine::TearDown();
     }
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
 };
 
 TEST_F(ContactEditorEndToEnd, SavedContactsNameTheCallerAndBlockThePest)

@@ -11,7 +11,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -88,7 +88,8 @@ protected:
     }
 
     TestEnvironment env;
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
     std::unique_ptr<frmContact> form;
 };

@@ -61,7 +61,7 @@ protected:
 
     frmContactList& open()
     {
-        list = std::make_unique<frmContactList>(state.stores, nullptr);
+        list = std::make_unique<frmContactList>(state.services, state.stores, nullptr);
         return *list;
     }
     vbalGrid& grid() { return *list->GridContactList; }

@@ -333,7 +333,7 @@ TEST_F(frmContactListTest, ShowContactListRunsOneModalListAndUnloadsIt)
         seen = shown && LoadedForm(u"frmContactList"_s) == shown && shown->GridContactList->Rows() == 1;
         w->close();
     });
-    ShowContactList(state.stores, nullptr, nullptr);
+    ShowContactList(state.services, state.stores, nullptr, nullptr);
     EXPECT_TRUE(seen);
     EXPECT_EQ(LoadedForm(u"frmContactList"_s), nullptr);
 }

@@ -8,7 +8,6 @@
 // taken in order; with no answer left a dialog is cancelled.
 class ScriptedDialogs : public DialogProvider {
 public:
-
     static FileDialogResult choose(const QString& path, int filterIndex = 1)
     {
         return FileDialogResult{true, path, filterIndex};

@@ -38,3 +38,10 @@ struct TestServices {
 private:
     DesktopState& m_state;
 };
+
+// A state and its doubles, for tests that build windows without a fixture
+// of their own.
+struct TestDesktop {
+    DesktopState state;
+    TestServices services{state};
+};

@@ -2,7 +2,6 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
@@ -12,6 +11,7 @@
 #include "platform/TelephonyControl.h"
 #include "platform/WaveControlBase.h"
 #include "platform/widgets/BalloonTip.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -149,9 +149,8 @@ protected:
         devices.lines.lines = {
             FakeLines::line(QStringLiteral("Line A"), true), FakeLines::line(QStringLiteral("Line B"), true)};
         devices.wave.devices = {QStringLiteral("Card 1"), QStringLiteral("Card 2")};
-        SetMainWindow(&mainWindow);
-        SetMainDevices(&devices);
-        SetServiceSwitch(&service);
+        state.services.devices = &devices;
+        state.services.serviceSwitch = &service;
         SetSettingsOpeners(&openers);
         state.bLineOff = false;
         state.bAutoMode = false;
@@ -165,9 +164,8 @@ protected:
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         SetSettingsOpeners(nullptr);
-        SetServiceSwitch(nullptr);
-        SetMainDevices(nullptr);
-        SetMainWindow(nullptr);
+        state.services.serviceSwitch = nullptr;
+        state.services.devices = nullptr;
         ResetTranslation();
     }
 
@@ -211,9 +209,10 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    RecordedMainWindow mainWindow;
     FakeDevices devices;
     FakeService service;
     RecordedOpeners openers;
     DesktopState state;
+    TestServices services{state};
+    RecordedMainWindow& mainWindow = services.mainWindow;
 };

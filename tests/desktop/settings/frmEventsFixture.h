@@ -3,13 +3,13 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/settings/frmEvents.h"
 #include "platform/widgets/BalloonTip.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
+#include "tests/desktop/settings/RecordedPopUp.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -32,8 +32,7 @@ protected:
             QFile sound(env.programFolder() + QStringLiteral("/Sound/") + QLatin1String(name));
             ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
         }
-        SetMainWindow(&mainWindow);
-        SetCallerPopUp(&popUp);
+        state.services.popUp = &popUp;
         state.bExiting = false;
     }
     void TearDown() override
@@ -44,8 +43,7 @@ protected:
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetCallerPopUp(nullptr);
-        SetMainWindow(nullptr);
+        state.services.popUp = nullptr;
         ResetTranslation();
     }
 
@@ -92,8 +90,9 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    RecordedMainWindow mainWindow;
     RecordedPopUp popUp;
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    RecordedMainWindow& mainWindow = services.mainWindow;
+    ScriptedDialogs& dialogs = services.dialogs;
 };

@@ -45,7 +45,7 @@ protected:
     {
         window.reset();
         mail = new TestSmtpMail;
-        window = std::make_unique<frmForward>(&queue, nullptr, mail);
+        window = std::make_unique<frmForward>(state.services, &queue, nullptr, mail);
         return *window;
     }
 

@@ -322,7 +322,7 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
 // nothing of it stored, and the window's steps still end.
 TEST_F(frmPropertiesOkTest, OkOnAFullDiskStoresNothingAndSaysWhy)
 {
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     const QString folder = env.registryFolder();
     QMap<QString, QByteArray> before;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {

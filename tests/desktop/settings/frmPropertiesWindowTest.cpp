@@ -250,7 +250,7 @@ TEST_F(frmPropertiesWindowTest, InfoStoresTheAnswerOnlyUnderItsValue)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         (void)root.DeleteValue(u"ServiceMSG"_s);
-        frmInfo info;
+        frmInfo info(state.services);
         info.sReg = row.sReg;
         info.chkDontShowAgain->setVisible(true);
         info.chkDontShowAgain->setCheckState(row.box);
@@ -265,7 +265,7 @@ TEST_F(frmPropertiesWindowTest, InfoStoresTheAnswerOnlyUnderItsValue)
             EXPECT_EQ(root.getString(u"ServiceMSG"_s), *row.stored);
         }
     }
-    EXPECT_EQ(frmInfo().cmdOK->text(), u"#11");
+    EXPECT_EQ(frmInfo(state.services).cmdOK->text(), u"#11");
 }
 
 TEST_F(frmPropertiesWindowTest, Screenshots)

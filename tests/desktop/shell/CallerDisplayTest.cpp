@@ -69,7 +69,7 @@ TEST_F(LineEventsTest, CallerTextsArePlainTextAndBalloonsEscapeMarkup)
 TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     arrive(307, kIncoming);
     ASSERT_TRUE(messenger.IsLoaded());
@@ -85,13 +85,13 @@ TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
     EXPECT_EQ(window->lblMainCallerName->text(), u"Ann Lee"_s);
     EXPECT_EQ(window->lblMainCallerNumber->text(), u"5551234"_s);
     EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     putPicture(env.programFolder() + u"/Pics"_s, u"ann.png"_s, Qt::red);
     arrive(307, kIncoming);
@@ -102,7 +102,7 @@ TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
     EXPECT_EQ(messenger.lblCallerName->textFormat(), Qt::PlainText);
     EXPECT_FALSE(messenger.imgContact->pixmap().isNull());
     EXPECT_FALSE(window->imgMainCallerPic->pixmap().isNull());
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 // A picture name is a plain file name inside Pics/; anything else is none,
@@ -291,7 +291,7 @@ namespace {
 TEST_F(LineEventsTest, ScreenshotOfTheMainWindowWithACaller)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     QDir().mkpath(env.programFolder() + u"/Pics"_s);
     QImage face(60, 60, QImage::Format_RGB32);
@@ -316,7 +316,7 @@ TEST_F(LineEventsTest, ScreenshotOfTheMainWindowWithACaller)
     QCoreApplication::processEvents();
     EXPECT_TRUE(WidgetShots::save(
         WidgetShots::grabWithOverlays(window, {messenger.window()}), u"main-window-caller.png"_s));
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 } // namespace

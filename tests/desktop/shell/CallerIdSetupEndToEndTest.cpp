@@ -2,6 +2,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmCallerID.h"
 #include "desktop/shell/WindowSwitch.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/e2e/LiveModem.h"
 #include "tests/support/WaitUntil.h"
 
@@ -18,7 +19,8 @@ namespace {
 class CallerIdSetupEndToEnd : public LiveModem {
 protected:
     // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
     void TearDown() override
     {
         WindowSwitch::unload(state, u"frmCallerID"_s);

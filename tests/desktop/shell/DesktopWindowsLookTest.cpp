@@ -6,6 +6,7 @@
 #include "desktop/shell/frmMessenger.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,19 +52,20 @@ enum class Look { English, RightToLeft, Longer };
 class DesktopWindowsLook : public ::testing::Test {
 protected:
     // First: the windows below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
         writeDay(kDay, {storedCall(u"Ann Lee"_s, u"555-0101"_s, u"08:15:42"_s)});
         writeLast({u"1:"_s + kDay});
-        SetCallerPopUp(&popUp);
+        state.services.popUp = &popUp;
     }
     void TearDown() override
     {
         qApp->removeTranslator(&longer);
-        SetCallerPopUp(nullptr);
+        state.services.popUp = &root.popUp;
         ResetTranslation();
         state.bExiting = false;
         state.bStartingUp = false;
@@ -102,8 +104,8 @@ protected:
         QWidget* window = nullptr;
         std::unique_ptr<frmMain> main;
         if (name == u"frmMain") {
-            main = std::make_unique<frmMain>(state);
-            SetMainWindow(main.get());
+            main = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+            state.services.mainWindow = main.get();
             main->Load(false);
             main->resize(
                 PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
@@ -120,7 +122,7 @@ protected:
             window->layout()->activate();
         check(window);
         if (main) {
-            SetMainWindow(nullptr);
+            state.services.mainWindow = &root.windows;
             main.reset();
         } else {
             WindowSwitch::unload(state, name);

@@ -8,7 +8,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -52,7 +52,7 @@ protected:
     {
         // The hub goes before the window it reports to, and before the service.
         hub.reset();
-        UnloadMainWindow();
+        windows.unload();
         ResetTranslation();
         LiveLine::TearDown();
         state.bStartingUp = false;
@@ -65,8 +65,8 @@ protected:
     void startWithHub()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
-        LoadMainWindow(state, false);
-        hub = std::make_unique<frmProc>(state, client);
+        windows.load(false);
+        hub = std::make_unique<frmProc>(state, client, windows.loaded());
         auto recording = std::make_unique<TestLauncher>();
         launcher = recording.get();
         hub->launcher = std::move(recording);
@@ -97,7 +97,9 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordedFrames frames;
-    ScriptedDialogs dialogs;
+    MainWindowHost windows{state, frames.factory()};
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
     ServiceClient client;
     std::unique_ptr<frmProc> hub;
     TestLauncher* launcher = nullptr;

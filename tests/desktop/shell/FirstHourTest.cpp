@@ -12,6 +12,7 @@
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
@@ -35,9 +36,11 @@ namespace {
 class FirstHour : public LiveLine {
 protected:
     // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindowOpener openers{state, windows};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -46,15 +49,15 @@ protected:
         state.bServiceMode = false;
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
-        SetCallerPopUp(&popUp);
-        SetWindowOpener(&windows);
+        state.services.popUp = &popUp;
+        SetWindowOpener(&openers);
     }
     void TearDown() override
     {
         popUp.Unload();
-        UnloadMainWindow();
+        windows.unload();
         SetWindowOpener(nullptr);
-        SetCallerPopUp(nullptr);
+        state.services.popUp = &root.popUp;
         ResetTranslation();
         LiveLine::TearDown();
         state.bStartingUp = false;
@@ -80,7 +83,7 @@ protected:
         EXPECT_TRUE(WidgetShots::save(widget, u"first-hour-"_s + name + u".png"_s));
     }
 
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = root.services.dialogs;
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
@@ -98,7 +101,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     // The first window appears and shows the line the service opened.
-    window = dynamic_cast<frmMain*>(&LoadMainWindow(state, true));
+    window = dynamic_cast<frmMain*>(&windows.load(true));
     ASSERT_NE(window, nullptr);
     state.bDisplayIC = true;
     state.sCallDisplay = 0;

@@ -7,6 +7,7 @@
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/GuiStallProbe.h"
@@ -30,9 +31,11 @@ namespace {
 class GuiNeverWaits : public LiveLine {
 protected:
     // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindowOpener openers{state, windows};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -40,11 +43,11 @@ protected:
         state.bServiceMode = false;
         state.bExiting = false;
         set(QString(), u"First"_s, u"0"_s);
-        SetWindowOpener(&windows);
+        SetWindowOpener(&openers);
     }
     void TearDown() override
     {
-        UnloadMainWindow();
+        windows.unload();
         SetWindowOpener(nullptr);
         startup.reset();
         ResetTranslation();
@@ -58,10 +61,10 @@ protected:
     // The start-up, shown; the hub the window loaded.
     frmProc* startDesktop()
     {
-        startup = std::make_unique<mdlMain>(state);
+        startup = std::make_unique<mdlMain>(state, windows);
         if (startup->Main({}) != mdlMain::Outcome::Running)
             return nullptr;
-        MainWindowFrame* window = LoadedMainWindow();
+        MainWindowFrame* window = windows.loaded();
         if (!window || !window->IsWindowVisible())
             return nullptr;
         return window->hub();

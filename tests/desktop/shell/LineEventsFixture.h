@@ -12,6 +12,7 @@
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,14 +52,16 @@ protected:
     using Once = CallSession::Once;
 
     // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
+    RecordedPopUp& popUp = root.popUp;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        SetCallerPopUp(&popUp);
         // Loaded as the program loads it, so the hub links and reports to it.
-        window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+        window = dynamic_cast<frmMain*>(&windows.load(false));
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->hub(), nullptr);
         // It links once the service's state is read.
@@ -79,9 +82,8 @@ protected:
     }
     void TearDown() override
     {
-        UnloadMainWindow();
+        windows.unload();
         window = nullptr;
-        SetCallerPopUp(nullptr);
         ResetTranslation();
         state.bStartingUp = false;
         state.bMainHidden = false;
@@ -122,6 +124,5 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
-    RecordedPopUp popUp;
     frmMain* window = nullptr;
 };

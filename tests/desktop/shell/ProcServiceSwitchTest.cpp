@@ -4,10 +4,12 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestClock.h"
@@ -52,6 +54,9 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         env.installDefaults();
         TestClock clock;
         DesktopState state;
+        TestServices services{state};
+        DesktopDevices devices;
+        state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
@@ -63,13 +68,14 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         state.bServiceMode = false;
         state.bExiting = false;
         ServiceClient client;
-        frmProc proc(state, client);
+        frmProc proc(state, client, nullptr);
         proc.Form_Load();
         state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;
-        ProcServiceSwitch serviceSwitch(proc, std::move(launcher));
-        SetServiceSwitch(&serviceSwitch);
+        ProcServiceSwitch serviceSwitch(std::move(launcher));
+        serviceSwitch.attach(&proc);
+        state.services.serviceSwitch = &serviceSwitch;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
 
@@ -89,7 +95,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
 
         state.bExiting = true;
         UnloadPropertiesWindow();
-        SetServiceSwitch(nullptr);
+        state.services.serviceSwitch = nullptr;
         state.bServiceMode = false;
         state.bExiting = false;
         state.sAppFolder.clear();

@@ -5,14 +5,15 @@
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/ProgramLauncher.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 
 #include <QStringList>
 
 #include <memory>
 
 // A main window that only keeps what it was asked, with a real tray object
-// (give it RecordingTrays). Installed as the maker of the main window for its
-// lifetime; window is the one loaded.
+// (give it RecordingTrays). factory() makes them for a MainWindowHost; window
+// is the one loaded.
 class RecordedFrames {
 public:
     class Frame : public RecordedMainWindow, public MainWindowFrame {
@@ -35,7 +36,7 @@ public:
             m_visible = shown;
             if (m_owner.withHub) {
                 m_client = std::make_unique<ServiceClient>();
-                m_hub = std::make_unique<frmProc>(m_state, *m_client);
+                m_hub = std::make_unique<frmProc>(m_state, *m_client, this);
                 m_hub->launcher = std::make_unique<NoLaunches>();
                 m_hub->Form_Load();
             }
@@ -91,17 +92,15 @@ public:
         bool m_visible = false;
     };
 
-    RecordedFrames()
-    {
-        SetMainWindowFactory([this](DesktopState& state) { return std::make_unique<Frame>(*this, state); });
-    }
-    ~RecordedFrames()
-    {
-        UnloadMainWindow();
-        SetMainWindowFactory({});
-    }
+    RecordedFrames() = default;
     RecordedFrames(const RecordedFrames&) = delete;
     RecordedFrames& operator=(const RecordedFrames&) = delete;
+
+    // The maker of the main window for a MainWindowHost.
+    MainWindowHost::Factory factory()
+    {
+        return [this](DesktopState& state) { return std::make_unique<Frame>(*this, state); };
+    }
 
     Frame* window = nullptr;
     QStringList log;

@@ -5,6 +5,7 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/WindowOpener.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelListener.h"
 
 #include <QCheckBox>
@@ -33,11 +34,11 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     properties.cmdStopSay_DC_Click();
     LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
     {
-        frmAccess access(&client);
+        frmAccess access(state.services, &client);
         access.chkAllowWWWRemoteAccess->setChecked(false);
         access.cmdOK_Click();
     }
-    SendModemState(&client, 1, {}, {});
+    SendModemState(&client, state.services.MainWindow(), 1, {}, {});
     const QList<QByteArray> heard = service.waitForLines(4);
     EXPECT_EQ(heard.count("306 StopSay"), 2) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
@@ -57,14 +58,16 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
     // The windows the main window loads, as the program's; uninstalled
     // even when an assertion ends the test early.
-    DesktopWindowOpener windows{state};
-    SetWindowOpener(&windows);
+    DesktopWindowOpener openers{state, windows};
+    SetWindowOpener(&openers);
     const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
-        &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
-    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+        &openers, [](WindowOpener*) { SetWindowOpener(nullptr); });
+    auto* window = dynamic_cast<frmMain*>(&windows.load(false));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
@@ -76,7 +79,7 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
         EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
-    UnloadMainWindow();
+    windows.unload();
     ResetTranslation();
 }
 

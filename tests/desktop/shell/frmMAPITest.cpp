@@ -216,7 +216,7 @@ TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
     postrun.bind();
     DesktopState state;
     ServiceClient client;
-    frmProc hub(state, client);
+    frmProc hub(state, client, nullptr);
     auto form = std::make_unique<frmMAPI>(MessageControl::Delivery::SameProcessToo);
     auto recorder = std::make_unique<TestLauncher>();
     form->launcher = std::move(recorder);

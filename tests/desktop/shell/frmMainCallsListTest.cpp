@@ -12,6 +12,7 @@
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/QtPrinters.h"
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         ResetTranslation();
         state.bMarkAsReadInPlay = false;
@@ -70,8 +71,8 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         return *window;
     }
@@ -116,7 +117,8 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
 };
 

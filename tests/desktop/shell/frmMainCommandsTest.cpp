@@ -16,6 +16,7 @@
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/ChannelListener.h"
@@ -104,10 +105,9 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         ResetTranslation();
-        ResetCommonDialogs();
         state.bServiceMode = false;
         state.bExiting = false;
         state.bStartingUp = false;
@@ -118,8 +118,8 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         window->cToolbar2_ButtonClick(1); // today's three calls, the first selected
         return *window;
@@ -152,10 +152,11 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
-    ScriptedDialogs dialogs;
-    RecordedAddresses addresses;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    ScriptedDialogs& dialogs = root.services.dialogs;
+    RecordedAddresses& addresses = root.services.addresses;
     QList<CallRecord> calls;
-    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -303,7 +304,7 @@ TEST_F(frmMainCommandsTest, TheExitNoteShowsOnlyInServiceModeUntilItsBoxWasTicke
         }
         EXPECT_TRUE(state.bExiting);
         EXPECT_EQ(stored(QString(), u"bRun"_s), u"0");
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         state.bExiting = false;
     }
@@ -366,7 +367,7 @@ TEST_F(frmMainCommandsTest, BackAndNextStopAtTheEnds)
         grid().SetSelectedRow(c.from);
         click(QString::fromLatin1(c.key));
         EXPECT_EQ(grid().SelectedRow(), c.to);
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
     }
 }

@@ -10,6 +10,7 @@
 #include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestClock.h"
@@ -33,14 +34,14 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         trays.last->requests.clear();
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         state.bStartingUp = false;
         state.bMainHidden = false;
@@ -55,7 +56,8 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordingOpener opener;
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
 };
 

@@ -93,9 +93,10 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     RecordingTrays trays;
     RecordedFrames frames;
     DesktopState state;
-    LoadMainWindow(state, false);
+    MainWindowHost windows{state, frames.factory()};
+    windows.load(false);
     ServiceClient client;
-    frmProc hub(state, client);
+    frmProc hub(state, client, windows.loaded());
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
@@ -211,3 +212,27 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
 }
 
 } // namespace
+
+// An exit while the load's link steps are still queued (an "-uia" during the
+// start-up): the steps that come after it find the tray gone with the exit
+// and link nothing, rather than reaching for it.
+TEST(LineEventsExit, AnExitBeforeTheHubLinkedEndsTheLinkQuietly)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    TestClock clock;
+    ScriptedServiceManager manager;
+    ServiceManagerOverride managerInstalled{manager};
+    RecordingTrays trays;
+    RecordingOpener opener;
+    ShellRoot root;
+    MainWindowFrame& window = root.windows.load(false);
+    frmProc* hub = window.hub();
+    ASSERT_NE(hub, nullptr);
+    ASSERT_FALSE(hub->bLinked);
+    window.ExitApp();
+    EXPECT_TRUE(staysFalse([&] { return hub->bLinked; }, 300));
+    EXPECT_TRUE(root.state.bExiting);
+    EXPECT_FALSE(root.state.bStartingUp);
+    root.windows.unload();
+}

@@ -58,7 +58,7 @@ protected:
     {
         env.installDefaults();
         state.bServiceMode = false;
-        LoadMainWindow(state, true);
+        windows.load(true);
         ASSERT_NE(frames.window, nullptr);
     }
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
     // A hub that starts nothing for real.
     std::unique_ptr<frmProc> makeHub()
     {
-        auto hub = std::make_unique<frmProc>(state, client);
+        auto hub = std::make_unique<frmProc>(state, client, windows.loaded());
         auto counting = std::make_unique<CountingLauncher>();
         launcher = counting.get();
         hub->launcher = std::move(counting);
@@ -87,6 +87,7 @@ protected:
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
+    MainWindowHost windows{state, frames.factory()};
     ServiceClient client;
     CountingLauncher* launcher = nullptr;
 };
@@ -99,7 +100,7 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     const QString record = out.filePath(u"launch"_s);
     qputenv("ARGS_RECORDER_OUT", record.toLocal8Bit());
     ServiceClient client;
-    frmProc hub(state, client);
+    frmProc hub(state, client, windows.loaded());
     hub.launcher = std::make_unique<DetachedLauncher>();
     hub.sServiceProgram = argsRecorderPath();
     ASSERT_NO_FATAL_FAILURE(load(hub));
@@ -155,10 +156,10 @@ TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
     auto hub = makeHub();
     ASSERT_NO_FATAL_FAILURE(load(*hub));
     ServiceClient secondClient;
-    frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
-    UnloadMainWindow();
+    frmProc second(state, secondClient, nullptr); // as "-uia" loads it: no main window behind it
+    windows.unload();
     second.Form_Load();
-    LoadMainWindow(state, true);
+    windows.load(true);
     emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
@@ -174,7 +175,7 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
     auto counting = std::make_unique<CountingLauncher>();
     CountingLauncher* launcher = counting.get();
     ServiceClient client;
-    frmProc hub(state, client);
+    frmProc hub(state, client, nullptr);
     hub.launcher = std::move(counting);
     hub.Form_Load();
     EXPECT_FALSE(hub.client.udiIn.number().has_value());

@@ -116,7 +116,7 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    frmProc form{state, client};
+    frmProc form{state, client, nullptr};
 };
 
 TEST_F(frmProcTest, PanelAtLoad)
