@@ -198,7 +198,6 @@ void frmCallerID::Open(const QString& modemDev)
 
 void frmCallerID::LoadScenarioFile()
 {
-    static bool saidRead = false;
     txtScenario->clear();
     const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
     if (!path)
@@ -206,12 +205,12 @@ void frmCallerID::LoadScenarioFile()
     if (!QFile::exists(*path)) {
         QFile created(*path);
         if (!created.open(QIODevice::WriteOnly))
-            sayOnce(saidRead, QStringLiteral("the AT scenario file cannot be made: ") + *path);
+            sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be made: ") + *path);
         return;
     }
     const std::optional<QByteArray> bytes = SharedFile::readBounded(*path, kMaxScenarioBytes);
     if (!bytes) {
-        sayOnce(saidRead, QStringLiteral("the AT scenario file cannot be read: ") + *path);
+        sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be read: ") + *path);
         return;
     }
     // A line ends at CR LF, CR or LF; the lines come back joined by CR LF.
@@ -237,10 +236,9 @@ void frmCallerID::LoadScenarioFile()
 
 void frmCallerID::SaveScenarioFile()
 {
-    static bool saidWrite = false;
     const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
     if (!path) {
-        sayOnce(saidWrite, QStringLiteral("the AT scenario file cannot be written: ") + kScenarioFile);
+        sayOnce(m_saidWrite, QStringLiteral("the AT scenario file cannot be written: ") + kScenarioFile);
         return;
     }
     if (!SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))

@@ -87,6 +87,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The scenario file's trouble is said once per window.
+    bool m_saidRead = false;
+    bool m_saidWrite = false;
     const DesktopState& m_state;
     ServiceClient* const m_client;
 
