@@ -19,10 +19,9 @@
 // gives a factory of its own.
 struct ShellRoot {
     explicit ShellRoot(MainWindowHost::Factory factory = {})
-        : windows(state,
-              factory ? std::move(factory) : MainWindowHost::Factory([this](DesktopState& s) {
-                  return std::make_unique<frmMain>(s, client, serviceSwitch);
-              }))
+        : windows(state, factory ? std::move(factory) : MainWindowHost::Factory([this](DesktopState& s) {
+            return std::make_unique<frmMain>(s, client, serviceSwitch);
+        }))
     {
         state.services.devices = &devices;
         state.services.popUp = &popUp;
