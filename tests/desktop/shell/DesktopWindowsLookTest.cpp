@@ -4,7 +4,7 @@
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
@@ -132,7 +132,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     frmMessenger popUp;
     LongerTexts longer;
 };

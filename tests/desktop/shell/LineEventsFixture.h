@@ -10,7 +10,7 @@
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
@@ -121,7 +121,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     RecordedPopUp popUp;
     frmMain* window = nullptr;
 };

@@ -14,7 +14,7 @@
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
@@ -151,7 +151,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     ScriptedDialogs dialogs;
     RecordedAddresses addresses;
     QList<CallRecord> calls;

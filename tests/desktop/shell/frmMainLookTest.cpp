@@ -2,7 +2,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
@@ -61,7 +61,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     DesktopState state;
     std::unique_ptr<frmMain> window;
 };
