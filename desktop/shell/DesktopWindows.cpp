@@ -195,6 +195,7 @@ void DesktopWindows::unloadAll()
     if (!m_aloneName.isEmpty()) {
         const WindowEntry* e = entry(m_aloneName);
         release(e && !e->singleInstance ? e : nullptr, m_alone);
+        m_aloneName.clear();
     }
     for (auto& [e, window] : m_beside)
         release(e, window);

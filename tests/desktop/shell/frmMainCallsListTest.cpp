@@ -70,7 +70,7 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         return *window;

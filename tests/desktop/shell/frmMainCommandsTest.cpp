@@ -118,7 +118,7 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         window->cToolbar2_ButtonClick(1); // today's three calls, the first selected
@@ -472,7 +472,8 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), text);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picBG"_s), storedBack);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), storedText);
-    frmEvents& events = LoadEventsWindow(state, &w.client());
+    frmEvents events(state, &w.client());
+    opener.loadedWindows.insert(u"frmEvents"_s, &events);
     dialogs.colorAnswers << ColorDialogResult{true, QColor(0x12, 0x34, 0x56), {}};
     click(u"rcViewBG"_s);
     EXPECT_EQ(w.PaneBackColour(), QColor(0x12, 0x34, 0x56));
@@ -483,7 +484,7 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), QColor(0xaa, 0xbb, 0xcc));
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), QString::number(0xccbbaa));
     EXPECT_EQ(events.BoxColour(events.picFont), QColor(0xaa, 0xbb, 0xcc));
-    UnloadEventsWindow();
+    opener.loadedWindows.clear();
 
     w.lblMainCallerName->setText(u"Ann Lee"_s);
     w.lblMainTime->setText(u"09:10"_s);

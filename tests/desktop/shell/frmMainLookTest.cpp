@@ -31,7 +31,7 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         window->resize(
@@ -154,7 +154,7 @@ TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
     const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
     ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
     ASSERT_EQ(LoadTranslation(rtl), 0);
-    window = std::make_unique<frmMain>(state);
+    window = std::make_unique<frmMain>(state, opener);
     SetMainWindow(window.get());
     window->Load(false);
     window->show();

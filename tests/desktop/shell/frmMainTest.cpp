@@ -69,7 +69,7 @@ protected:
 
     frmMain& load(bool shown = false)
     {
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(shown);
         return *window;

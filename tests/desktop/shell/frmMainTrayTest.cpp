@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         trays.last->requests.clear();
