@@ -2,7 +2,6 @@
 
 #include <QString>
 
-
 // The utilities that the service and the desktop program both have.
 
 // Which program's rule MakeDateTimeStamp follows: the desktop turns "/" and ":"

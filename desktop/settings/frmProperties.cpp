@@ -548,4 +548,3 @@ void frmProperties::closeEvent(QCloseEvent* event)
     hide();
     LoadProperties();
 }
-

@@ -9,7 +9,6 @@
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 
-
 namespace {
 
 using Once = CallSession::Once;

@@ -39,7 +39,7 @@
 namespace {
 
 // A window with a tab strip shows the asked tab.
-template <typename Window>
+template<typename Window>
 std::function<bool(QWidget&, const WindowRequest&)> tabPage()
 {
     return [](QWidget& window, const WindowRequest& request) {
@@ -84,8 +84,8 @@ std::vector<WindowEntry> DesktopWindows::table()
                     if (!PrepareContactEdit(form, request.contactName, *request.contactRecord))
                         return false;
                 } else {
-                    PrepareNewContact(
-                        form, request.callerName, request.callerNumber.value_or(QString()), request.contactName);
+                    PrepareNewContact(form, request.callerName, request.callerNumber.value_or(QString()),
+                        request.contactName);
                 }
                 if (!request.page.isEmpty())
                     form.TabControl1->SelectTab(request.page);
@@ -101,9 +101,10 @@ std::vector<WindowEntry> DesktopWindows::table()
              return new frmAccess(client(), request.owner);
          }});
     add({.name = QStringLiteral("frmForward"),
-        .make = [this](const WindowRequest& request) {
-            return new frmForward(m_state.stores, mailQueue(), request.owner);
-        },
+        .make =
+            [this](const WindowRequest& request) {
+                return new frmForward(m_state.stores, mailQueue(), request.owner);
+            },
         .prepare = tabPage<frmForward>()});
     add({.name = QStringLiteral("frmAbout"), .make = [this](const WindowRequest& request) {
              return new frmAbout(frmSysTray::DefaultIcon(), m_state.sInstallationId, request.owner);
@@ -123,7 +124,8 @@ std::vector<WindowEntry> DesktopWindows::table()
              return window;
          }});
     add({.name = QStringLiteral("frmDialer"),
-        .make = [this](const WindowRequest& request) { return new frmDialer(m_state, client(), request.owner); },
+        .make
+        = [this](const WindowRequest& request) { return new frmDialer(m_state, client(), request.owner); },
         .prepare =
             [](QWidget& window, const WindowRequest& request) {
                 // The contact list's number instead of the last one dialled.
@@ -196,26 +198,25 @@ std::vector<WindowEntry> DesktopWindows::table()
         .make = [](const WindowRequest& request) { return new frmSmtp(request.owner); }});
     add({.name = QStringLiteral("frmMessenger"),
         .modal = false,
-        .make =
-            [this](const WindowRequest&) -> QWidget* {
-                // The pop-up as the events window's preview shows it, placed at once.
-                if (!m_popUp)
-                    return nullptr;
-                m_popUp->Load();
-                m_popUp->SetTitle(g_sTrans(802));
-                m_popUp->bAnimate = false;
-                m_popUp->bClose = false;
-                m_popUp->bTest = true;
-                m_popUp->Display();
-                return m_popUp->window();
-            },
+        .make = [this](const WindowRequest&) -> QWidget* {
+            // The pop-up as the events window's preview shows it, placed at once.
+            if (!m_popUp)
+                return nullptr;
+            m_popUp->Load();
+            m_popUp->SetTitle(g_sTrans(802));
+            m_popUp->bAnimate = false;
+            m_popUp->bClose = false;
+            m_popUp->bTest = true;
+            m_popUp->Display();
+            return m_popUp->window();
+        },
         .release =
             [this](QWidget*) {
                 if (m_popUp)
                     m_popUp->Unload();
             }});
-    add({.name = QStringLiteral("ControlGallery"),
-        .modal = false,
-        .make = [](const WindowRequest& request) { return new ControlGallery(request.owner); }});
+    add({.name = QStringLiteral("ControlGallery"), .modal = false, .make = [](const WindowRequest& request) {
+             return new ControlGallery(request.owner);
+         }});
     return entries;
 }

@@ -27,7 +27,8 @@ MainWindowFrame& LoadMainWindow(DesktopState& state, WindowRegistry& windows, bo
 {
     UnloadMainWindow();
     // The one place the main window is made.
-    loadedWindow() = installedFactory() ? installedFactory()(state, windows) : std::make_unique<frmMain>(state, windows);
+    loadedWindow()
+        = installedFactory() ? installedFactory()(state, windows) : std::make_unique<frmMain>(state, windows);
     MainWindowFrame& window = *loadedWindow();
     SetMainWindow(&window);
     window.Load(shown);
@@ -44,7 +45,8 @@ void UnloadMainWindow()
     window.reset();
 }
 
-void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)> factory)
+void SetMainWindowFactory(
+    std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)> factory)
 {
     installedFactory() = std::move(factory);
 }

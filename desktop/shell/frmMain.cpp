@@ -166,13 +166,12 @@ void frmMain::Load(bool shown)
     static_cast<void>(SharedFile::makeFolder(DataPaths::native(QStringLiteral("\\Data\\Log\\"))));
     EnsureDatedFolders(QStringLiteral("\\Data\\Log"));
     BuildBars();
-    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu,
-        [this] {
-            WindowRequest details;
-            details.owner = this;
-            details.calls = vbalGrid1;
-            m_windows.open(QStringLiteral("frmCallDetails"), details);
-        });
+    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu, [this] {
+        WindowRequest details;
+        details.owner = this;
+        details.calls = vbalGrid1;
+        m_windows.open(QStringLiteral("frmCallDetails"), details);
+    });
     m_callsList->SetCallsHeaders();
     BuildPanels();
     tmrStatus.start();

@@ -2,8 +2,8 @@
 #include "desktop/shell/frmMain.h"
 
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/mdlModemState.h"
 #include "desktop/foundation/WindowRegistry.h"
+#include "desktop/foundation/mdlModemState.h"
 
 void frmMain::cToolbar1_ButtonClick(qint32 lButton)
 {

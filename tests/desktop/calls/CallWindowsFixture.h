@@ -41,9 +41,9 @@ public:
         details.SetGrid(request.calls);
         details.exec();
     }
-    void load(const QString&) override {}
+    void load(const QString&) override { }
     QWidget* loaded(const QString&) const override { return nullptr; }
-    void unloadAll() override {}
+    void unloadAll() override { }
 
     QList<QPair<QString, WindowRequest>> requests;
 

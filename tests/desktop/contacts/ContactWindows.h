@@ -25,10 +25,9 @@ public:
     void open(const QString& name, const WindowRequest& request = {}) override
     {
         if (name == u"frmContact") {
-            opened << (request.contactRecord ? QStringLiteral("Edit|%1|%2")
-                                                   .arg(request.contactName)
-                                                   .arg(*request.contactRecord)
-                                             : QStringLiteral("New"));
+            opened << (request.contactRecord
+                    ? QStringLiteral("Edit|%1|%2").arg(request.contactName).arg(*request.contactRecord)
+                    : QStringLiteral("New"));
         } else if (name == u"frmDialer") {
             opened << QStringLiteral("Dialer|") + request.callerNumber.value_or(QString());
         } else if (name == u"frmSearch") {
@@ -48,7 +47,7 @@ public:
         if (show)
             form.exec();
     }
-    void load(const QString&) override {}
+    void load(const QString&) override { }
     QWidget* loaded(const QString& name) const override { return name == u"frmContact" ? editor : nullptr; }
     void unloadAll() override { delete editor.data(); }
 

@@ -271,8 +271,7 @@ TEST_F(frmContactListTest, EditAndDoubleClickOpenTheSelectedContactWithItsRecord
     f.m_cMenu_Click(frmContactList::mnuEdit);
     const QRect cell = grid().visualRect(grid().model()->index(2, 3));
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(openers.opened,
-        (QStringList{u"Edit|Bob|2"_s, u"Edit|Bob|2"_s, u"Edit|Ann|1"_s}));
+    EXPECT_EQ(openers.opened, (QStringList{u"Edit|Bob|2"_s, u"Edit|Bob|2"_s, u"Edit|Ann|1"_s}));
     f.toolbarButtons[frmContactList::btnNew]->trigger();
     EXPECT_EQ(openers.opened.last(), u"New");
 }

@@ -514,8 +514,7 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
 
     state.bExiting = true;
     windows.editorWindow().close();
-    EXPECT_TRUE(waitUntil([&] { return windows.editor == nullptr; }))
-        << "unloaded once the program exits";
+    EXPECT_TRUE(waitUntil([&] { return windows.editor == nullptr; })) << "unloaded once the program exits";
     state.bExiting = false;
 }
 

@@ -157,7 +157,8 @@ TEST_F(DesktopWindowsTest, TheCallWindowsOpenFilledAsAsked)
     EXPECT_EQ(seen, u"Ann Lee|5551234"_s);
 
     bool journals = false;
-    openAndLook(u"frmLog"_s, {}, [&](QWidget* window) { journals = qobject_cast<frmLog*>(window) != nullptr; });
+    openAndLook(
+        u"frmLog"_s, {}, [&](QWidget* window) { journals = qobject_cast<frmLog*>(window) != nullptr; });
     EXPECT_TRUE(journals);
 }
 
@@ -206,10 +207,10 @@ TEST_F(DesktopWindowsTest, TheContactEditorOpensOnTheStoredContactOrANewOne)
 TEST_F(DesktopWindowsTest, WindowAndHelpListTheSameNames)
 {
     EXPECT_EQ(windows.names(),
-        (QStringList{u"ControlGallery"_s, u"frmAbout"_s, u"frmAccess"_s, u"frmCallDetails"_s, u"frmCallerID"_s,
-            u"frmContact"_s, u"frmContactList"_s, u"frmDialer"_s, u"frmEvents"_s, u"frmForward"_s, u"frmInfo"_s,
-            u"frmLog"_s, u"frmMailDetails"_s, u"frmMessenger"_s, u"frmProperties"_s, u"frmSearch"_s,
-            u"frmSmtp"_s, u"frmTranser"_s}));
+        (QStringList{u"ControlGallery"_s, u"frmAbout"_s, u"frmAccess"_s, u"frmCallDetails"_s,
+            u"frmCallerID"_s, u"frmContact"_s, u"frmContactList"_s, u"frmDialer"_s, u"frmEvents"_s,
+            u"frmForward"_s, u"frmInfo"_s, u"frmLog"_s, u"frmMailDetails"_s, u"frmMessenger"_s,
+            u"frmProperties"_s, u"frmSearch"_s, u"frmSmtp"_s, u"frmTranser"_s}));
 }
 
 } // namespace

@@ -412,7 +412,7 @@ TEST_F(frmMainCallsListTest, ADoubleClickOpensTheCallUnlessTheWindowWaits)
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, cellCentre(1, CallColumn::Caller));
-    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails 0"_s}));
+    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails"_s}));
     EXPECT_TRUE(waitedWhileOpen);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }

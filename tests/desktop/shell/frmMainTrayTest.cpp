@@ -174,13 +174,13 @@ TEST_F(frmMainTray, ToolbarButtonsOpenTheirWindowsAndSwitchTheLine)
         bool changingText;
     };
     const Case cases[] = {
-        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents 1"_s}, {}, false},
-        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward 0"_s}, {}, false},
-        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess 0"_s}, {}, false},
-        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList 0"_s}, {}, false},
-        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch 0"_s}, {}, false},
+        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents IncommingCallEvents"_s}, {}, false},
+        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward"_s}, {}, false},
+        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess"_s}, {}, false},
+        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList"_s}, {}, false},
+        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch"_s}, {}, false},
         {6, false, false, CallSession::Phase::Nothing, {u"show frmProperties 1"_s}, {}, false},
-        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog 0"_s}, {}, false},
+        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog"_s}, {}, false},
         {0, false, false, CallSession::Phase::Nothing, {}, {"308 OFF"}, true},
         {0, false, true, CallSession::Phase::Nothing, {}, {"308 ON"}, true},
         {0, true, false, CallSession::Phase::Nothing, {u"show frmProperties 3"_s}, {}, false},
