@@ -8,6 +8,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -38,6 +39,7 @@ class DialerEndToEnd : public LiveLine {
 protected:
     // First: the windows and hubs below hold it until they go.
     DesktopState state;
+    RecordingWindows windows;
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -65,7 +67,7 @@ protected:
     void startWithHub()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
-        LoadMainWindow(state, false);
+        LoadMainWindow(state, windows, false);
         hub = std::make_unique<frmProc>(state, client);
         auto recording = std::make_unique<TestLauncher>();
         launcher = recording.get();

@@ -4,6 +4,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -54,11 +55,12 @@ class frmProcServiceLink : public ::testing::Test {
 protected:
     // First: the windows and hubs below hold it until they go.
     DesktopState state;
+    RecordingWindows windows;
     void SetUp() override
     {
         env.installDefaults();
         state.bServiceMode = false;
-        LoadMainWindow(state, true);
+        LoadMainWindow(state, windows, true);
         ASSERT_NE(frames.window, nullptr);
     }
     void TearDown() override
@@ -158,7 +160,7 @@ TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
     frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
-    LoadMainWindow(state, true);
+    LoadMainWindow(state, windows, true);
     emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
@@ -169,6 +171,7 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
     DesktopState state;
+    RecordingWindows windows;
     ChannelListener service(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto counting = std::make_unique<CountingLauncher>();
