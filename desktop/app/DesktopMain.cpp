@@ -3,13 +3,11 @@
 #include "common/ChannelMessages.h"
 #include "common/Waits.h"
 #include "desktop/app/DesktopRoot.h"
-#include "desktop/calls/CallsOpeners.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StandardErrorNote.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
-#include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
@@ -126,22 +124,23 @@ void waitForTheLineState(const ServiceClient& client)
                            "as the window loaded it."));
 }
 
-int ShowOneWindow(DesktopState& state, const Options& options)
+int ShowOneWindow(DesktopWindows& windows, const Options& options)
 {
     LoadChosenTranslation();
-    QWidget* window = WindowSwitch::load(state, options.window, options.page);
+    QWidget* window = windows.loadAlone(options.window, options.page);
     if (!window) {
         SayOnStandardError(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
+        windows.unloadAll();
         return 2;
     }
     int status = 0;
     if (options.screenshot.isEmpty()) {
-        WindowSwitch::run(state, options.window);
+        windows.runAlone(options.window);
     } else {
         window->show();
         status = writeScreenshot(window, options.screenshot) ? 0 : 1;
     }
-    WindowSwitch::unload(state, options.window);
+    windows.unloadAll();
     return status;
 }
 
@@ -211,7 +210,9 @@ void PrintDesktopHelp()
                          "\n"
                          "RINGVALE_HOME names the program folder (else the executable's folder);\n"
                          "RINGVALE_REGISTRY the settings folder (else $XDG_CONFIG_HOME/Ringvale).\n");
-    std::fputs(text.arg(WindowSwitch::names().join(QStringLiteral("\n                          ")))
+    DesktopState state;
+    const DesktopWindows windows(state);
+    std::fputs(text.arg(windows.names().join(QStringLiteral("\n                          ")))
                    .toLocal8Bit()
                    .constData(),
         stdout);
@@ -245,13 +246,6 @@ int DesktopMain(const QStringList& arguments)
         return 2;
     }
     DesktopRoot root;
-    DesktopState& state = root.state();
-    // The window openers, over the root's back-ends.
-    CallsWindowOpeners callsWindows(state);
-    DesktopWindowOpener windows(state, root.windows());
-    SetWindowOpener(&windows);
-    const int status
-        = options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(state, options);
-    SetWindowOpener(nullptr);
-    return status;
+    return options.window.isEmpty() ? StartNormally(root, options)
+                                    : ShowOneWindow(root.windowRegistry(), options);
 }

@@ -1,11 +1,21 @@
 #include "desktop/app/DesktopRoot.h"
 
+#include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
+#include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 
 DesktopRoot::DesktopRoot()
-    : m_windows(m_state,
-        [this](DesktopState& state) { return std::make_unique<frmMain>(state, m_client, m_serviceSwitch); })
+    : m_registry(m_state, &m_popUp,
+        {[this]() -> ServiceClient* { return &m_client; },
+            [this]() -> MailQueue* {
+                // The mail queue is the loaded main window's hub's.
+                MainWindowFrame* main = m_windows.loaded();
+                return main && main->hub() ? main->hub()->MailForm() : nullptr;
+            }})
+    , m_windows(m_state, [this](DesktopState& state) {
+        return std::make_unique<frmMain>(state, m_client, m_serviceSwitch, m_registry);
+    })
 {
     DesktopServices& services = m_state.services;
     services.dialogs = &m_dialogs;
@@ -19,6 +29,8 @@ DesktopRoot::DesktopRoot()
 
 DesktopRoot::~DesktopRoot()
 {
-    // The main window goes while everything it was given is still there.
+    // The main window goes while everything it was given is still there,
+    // then the windows it opened.
     m_windows.unload();
+    m_registry.unloadAll();
 }

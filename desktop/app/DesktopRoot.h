@@ -6,6 +6,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/MainDevices.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/frmMessenger.h"
@@ -13,9 +14,10 @@
 // The desktop's composition root: builds every back-end of the program once,
 // in one place, and hands references down. The state the windows share
 // (DesktopState) points at them (DesktopState::services); the main window
-// is made over the root's service client and service switch, and attaches
-// its hub to that switch while it lives. Made once by DesktopMain, after the
-// application object; destroyed in reverse order, the main window first.
+// is made over the root's service client, service switch and window
+// registry, and attaches its hub to that switch while it lives. Made once by
+// DesktopMain, after the application object; destroyed in reverse order, the
+// main window first, then the registry's windows.
 class DesktopRoot {
 public:
     DesktopRoot();
@@ -25,6 +27,7 @@ public:
 
     DesktopState& state() { return m_state; }
     MainWindowHost& windows() { return m_windows; }
+    DesktopWindows& windowRegistry() { return m_registry; }
     ServiceClient& client() { return m_client; }
 
 private:
@@ -42,8 +45,9 @@ private:
     ProcServiceSwitch m_serviceSwitch;
     // The process's one set of channels to the service.
     ServiceClient m_client;
+    // Every other window, by name; they talk through the client above and
+    // the loaded main window's mail queue.
+    DesktopWindows m_registry;
     // The main window, over the above; made by mdlMain's load.
     MainWindowHost m_windows;
-    // The window openers (the window registry) are made by DesktopMain over
-    // this root for now; they belong here next.
 };

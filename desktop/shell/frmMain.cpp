@@ -9,17 +9,14 @@
 #include "common/SharedUtilities.h"
 #include "common/WaveFormats.h"
 #include "desktop/calls/CallsList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/settings/MainDevices.h"
-#include "desktop/settings/frmEvents.h"
-#include "desktop/settings/frmProperties.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -109,8 +106,10 @@ private:
 
 } // namespace
 
-frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch, bool linkHub)
+frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
+    WindowRegistry& windows, bool linkHub)
     : m_state(state)
+    , m_windows(windows)
     , m_client(&client)
     , m_serviceSwitch(serviceSwitch)
     , m_linkHub(linkHub)
@@ -128,11 +127,8 @@ frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& 
 
 frmMain::~frmMain()
 {
-    if (!m_bExited) {
-        UnloadPropertiesWindow();
-        UnloadEventsWindow();
-        UnloadContactEditor();
-    }
+    if (!m_bExited)
+        m_windows.unloadAll();
     m_serviceSwitch.attach(nullptr);
     m_callsList.reset();
     // The hub goes first: its link must not outlive the window it reports to.
@@ -171,22 +167,25 @@ void frmMain::Load(bool shown)
     static_cast<void>(SharedFile::makeFolder(DataPaths::native(QStringLiteral("\\Data\\Log\\"))));
     EnsureDatedFolders(QStringLiteral("\\Data\\Log"));
     BuildBars();
-    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu,
-        [this] { CurrentWindowOpener().ShowModal(QStringLiteral("frmCallDetails"), 0, this); });
+    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu, [this] {
+        WindowRequest details;
+        details.owner = this;
+        details.calls = vbalGrid1;
+        m_windows.open(QStringLiteral("frmCallDetails"), details);
+    });
     m_callsList->SetCallsHeaders();
     BuildPanels();
     tmrStatus.start();
     tmrStatus_Timer();
-    CurrentWindowOpener().Load(QStringLiteral("frmEvents"));
-    CurrentWindowOpener().Load(QStringLiteral("frmContact"));
+    m_windows.load(QStringLiteral("frmEvents"));
+    m_windows.load(QStringLiteral("frmContact"));
     ReadOptions();
     RestoreSort();
-    if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state, *m_client, m_linkHub ? this : nullptr);
-        m_hub->Form_Load();
-        m_serviceSwitch.attach(m_hub.get());
-    }
-    CurrentWindowOpener().Load(QStringLiteral("frmProperties"));
+    // Every load makes the hub afresh (no earlier hub is ever kept).
+    m_hub = std::make_unique<frmProc>(m_state, *m_client, m_linkHub ? this : nullptr);
+    m_hub->Form_Load();
+    m_serviceSwitch.attach(m_hub.get());
+    m_windows.load(QStringLiteral("frmProperties"));
     vbalGrid1->move(0, vbalGrid1->y());
     PicCallDetails->resize(width(), PicCallDetails->height());
     cToolbar2_ButtonClick(0);
@@ -299,9 +298,7 @@ void frmMain::Form_Unload()
         m_hub->service.SetPolling(false);
         m_hub->UnloadMailForm();
     }
-    UnloadPropertiesWindow();
-    UnloadEventsWindow();
-    UnloadContactEditor();
+    m_windows.unloadAll();
     place.write(Setting::bRun, QStringLiteral("0"));
     place.sayFailures();
     hide();

@@ -24,6 +24,7 @@ class ProcServiceSwitch;
 class ServiceClient;
 class TelephonyControl;
 class WaveControl;
+class WindowRegistry;
 class frmProc;
 class vbalGrid;
 
@@ -48,10 +49,11 @@ public:
 
     // client: the process's channels to the service; serviceSwitch: the
     // program's switch, which the window attaches its hub to while it lives.
-    // Without linkHub (a window tested alone) the hub reports to no window
-    // and links nothing, as the hub of "-uis" does.
-    frmMain(
-        DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch, bool linkHub = true);
+    // windows: what its menus, toolbar and tray open the other windows
+    // through. Without linkHub (a window tested alone) the hub reports to no
+    // window and links nothing, as the hub of "-uis" does.
+    frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
+        WindowRegistry& windows, bool linkHub = true);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -185,10 +187,13 @@ private:
     void ExitWithNote();
     void MoveSelectedCall(qint32 step);
     void EditCallContact();
+    // Opens the named window with no owner: it stands on its own.
+    void OpenWindow(const QString& name);
     void Form_Unload();
     static QString TodayKey();
 
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     ServiceClient* const m_client;
     std::unique_ptr<frmProc> m_hub;

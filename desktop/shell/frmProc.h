@@ -66,7 +66,7 @@ public:
     CallPresenter presenter;
 
     // Loads the mail form (form, or a new one) and starts its Postrun; then
-    // the service's mail requests go to it, and the window opener hands it
+    // the service's mail requests go to it, and the window registry hands it
     // to the forwarding window.
     void LoadMailForm(std::unique_ptr<frmMAPI> form = {});
     // Tells Postrun that the program ends; the waiting mails are dropped.

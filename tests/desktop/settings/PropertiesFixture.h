@@ -6,11 +6,11 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
-#include "desktop/settings/SettingsOpeners.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/TelephonyControl.h"
 #include "platform/WaveControlBase.h"
 #include "platform/widgets/BalloonTip.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -151,7 +151,6 @@ protected:
         devices.wave.devices = {QStringLiteral("Card 1"), QStringLiteral("Card 2")};
         state.services.devices = &devices;
         state.services.serviceSwitch = &service;
-        SetSettingsOpeners(&openers);
         state.bLineOff = false;
         state.bAutoMode = false;
         state.bExiting = false;
@@ -159,11 +158,10 @@ protected:
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetSettingsOpeners(nullptr);
         state.services.serviceSwitch = nullptr;
         state.services.devices = nullptr;
         ResetTranslation();
@@ -184,9 +182,18 @@ protected:
     frmProperties& reload()
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadPropertiesWindow(state, &client);
+        return loaded();
+    }
+
+    // The program's one window: made at the first use and kept, as the
+    // registry keeps it.
+    frmProperties& loaded()
+    {
+        if (!m_window)
+            m_window = std::make_unique<frmProperties>(state, &client, openers);
+        return *m_window;
     }
 
     // OK and its steps to the end: the test clock moves through the pauses.
@@ -211,8 +218,9 @@ protected:
     ServiceClient client;
     FakeDevices devices;
     FakeService service;
-    RecordedOpeners openers;
+    RecordingWindows openers;
     DesktopState state;
     TestServices services{state};
     RecordedMainWindow& mainWindow = services.mainWindow;
+    std::unique_ptr<frmProperties> m_window;
 };

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/RegistryRoutines.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -38,8 +37,7 @@ protected:
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadEventsWindow();
-        UnloadContactEditor();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
@@ -62,9 +60,10 @@ protected:
     frmEvents& reload()
     {
         state.bExiting = true;
-        UnloadEventsWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadEventsWindow(state, &client);
+        m_window = std::make_unique<frmEvents>(state, &client);
+        return *m_window;
     }
 
     static QString stored(const QString& subkey, const QString& name)
@@ -95,4 +94,5 @@ protected:
     TestServices services{state};
     RecordedMainWindow& mainWindow = services.mainWindow;
     ScriptedDialogs& dialogs = services.dialogs;
+    std::unique_ptr<frmEvents> m_window;
 };

@@ -1,3 +1,4 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmMailDetails.h"
 #include "desktop/settings/frmSmtp.h"
@@ -39,7 +40,7 @@ TEST_F(frmForwardServiceTest, TheServiceMailsACallAsTheWindowsSetItUp)
         details.cmdOK->click();
     }
     {
-        frmForward forward(desktop.state.services, nullptr);
+        frmForward forward(desktop.state.services, desktop.state.stores, nullptr);
         forward.chkSendToMail->setChecked(true);
         forward.txtMailTo->setText(u"ann@example.com"_s);
         forward.cmdOK->click();

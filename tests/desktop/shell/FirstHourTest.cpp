@@ -1,11 +1,11 @@
 #include "desktop/calls/frmDialer.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/grid/vbalGrid.h"
@@ -40,7 +40,7 @@ protected:
     DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener openers{state, windows};
+    DesktopWindows& registry = root.useProgramWindows(&popUp);
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -50,13 +50,11 @@ protected:
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
         state.services.popUp = &popUp;
-        SetWindowOpener(&openers);
     }
     void TearDown() override
     {
         popUp.Unload();
         windows.unload();
-        SetWindowOpener(nullptr);
         state.services.popUp = &root.popUp;
         ResetTranslation();
         LiveLine::TearDown();
@@ -132,7 +130,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     ASSERT_EQ(typedName.size(), 40);
     bool edited = false;
     QTimer::singleShot(0, window, [&] {
-        frmContact& f = LoadContactEditor(state);
+        frmContact& f = *qobject_cast<frmContact*>(registry.loaded(u"frmContact"_s));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.activateWindow();
         f.txtContactName->setFocus();
@@ -154,7 +152,10 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
         if (f.isVisible())
             f.cmdCancel_Click();
     });
-    NewContact(state, u"NADIA KOWALSKA"_s, number, QString());
+    WindowRequest added;
+    added.callerName = u"NADIA KOWALSKA"_s;
+    added.callerNumber = number;
+    registry.open(u"frmContact"_s, added);
     ASSERT_TRUE(edited);
     EXPECT_EQ(dialogs.messageRequests.size(), 0);
     ASSERT_EQ(GetContactNameByNumber(number), typedName.left(32));

@@ -2,8 +2,8 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -35,7 +35,7 @@ protected:
     DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener openers{state, windows};
+    DesktopWindows& registry = root.useProgramWindows();
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -43,12 +43,10 @@ protected:
         state.bServiceMode = false;
         state.bExiting = false;
         set(QString(), u"First"_s, u"0"_s);
-        SetWindowOpener(&openers);
     }
     void TearDown() override
     {
         windows.unload();
-        SetWindowOpener(nullptr);
         startup.reset();
         ResetTranslation();
         LiveLine::TearDown();

@@ -10,7 +10,7 @@
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmProc.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -27,8 +27,12 @@
 // A dialer window that keeps what the hub asked of it.
 class RecordedDialer final : public DialerFeedback {
 public:
-    RecordedDialer() { SetLoadedDialer(this); }
-    ~RecordedDialer() override { SetLoadedDialer(nullptr); }
+    explicit RecordedDialer(DesktopState& state)
+        : m_state(state)
+    {
+        m_state.dialer = this;
+    }
+    ~RecordedDialer() override { m_state.dialer = nullptr; }
     RecordedDialer(const RecordedDialer&) = delete;
     RecordedDialer& operator=(const RecordedDialer&) = delete;
 
@@ -40,6 +44,9 @@ public:
     void CallEnded() override { log << QStringLiteral("ended"); }
 
     QStringList log;
+
+private:
+    DesktopState& m_state;
 };
 
 // The real main window loaded into the tray over a throw-away installation,
@@ -123,6 +130,6 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows& opener = root.opener;
     frmMain* window = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
-#include "desktop/shell/WindowOpener.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelListener.h"
@@ -30,9 +30,10 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
     ServiceClient& client = window->client();
-    frmProperties& properties = LoadPropertiesWindow(state, &client);
+    frmProperties properties(state, &client, opener);
     properties.cmdStopSay_DC_Click();
-    LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
+    frmEvents events(state, &client);
+    events.cmdStopSay_IC_Click();
     {
         frmAccess access(state.services, &client);
         access.chkAllowWWWRemoteAccess->setChecked(false);
@@ -59,23 +60,20 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     ShellRoot root;
-    DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;
-    // The windows the main window loads, as the program's; uninstalled
-    // even when an assertion ends the test early.
-    DesktopWindowOpener openers{state, windows};
-    SetWindowOpener(&openers);
-    const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
-        &openers, [](WindowOpener*) { SetWindowOpener(nullptr); });
+    // The windows the main window loads, as the program's.
+    DesktopWindows& registry = root.useProgramWindows();
     auto* window = dynamic_cast<frmMain*>(&windows.load(false));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
     ASSERT_TRUE(service.waitUntilListening());
-    ASSERT_NE(LoadedEventsWindow(), nullptr);
-    ASSERT_NE(LoadedPropertiesWindow(), nullptr);
-    LoadedEventsWindow()->cmdStopSay_IC_Click();
-    LoadedPropertiesWindow()->cmdStopSay_DC_Click();
+    auto* events = qobject_cast<frmEvents*>(registry.loaded(u"frmEvents"_s));
+    auto* properties = qobject_cast<frmProperties*>(registry.loaded(u"frmProperties"_s));
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(properties, nullptr);
+    events->cmdStopSay_IC_Click();
+    properties->cmdStopSay_DC_Click();
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
         EXPECT_EQ(socketsOfThisProcess(number), 1) << number;

@@ -38,7 +38,7 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
 
     auto* mail = new TestSmtpMail;
     TestDesktop desktop;
-    frmForward window(desktop.state.services, &form, nullptr, mail);
+    frmForward window(desktop.state.services, desktop.state.stores, &form, nullptr, mail);
     window.chkSendToMail->setChecked(true);
     window.txtMailTo->setText(u"bob@example.org"_s);
     window.cmdTestMail->click();

@@ -10,7 +10,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -71,7 +71,7 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
         state.services.mainWindow = window.get();
         window->Load(false);
         return *window;
@@ -116,7 +116,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     ShellRoot root;
     DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
@@ -414,7 +414,7 @@ TEST_F(frmMainCallsListTest, ADoubleClickOpensTheCallUnlessTheWindowWaits)
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, cellCentre(1, CallColumn::Caller));
-    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails 0"_s}));
+    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails"_s}));
     EXPECT_TRUE(waitedWhileOpen);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }

@@ -2,7 +2,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -32,7 +32,7 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
         state.services.mainWindow = window.get();
         window->Load(false);
         window->resize(
@@ -62,7 +62,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     ShellRoot root;
     DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
@@ -156,7 +156,7 @@ TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
     const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
     ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
     ASSERT_EQ(LoadTranslation(rtl), 0);
-    window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, false);
+    window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
     state.services.mainWindow = window.get();
     window->Load(false);
     window->show();

@@ -8,7 +8,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -70,7 +70,7 @@ protected:
 
     frmMain& load(bool shown = false)
     {
-        window = std::make_unique<frmMain>(state, desktop.client, desktop.serviceSwitch, false);
+        window = std::make_unique<frmMain>(state, desktop.client, desktop.serviceSwitch, opener, false);
         state.services.mainWindow = window.get();
         window->Load(shown);
         return *window;
@@ -81,7 +81,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     ShellRoot desktop;
     DesktopState& state = desktop.state;
     std::unique_ptr<frmMain> window;

@@ -19,7 +19,7 @@ QString lineStat()
 TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
 {
     state.bWhenCallerID = true; // the phases alone
-    RecordedDialer dialer;
+    RecordedDialer dialer{state};
     struct Case {
         int channel;
         QStringList lines;
@@ -107,7 +107,8 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow(state, &window->client());
+    // The open properties window follows the client's line state itself.
+    frmProperties properties(state, &window->client(), opener);
     state.sTimeOn = u"08:00:00"_s;
     state.sTimeOff = u"18:00:00"_s;
     struct Case {
@@ -193,7 +194,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plain << c.recorded);
-        RecordedDialer dialer;
+        RecordedDialer dialer{state};
         state.bCallOutPending = c.plain;
         state.bCallOutRecPending = c.recorded;
         for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})
@@ -224,7 +225,6 @@ TEST(LineEventsExit, AnExitBeforeTheHubLinkedEndsTheLinkQuietly)
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
     ShellRoot root;
     MainWindowFrame& window = root.windows.load(false);
     frmProc* hub = window.hub();
