@@ -4,7 +4,7 @@
 
 namespace {
 
-// No hub in this program (a window opened alone): the service is not
+// No link to the service in this program (a window opened alone): the service is not
 // touched, which is said once.
 class NoServiceSwitch final : public ServiceSwitch {
 public:

@@ -169,7 +169,7 @@ private:
 // The one properties window of the program: made hidden at the first use and
 // kept until UnloadPropertiesWindow; client is the one it is made with.
 frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client);
-// The window when it is loaded, else null (the hub's line-status handler
+// The window when it is loaded, else null (the call presenter's line-status handler
 // selects its line-state buttons only then).
 frmProperties* LoadedPropertiesWindow();
 // Closes the window for good (the program ends; tests).

@@ -10,7 +10,7 @@
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMessenger.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 
@@ -155,12 +155,12 @@ int StartNormally(DesktopState& state, const Options& options)
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
         auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
-        frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
-        if (running && window && hub) {
-            waitForTheLineState(hub->client);
+        ServiceLink* link = LoadedMainWindow() ? LoadedMainWindow()->link() : nullptr;
+        if (running && window && link) {
+            waitForTheLineState(link->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen(state, hub->client);
+                waitForTheServiceToListen(state, link->client);
                 LoadedMainWindow()->ExitApp();
             }
         } else {

@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "platform/ServiceManagerControl.h"
@@ -12,8 +13,10 @@
 
 #include <cstdio>
 
-ProcServiceSwitch::ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher)
-    : m_proc(proc)
+ProcServiceSwitch::ProcServiceSwitch(
+    ServiceLink& link, frmProc& panel, std::unique_ptr<ProgramLauncher> launcher)
+    : m_link(link)
+    , m_panel(panel)
     , m_launcher(launcher ? std::move(launcher) : std::make_unique<DetachedLauncher>())
 {
     // The user's systemd instance answers: units can be installed and run.
@@ -34,34 +37,34 @@ bool ProcServiceSwitch::CanRunAsService()
 
 bool ProcServiceSwitch::ServiceMode() const
 {
-    return m_proc.m_state.bServiceMode;
+    return m_link.m_state.bServiceMode;
 }
 
 void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
 {
-    m_proc.InstallRunServ(std::move(done));
+    m_link.InstallRunServ(std::move(done));
 }
 
 void ProcServiceSwitch::UnInstallRunServ(std::function<void()> done)
 {
-    m_proc.UnInstallRunServ(std::move(done));
+    m_link.UnInstallRunServ(std::move(done));
 }
 
 bool ProcServiceSwitch::ServiceRunning()
 {
     // Installing and removing end with a read: that state is fresh.
-    if (!m_proc.service.stateKnown()) {
+    if (!m_link.service.stateKnown()) {
         bool read = false;
-        m_proc.service.ReadState([&read] { read = true; });
+        m_link.service.ReadState([&read] { read = true; });
         WaitLettingEventsRun(-1, [&read] { return read; });
     }
-    const qint32 state = m_proc.service.state();
+    const qint32 state = m_link.service.state();
     return state == 2 || state == 4;
 }
 
 void ProcServiceSwitch::StartServiceProcess()
 {
-    const QString folder = m_proc.m_state.appFolder();
+    const QString folder = m_link.m_state.appFolder();
     const LaunchResult result = m_launcher->Start(
         folder + QStringLiteral("RingvaleSvc"), {QStringLiteral("-gc")}, WindowStyle::Hidden);
     if (!result.started()) {
@@ -73,5 +76,5 @@ void ProcServiceSwitch::StartServiceProcess()
 
 void ProcServiceSwitch::ShowServiceManager(QWidget* /*owner*/)
 {
-    m_proc.exec();
+    m_panel.exec();
 }

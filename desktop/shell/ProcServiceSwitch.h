@@ -8,15 +8,17 @@
 #include <optional>
 
 class ProgramLauncher;
+class ServiceLink;
 class frmProc;
 
-// The properties window's service switch over the hub form and the systemd
-// user unit: installing, removing, the unit's state, the plain process the
-// desktop starts and the Service Manager panel.
+// The properties window's service switch over the link to the service and
+// the systemd user unit: installing, removing, the unit's state, the plain
+// process the desktop starts and the Service Manager panel.
 class ProcServiceSwitch final : public ServiceSwitch {
 public:
     // Programs are started through launcher (detached when none is given).
-    explicit ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher = {});
+    ProcServiceSwitch(
+        ServiceLink& link, frmProc& panel, std::unique_ptr<ProgramLauncher> launcher = {});
     ~ProcServiceSwitch() override;
 
     bool CanRunAsService() override;
@@ -28,7 +30,8 @@ public:
     void ShowServiceManager(QWidget* owner) override;
 
 private:
-    frmProc& m_proc;
+    ServiceLink& m_link;
+    frmProc& m_panel;
     std::unique_ptr<ProgramLauncher> m_launcher;
     // systemd's answer to the probe made at construction; empty until then.
     std::optional<bool> m_canRun;

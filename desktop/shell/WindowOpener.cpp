@@ -16,7 +16,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 
 #include <QTreeWidget>
@@ -33,7 +33,7 @@ void SayUnknownWindow(const QString& name)
 }
 
 // The windows that talk to the service get the main window's client, which
-// is there from its making on (the events window loads before the hub);
+// is there from its making on (the events window loads before the link);
 // without a main window they send nothing.
 ServiceClient* serviceClient()
 {
@@ -44,7 +44,7 @@ ServiceClient* serviceClient()
 MailQueue* mailQueue()
 {
     MainWindowFrame* main = LoadedMainWindow();
-    return main && main->hub() ? main->hub()->MailForm() : nullptr;
+    return main && main->link() ? main->link()->mail.MailForm() : nullptr;
 }
 
 // Nothing installed: every name is said, nothing opens.

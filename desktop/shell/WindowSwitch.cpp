@@ -114,7 +114,7 @@ std::unique_ptr<ServiceClient>& windowLink()
 
 constexpr int kFlushMs = 3000;
 
-// Without a hub nothing has heard the service's line state: the one it
+// Without a link nothing has heard the service's line state: the one it
 // opens the line with is the stored one, and so are the switch times.
 void linkOfTheWindowAlone(DesktopState& state)
 {

@@ -16,8 +16,10 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
@@ -133,8 +135,11 @@ frmMain::~frmMain()
     SetServiceSwitch(nullptr);
     m_serviceSwitch.reset();
     m_callsList.reset();
-    // The hub goes first: its link must not outlive the window it reports to.
-    m_hub.reset();
+    // The panel and the link go first: the link must not outlive the window
+    // it reports to.
+    m_panel.reset();
+    m_link.reset();
+    m_presenter.reset();
     SetMainDevices(nullptr);
 }
 
@@ -182,9 +187,12 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state, *m_client);
-        m_hub->Form_Load();
-        m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
+        m_presenter = std::make_unique<CallPresenter>(*m_client, m_state);
+        m_link = std::make_unique<ServiceLink>(m_state, *m_client);
+        connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
+        m_panel = std::make_unique<frmProc>(m_state, *m_link);
+        m_link->Form_Load();
+        m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_link, *m_panel);
         SetServiceSwitch(m_serviceSwitch.get());
     }
     CurrentWindowOpener().Load(QStringLiteral("frmProperties"));
@@ -283,7 +291,7 @@ void frmMain::Form_Unload()
     m_bExited = true;
     m_state.bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+    if (m_link && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
         m_client->udiProc.Send(MessageName::Unload.toString());
         m_client->udiProc.Flush(kServiceFlushMs);
     }
@@ -303,10 +311,10 @@ void frmMain::Form_Unload()
     if (m_frmSysTray)
         m_frmSysTray->icon().hide();
     m_frmSysTray.reset();
-    if (m_hub) {
-        m_hub->tmrHello.stop();
-        m_hub->service.SetPolling(false);
-        m_hub->UnloadMailForm();
+    if (m_link) {
+        m_link->tmrHello.stop();
+        m_link->service.SetPolling(false);
+        m_link->mail.UnloadMailForm();
     }
     UnloadPropertiesWindow();
     UnloadEventsWindow();

@@ -26,6 +26,8 @@ class ServiceClient;
 class TelephonyControl;
 class WaveControl;
 class frmProc;
+class CallPresenter;
+class ServiceLink;
 class vbalGrid;
 
 // The desktop's main window: the menu bar and the main toolbar in the top
@@ -85,7 +87,7 @@ public:
     // The call list with its folder toolbar; there once the window loaded.
     CallsList* CallsList1() const { return m_callsList.get(); }
     // The call list's header click and folder toolbar, as the menus and the
-    // hub reach them.
+    // call presenter reach them.
     void vbalGrid1_ColumnClick(qint32 column);
     void cToolbar2_ButtonClick(qint32 lButton);
 
@@ -120,7 +122,7 @@ public:
     QTimer tmrBlink;
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
-    frmProc* hub() const override { return m_hub.get(); }
+    ServiceLink* link() const override { return m_link.get(); }
     DesktopState& state() const { return m_state; }
     // The channels to the service, for the whole life of the window.
     ServiceClient& client() const { return *m_client; }
@@ -187,7 +189,11 @@ private:
     DesktopState& m_state;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     std::unique_ptr<ServiceClient> m_client;
-    std::unique_ptr<frmProc> m_hub;
+    // What the service reports of the calls, shown; the link to the service;
+    // its Service Manager panel.
+    std::unique_ptr<CallPresenter> m_presenter;
+    std::unique_ptr<ServiceLink> m_link;
+    std::unique_ptr<frmProc> m_panel;
     std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;
     std::unique_ptr<CallsList> m_callsList;
     TelephonyControl* m_tapi = nullptr;

@@ -17,7 +17,7 @@ namespace {
 // service while it is open and gives the line back when it closes.
 class CallerIdSetupEndToEnd : public LiveModem {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void TearDown() override
     {

@@ -34,7 +34,7 @@ namespace {
 // by ringvale-line. Screenshots at each step go beside the others.
 class FirstHour : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     // The windows the main window loads and opens, as the program's.
     DesktopWindowOpener windows{state};

@@ -9,7 +9,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -23,7 +23,7 @@
 
 #include <memory>
 
-// A dialer window that keeps what the hub asked of it.
+// A dialer window that keeps what the call presenter asked of it.
 class RecordedDialer final : public DialerFeedback {
 public:
     RecordedDialer() { SetLoadedDialer(this); }
@@ -50,22 +50,22 @@ protected:
     using Phase = CallSession::Phase;
     using Once = CallSession::Once;
 
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
         SetCallerPopUp(&popUp);
-        // Loaded as the program loads it, so the hub links and reports to it.
+        // Loaded as the program loads it, so the link is made and reports to it.
         window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->hub(), nullptr);
+        ASSERT_NE(window->link(), nullptr);
         // It links once the service's state is read.
-        ASSERT_TRUE(waitUntil([&] { return hub().bLinked; }));
+        ASSERT_TRUE(waitUntil([&] { return link().bLinked; }));
         // The load's greetings are not what these tests count.
-        hub().tmrHello.stop();
-        hub().lHelloCount = 0;
+        link().tmrHello.stop();
+        link().lHelloCount = 0;
         state.bDisplayIC = true;
         state.sCallDisplay = 1;
         state.bWhenCallerID = false;
@@ -90,7 +90,7 @@ protected:
         state.bExiting = false;
     }
 
-    frmProc& hub() { return *window->hub(); }
+    ServiceLink& link() { return *window->link(); }
     CallSession& call() { return window->client().call(); }
     // Arrives on 307, 309 or 310: the lines joined by CR LF.
     void arrive(int channel, const QStringList& lines)

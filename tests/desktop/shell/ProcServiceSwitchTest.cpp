@@ -6,6 +6,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/support/ChannelListener.h"
@@ -35,7 +36,7 @@ struct RecordingLauncher final : ProgramLauncher {
 } // namespace
 
 // "Run as a service" ticked in the properties window and OK pressed, with the
-// hub's own service control over systemctl.
+// link's own service control over systemctl.
 TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainProcess)
 {
     const struct {
@@ -63,12 +64,13 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         state.bServiceMode = false;
         state.bExiting = false;
         ServiceClient client;
-        frmProc proc(state, client);
-        proc.Form_Load();
+        ServiceLink link(state, client);
+        frmProc panel(state, link);
+        link.Form_Load();
         state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;
-        ProcServiceSwitch serviceSwitch(proc, std::move(launcher));
+        ProcServiceSwitch serviceSwitch(link, panel, std::move(launcher));
         SetServiceSwitch(&serviceSwitch);
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());

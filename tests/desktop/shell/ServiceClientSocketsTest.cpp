@@ -22,7 +22,7 @@ int socketsOfThisProcess(qint32 number)
     return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
 }
 
-// The settings windows send on the endpoints the linked hub bound: sending
+// The settings windows send on the endpoints the link bound: sending
 // makes no second socket on any channel of the process.
 TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
 {
@@ -47,7 +47,7 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
 }
 
 // The windows the main window's load makes (the events window before the
-// hub, the properties window after it) are handed its client.
+// link, the properties window after it) are handed its client.
 TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
 {
     TestEnvironment env;
@@ -66,7 +66,7 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
         &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
     auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
+    ASSERT_TRUE(waitUntil([&] { return window->link() && window->link()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
     ASSERT_TRUE(service.waitUntilListening());
     ASSERT_NE(LoadedEventsWindow(), nullptr);

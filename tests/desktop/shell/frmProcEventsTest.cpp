@@ -95,7 +95,7 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     DesktopState state;
     LoadMainWindow(state, false);
     ServiceClient client;
-    frmProc hub(state, client);
+    ServiceLink link(state, client);
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.

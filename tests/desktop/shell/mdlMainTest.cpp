@@ -5,7 +5,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -313,9 +313,9 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
-    frmProc* hub = frames.window->hub();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+    ServiceLink* link = frames.window->link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
     ASSERT_TRUE(waitUntil([&] { return trays.balloons().size() == 2 && trays.last == nullptr; }));
     EXPECT_EQ(trays.balloons(),
         (QStringList{
@@ -333,7 +333,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_EQ(setting(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1"_s);
     EXPECT_TRUE(state.bServiceMode);
     // Linked after the install: in service mode it polls, and started no plain copy.
-    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_TRUE(link->service.isPolling());
 }
 
 TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
@@ -356,9 +356,9 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         {
             mdlMain start(state);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
-            frmProc* hub = frames.window->hub();
-            ASSERT_NE(hub, nullptr);
-            ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+            ServiceLink* link = frames.window->link();
+            ASSERT_NE(link, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
             UnloadMainWindow();
         }
         // Postrun's start forks on a worker; until its exec the child holds

@@ -2,7 +2,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "platform/DetachedLauncher.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -50,9 +50,9 @@ public:
     std::function<void()> after;
 };
 
-class frmProcServiceLink : public ::testing::Test {
+class ServiceLinkTest : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
@@ -67,21 +67,21 @@ protected:
         state.sAppFolder.clear();
     }
 
-    // A hub that starts nothing for real.
-    std::unique_ptr<frmProc> makeHub()
+    // A link that starts nothing for real.
+    std::unique_ptr<ServiceLink> makeLink()
     {
-        auto hub = std::make_unique<frmProc>(state, client);
+        auto link = std::make_unique<ServiceLink>(state, client);
         auto counting = std::make_unique<CountingLauncher>();
         launcher = counting.get();
-        hub->launcher = std::move(counting);
-        return hub;
+        link->launcher = std::move(counting);
+        return link;
     }
 
     // Form_Load reads the service's state first: linked() follows.
-    static void load(frmProc& hub)
+    static void load(ServiceLink& link)
     {
-        hub.Form_Load();
-        ASSERT_TRUE(waitUntil([&] { return hub.bLinked; }));
+        link.Form_Load();
+        ASSERT_TRUE(waitUntil([&] { return link.bLinked; }));
     }
 
     TestEnvironment env;
@@ -93,16 +93,16 @@ protected:
 
 } // namespace
 
-TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsEnvironment)
+TEST_F(ServiceLinkTest, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsEnvironment)
 {
     QTemporaryDir out;
     const QString record = out.filePath(u"launch"_s);
     qputenv("ARGS_RECORDER_OUT", record.toLocal8Bit());
     ServiceClient client;
-    frmProc hub(state, client);
-    hub.launcher = std::make_unique<DetachedLauncher>();
-    hub.sServiceProgram = argsRecorderPath();
-    ASSERT_NO_FATAL_FAILURE(load(hub));
+    ServiceLink link(state, client);
+    link.launcher = std::make_unique<DetachedLauncher>();
+    link.sServiceProgram = argsRecorderPath();
+    ASSERT_NO_FATAL_FAILURE(load(link));
     qunsetenv("ARGS_RECORDER_OUT");
     std::optional<RecordedLaunch> launch;
     ASSERT_TRUE(waitUntil([&] { return (launch = readRecordedLaunch(record)).has_value(); }));
@@ -115,57 +115,57 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     EXPECT_EQ(trays.last->requests.last(), u"tip Ringvale 1.1"_s);
 }
 
-TEST_F(frmProcServiceLink, ThePlainStartIsTheServiceProgramBesideTheDesktop)
+TEST_F(ServiceLinkTest, ThePlainStartIsTheServiceProgramBesideTheDesktop)
 {
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     EXPECT_EQ(launcher->starts, QStringList{state.sAppFolder + u"RingvaleSvc -gc"_s});
 }
 
-TEST_F(frmProcServiceLink, TheServiceIsGreetedThreeTimesASecondApart)
+TEST_F(ServiceLinkTest, TheServiceIsGreetedThreeTimesASecondApart)
 {
     ChannelListener service(env, {u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     EXPECT_EQ(service.waitForLines(3, testTimeout(5000)), QList<QByteArray>(3, "308 HELLO"));
-    ASSERT_TRUE(waitUntil([&] { return !hub->tmrHello.isActive(); }));
-    EXPECT_EQ(hub->lHelloCount, 0);
+    ASSERT_TRUE(waitUntil([&] { return !link->tmrHello.isActive(); }));
+    EXPECT_EQ(link->lHelloCount, 0);
     EXPECT_TRUE(staysFalse([&] { return service.waitForLines(4, 0).size() > 3; }, 1300));
 }
 
-TEST_F(frmProcServiceLink, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdTick)
+TEST_F(ServiceLinkTest, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdTick)
 {
-    auto hub = makeHub(); // nobody on 308
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
-    hub->tmrHello.stop();
-    hub->tmrHello.start(); // the ticks below are the test's
-    hub->tmrHello.setInterval(3600 * 1000);
-    hub->tmrHello_Timer();
-    hub->tmrHello_Timer();
-    EXPECT_EQ(hub->lHelloCount, 2);
-    EXPECT_TRUE(hub->tmrHello.isActive());
-    hub->tmrHello_Timer();
-    EXPECT_EQ(hub->lHelloCount, 0);
-    EXPECT_FALSE(hub->tmrHello.isActive());
+    auto link = makeLink(); // nobody on 308
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    link->tmrHello.stop();
+    link->tmrHello.start(); // the ticks below are the test's
+    link->tmrHello.setInterval(3600 * 1000);
+    link->tmrHello_Timer();
+    link->tmrHello_Timer();
+    EXPECT_EQ(link->lHelloCount, 2);
+    EXPECT_TRUE(link->tmrHello.isActive());
+    link->tmrHello_Timer();
+    EXPECT_EQ(link->lHelloCount, 0);
+    EXPECT_FALSE(link->tmrHello.isActive());
 }
 
-TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
+TEST_F(ServiceLinkTest, UnloadMeFromASecondInstanceEndsTheProgram)
 {
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     ServiceClient secondClient;
-    frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
+    ServiceLink second(state, secondClient); // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
     LoadMainWindow(state, true);
-    emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
+    emit link->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
-    emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
+    emit link->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
 }
 
-TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
+TEST(ServiceLinkWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
     DesktopState state;
@@ -174,21 +174,21 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
     auto counting = std::make_unique<CountingLauncher>();
     CountingLauncher* launcher = counting.get();
     ServiceClient client;
-    frmProc hub(state, client);
-    hub.launcher = std::move(counting);
-    hub.Form_Load();
-    EXPECT_FALSE(hub.client.udiIn.number().has_value());
-    EXPECT_FALSE(hub.client.udiProc.number().has_value());
+    ServiceLink link(state, client);
+    link.launcher = std::move(counting);
+    link.Form_Load();
+    EXPECT_FALSE(link.client.udiIn.number().has_value());
+    EXPECT_FALSE(link.client.udiProc.number().has_value());
     EXPECT_TRUE(launcher->starts.isEmpty());
-    EXPECT_FALSE(hub.service.isPolling());
-    EXPECT_TRUE(hub.service.isIdle()) << "no systemctl without a main window";
-    EXPECT_FALSE(hub.tmrHello.isActive());
+    EXPECT_FALSE(link.service.isPolling());
+    EXPECT_TRUE(link.service.isIdle()) << "no systemctl without a main window";
+    EXPECT_FALSE(link.tmrHello.isActive());
     // The "-uia" request goes out on 307.
-    hub.UnLoadApp();
+    link.UnLoadApp();
     EXPECT_EQ(service.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
 }
 
-// Service mode: what the hub does about a service it cannot reach.
+// Service mode: what the link does about a service it cannot reach.
 struct ServiceModeCase {
     const char* name;
     bool reachable; // something answers on 308 from the start
@@ -197,10 +197,10 @@ struct ServiceModeCase {
     QStringList verbs; // stop and start requests, in order
 };
 
-class frmProcServiceMode : public frmProcServiceLink,
+class ServiceLinkServiceMode : public ServiceLinkTest,
                            public ::testing::WithParamInterface<ServiceModeCase> { };
 
-TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
+TEST_P(ServiceLinkServiceMode, RestartsOnlyARunningServiceItCannotReach)
 {
     const ServiceModeCase& c = GetParam();
     TestClock clock;
@@ -224,10 +224,10 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     state.bServiceMode = true; // as the main window read it
     const RegistryRoutines general = RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s);
     const QString before = general.getString(u"ChkRunAsProc"_s);
-    auto hub = makeHub();
+    auto link = makeLink();
     const qint64 start = clock.elapsedMs();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
-    hub->service.SetPolling(false);
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    link->service.SetPolling(false);
 
     QStringList verbs;
     qint64 stopAt = -1, startAt = -1;
@@ -242,8 +242,8 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(verbs, c.verbs);
     EXPECT_TRUE(launcher->starts.isEmpty());
     // Bound whatever happened, so the service's events reach the desktop.
-    EXPECT_EQ(hub->client.udiIn.number(), 307);
-    EXPECT_EQ(hub->client.udiMail.number(), 311);
+    EXPECT_EQ(link->client.udiIn.number(), 307);
+    EXPECT_EQ(link->client.udiMail.number(), 311);
     if (startAt >= 0) {
         EXPECT_GE(startAt - stopAt, 4000);
     }
@@ -258,7 +258,7 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(general.getString(u"ChkRunAsProc"_s), qstrcmp(c.activeState, "active") == 0 ? u"1"_s : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, frmProcServiceMode,
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceLinkServiceMode,
     ::testing::Values(ServiceModeCase{"reachable", true, "active", false, {}},
         ServiceModeCase{"unreachable_running", false, "active", true, {u"stop"_s, u"start"_s}},
         ServiceModeCase{"stopped", false, "inactive", false, {}},
