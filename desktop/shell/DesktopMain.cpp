@@ -7,10 +7,10 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/WindowSwitch.h"
 #include "desktop/shell/frmMessenger.h"
-#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 

@@ -17,8 +17,7 @@ class frmProc;
 class ProcServiceSwitch final : public ServiceSwitch {
 public:
     // Programs are started through launcher (detached when none is given).
-    ProcServiceSwitch(
-        ServiceLink& link, frmProc& panel, std::unique_ptr<ProgramLauncher> launcher = {});
+    ProcServiceSwitch(ServiceLink& link, frmProc& panel, std::unique_ptr<ProgramLauncher> launcher = {});
     ~ProcServiceSwitch() override;
 
     bool CanRunAsService() override;

@@ -262,8 +262,8 @@ void ServiceLink::InstallRunServ(std::function<void()> done)
     service.ReadState([this, done] {
         lServiceState = service.state();
         QString account;
-        service.Install(m_state.appFolder(), sAccount, account,
-            [this, done](const ServiceController::Result& installed) {
+        service.Install(
+            m_state.appFolder(), sAccount, account, [this, done](const ServiceController::Result& installed) {
                 const auto startAfterPause = [this, installed, done] {
                     RunAfter(kInstallPauseMs, this,
                         [this, installed, done] { finishInstall(installed.status, installed.why, done); });

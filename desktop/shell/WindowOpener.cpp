@@ -14,9 +14,9 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/settings/frmTranser.h"
 #include "desktop/shell/MainWindowFrame.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 
 #include <QTreeWidget>

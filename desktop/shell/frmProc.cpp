@@ -59,7 +59,8 @@ frmProc::frmProc(DesktopState& state, ServiceLink& link, QWidget* parent)
     connect(cmdStart, &QPushButton::clicked, this, &frmProc::cmdStart_Click);
     connect(&service, &ServiceController::stateRead, this, &frmProc::ShowServiceState);
     // The link installs for the account shown here and shows what it made of it.
-    connect(txtAccount, &QLineEdit::textChanged, &link, [&link](const QString& text) { link.sAccount = text; });
+    connect(
+        txtAccount, &QLineEdit::textChanged, &link, [&link](const QString& text) { link.sAccount = text; });
     connect(&link, &ServiceLink::accountComposed, txtAccount, &QLineEdit::setText);
     connect(&link, &ServiceLink::unitInstalled, txtPassword, &QLineEdit::clear);
     chkSystem_Click();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/CallPresenter.h"
+#include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/ProgramLauncher.h"

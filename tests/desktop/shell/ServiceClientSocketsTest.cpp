@@ -6,6 +6,7 @@
 #include "desktop/shell/WindowOpener.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -15,12 +16,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-int socketsOfThisProcess(qint32 number)
-{
-    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(QCoreApplication::applicationPid());
-    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
-}
 
 // The settings windows send on the endpoints the link bound: sending
 // makes no second socket on any channel of the process.
@@ -43,7 +38,7 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("308 OFF")) << heard.join(' ').constData();
     for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
 }
 
 // The windows the main window's load makes (the events window before the
@@ -75,7 +70,7 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     LoadedPropertiesWindow()->cmdStopSay_DC_Click();
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
     UnloadMainWindow();
     ResetTranslation();
 }

@@ -1,8 +1,8 @@
+#include "desktop/shell/ServiceLink.h"
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/ServiceLink.h"
 #include "platform/DetachedLauncher.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -29,9 +29,12 @@ public:
     LaunchResult Start(const QString& program, const QStringList& arguments, WindowStyle) override
     {
         starts << program + u' ' + arguments.join(u' ');
+        if (onStart)
+            onStart();
         return {};
     }
     QStringList starts;
+    std::function<void()> onStart;
 };
 
 // The scripted service manager, with something to do after a verb (a
@@ -122,6 +125,34 @@ TEST_F(ServiceLinkTest, ThePlainStartIsTheServiceProgramBesideTheDesktop)
     EXPECT_EQ(launcher->starts, QStringList{state.sAppFolder + u"RingvaleSvc -gc"_s});
 }
 
+// Linking in its order: the mail form, the seven channels, the service
+// program, then the first greeting; a plain desktop asks systemd nothing
+// more once linked.
+TEST_F(ServiceLinkTest, LinkingLoadsTheMailFormBindsTheChannelsStartsTheServiceThenGreets)
+{
+    ChannelListener service(env, {u"308"_s});
+    ASSERT_TRUE(service.waitUntilListening());
+    auto link = makeLink();
+    QStringList steps;
+    launcher->onStart = [&] {
+        steps << u"start"_s;
+        EXPECT_NE(link->mail.MailForm(), nullptr);
+        for (const MessageControl* endpoint : {&client.udiProc, &client.uDiTTS, &client.udiIn, &client.udiOut,
+                 &client.uDiCallerID, &client.udiIdle, &client.udiMail})
+            EXPECT_TRUE(endpoint->number().has_value());
+        EXPECT_TRUE(state.bStartingUp);
+        EXPECT_TRUE(service.waitForLines(0, 0).isEmpty()) << "greeted before the start";
+    };
+    QObject::connect(link.get(), &ServiceLink::linked, [&] {
+        steps << u"linked"_s;
+        EXPECT_FALSE(state.bStartingUp);
+    });
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    EXPECT_EQ(steps, (QStringList{u"start"_s, u"linked"_s}));
+    EXPECT_EQ(service.waitForLines(1), QList<QByteArray>{"308 HELLO"});
+    EXPECT_FALSE(link->service.isPolling());
+}
+
 TEST_F(ServiceLinkTest, TheServiceIsGreetedThreeTimesASecondApart)
 {
     ChannelListener service(env, {u"308"_s});
@@ -195,10 +226,11 @@ struct ServiceModeCase {
     const char* activeState; // of the installed unit
     bool comesBack; // reachable again after its start
     QStringList verbs; // stop and start requests, in order
+    bool stopRefused = false; // systemctl stop fails
 };
 
 class ServiceLinkServiceMode : public ServiceLinkTest,
-                           public ::testing::WithParamInterface<ServiceModeCase> { };
+                               public ::testing::WithParamInterface<ServiceModeCase> { };
 
 TEST_P(ServiceLinkServiceMode, RestartsOnlyARunningServiceItCannotReach)
 {
@@ -207,7 +239,10 @@ TEST_P(ServiceLinkServiceMode, RestartsOnlyARunningServiceItCannotReach)
     HookedServiceManager manager;
     const ServiceManagerOverride installed(manager);
     manager.script.setState(u"loaded"_s, QString::fromLatin1(c.activeState));
-    manager.script.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
+    if (c.stopRefused)
+        manager.script.setResult(u"stop"_s, 1, u"Failed to stop RingvaleSvc.service: Access denied"_s);
+    else
+        manager.script.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.script.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     std::unique_ptr<ChannelListener> service;
     if (c.reachable) {
@@ -245,7 +280,9 @@ TEST_P(ServiceLinkServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(link->client.udiIn.number(), 307);
     EXPECT_EQ(link->client.udiMail.number(), 311);
     if (startAt >= 0) {
+        // The pause after the stop, and no 30 s wait for a stop refused.
         EXPECT_GE(startAt - stopAt, 4000);
+        EXPECT_LT(startAt - stopAt, 5000);
     }
     if (!c.verbs.isEmpty() && !c.comesBack) {
         EXPECT_GE(clock.elapsedMs() - startAt, 30000);
@@ -262,5 +299,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, ServiceLinkServiceMode,
     ::testing::Values(ServiceModeCase{"reachable", true, "active", false, {}},
         ServiceModeCase{"unreachable_running", false, "active", true, {u"stop"_s, u"start"_s}},
         ServiceModeCase{"stopped", false, "inactive", false, {}},
-        ServiceModeCase{"never_back", false, "active", false, {u"stop"_s, u"start"_s}}),
+        ServiceModeCase{"never_back", false, "active", false, {u"stop"_s, u"start"_s}},
+        ServiceModeCase{"stop_refused", false, "active", true, {u"stop"_s, u"start"_s}, true}),
     [](const auto& info) { return std::string(info.param.name); });
