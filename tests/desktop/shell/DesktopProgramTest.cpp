@@ -155,7 +155,7 @@ TEST_F(MainWindowScreenshot, TheScreenshotShowsTheLineAsTheServiceOpenedIt)
     EXPECT_TRUE(waitUntil(serviceEnded, 20000));
 }
 
-// A running desktop has each of its channels bound once: the hub, the
+// A running desktop has each of its channels bound once: the link, the
 // windows that send and the mail queue share the one client's endpoints.
 TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
 {
