@@ -2,12 +2,12 @@
 
 #include "desktop/calls/CallsList.h"
 #include "desktop/calls/Twips.h"
-#include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "platform/grid/vbalGrid.h"
@@ -68,9 +68,10 @@ private:
     QLabel* m_panel;
 };
 
-frmSearch::frmSearch(DesktopState& state, QWidget* owner)
+frmSearch::frmSearch(DesktopState& state, WindowRegistry& windows, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmSearch"));
     Form_Load();
@@ -249,10 +250,11 @@ void frmSearch::vbalGrid1_DblClick()
 {
     if (vbalGrid1->Rows() < 1 || vbalGrid1->SelectedRow() < 1)
         return;
-    frmCallDetails details(m_state, this);
-    details.SetGrid(vbalGrid1);
+    WindowRequest details;
+    details.owner = this;
+    details.calls = vbalGrid1;
     m_bDetailsOpened = true;
-    details.exec();
+    m_windows.open(QStringLiteral("frmCallDetails"), details);
 }
 
 bool frmSearch::eventFilter(QObject* watched, QEvent* event)

@@ -3,12 +3,12 @@
 #include "common/ContactFile.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
-#include "desktop/contacts/ContactListOpeners.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "platform/grid/vbalGrid.h"
@@ -99,20 +99,18 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent)
+frmContactList::frmContactList(StoreSignals& stores, WindowRegistry& windows, QWidget* parent)
     : QDialog(parent)
-    , m_client(client)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmContactList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    RegisterLoadedForm(this);
     Form_Load();
     connect(&stores, &StoreSignals::contactSaved, this, &frmContactList::CreateList);
 }
 
 frmContactList::~frmContactList()
 {
-    UnregisterLoadedForm(this);
 }
 
 void frmContactList::Form_Load()
@@ -261,7 +259,7 @@ void frmContactList::cToolbar1_ButtonClick(qint32 position)
 {
     switch (position) {
     case btnNew:
-        CurrentContactListOpeners().NewContact(this);
+        m_windows.open(QStringLiteral("frmContact"));
         break;
     case btnEdit:
         if (GridContactList->SelectedRow() > 0)
@@ -277,8 +275,10 @@ void frmContactList::cToolbar1_ButtonClick(qint32 position)
 
 void frmContactList::editSelected(qint32 recordNumber)
 {
-    CurrentContactListOpeners().OpenContactForEdit(this, selectedText(colContactName), recordNumber,
-        selectedText(colCallerName), selectedText(colCallerNumber));
+    WindowRequest request;
+    request.contactName = selectedText(colContactName);
+    request.contactRecord = recordNumber;
+    m_windows.open(QStringLiteral("frmContact"), request);
 }
 
 void frmContactList::deleteSelected()
@@ -323,20 +323,22 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     case mnuDelete:
         cToolbar1_ButtonClick(btnDelete);
         break;
-    case mnuDialer:
-        CurrentContactListOpeners().ShowDialer(this, m_client, selectedText(colCallerNumber));
+    case mnuDialer: {
+        WindowRequest request;
+        request.owner = this;
+        request.callerNumber = selectedText(colCallerNumber);
+        m_windows.open(QStringLiteral("frmDialer"), request);
         break;
-    case mnuSearch:
-        CurrentContactListOpeners().ShowSearch(
-            this, selectedText(colCallerName), selectedText(colCallerNumber));
+    }
+    case mnuSearch: {
+        WindowRequest request;
+        request.owner = this;
+        request.callerName = selectedText(colCallerName);
+        request.callerNumber = selectedText(colCallerNumber);
+        m_windows.open(QStringLiteral("frmSearch"), request);
         break;
+    }
     default:
         break;
     }
-}
-
-void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client)
-{
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, client, owner);
-    list->exec();
 }

@@ -2,6 +2,8 @@
 
 #include "desktop/foundation/StoreSignals.h"
 
+class DialerFeedback;
+
 #include <QString>
 
 // What the desktop's windows share for the whole run. One object, owned by
@@ -54,6 +56,9 @@ struct DesktopState {
     bool bCallOutRecPending = false;
     // Seconds of the recorded call the dialer counts.
     qint32 lCallSeconds = 0;
+    // The dialer while it is open (it is made at each opening), for the line
+    // events that report a dial to it; null otherwise.
+    DialerFeedback* dialer = nullptr;
 
     // The service program runs under the service manager (a systemd user
     // unit) rather than as a plain process that the desktop starts.

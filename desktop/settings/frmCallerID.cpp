@@ -415,7 +415,8 @@ void frmCallerID::closeEvent(QCloseEvent* event)
 
 void frmCallerID::enableClosingButtons(bool enabled)
 {
-    if (frmProperties* properties = LoadedPropertiesWindow()) {
+    // Opened over the properties window, whose closing waits for this one.
+    if (auto* properties = qobject_cast<frmProperties*>(parentWidget())) {
         properties->cmdOK->setEnabled(enabled);
         properties->cmdCancel->setEnabled(enabled);
     }
@@ -447,13 +448,4 @@ void frmCallerID::Unload(int result)
             QDialog::done(result);
         });
     });
-}
-
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client)
-{
-    frmProperties* properties = LoadedPropertiesWindow();
-    const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(state, client, owner);
-    form.Open(modemDev);
-    form.exec();
 }

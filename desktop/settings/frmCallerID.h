@@ -106,7 +106,3 @@ private:
     bool m_closing = false;
     bool m_unloaded = false;
 };
-
-// The properties window's "Caller-ID feature": loads the window, opens it on
-// the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client);

@@ -479,30 +479,3 @@ void frmEvents::closeEvent(QCloseEvent* event)
     hide();
     LoadEventSettings();
 }
-
-namespace {
-
-QPointer<frmEvents>& eventsWindow()
-{
-    static QPointer<frmEvents> instance;
-    return instance;
-}
-
-} // namespace
-
-frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client)
-{
-    if (!eventsWindow())
-        eventsWindow() = new frmEvents(state, client);
-    return *eventsWindow();
-}
-
-frmEvents* LoadedEventsWindow()
-{
-    return eventsWindow().data();
-}
-
-void UnloadEventsWindow()
-{
-    delete eventsWindow().data();
-}

@@ -2,8 +2,6 @@
 #include "desktop/settings/frmEvents.h"
 
 #include "common/SettingsTransaction.h"
-#include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
@@ -136,8 +134,7 @@ void frmEvents::cmdOK_Click()
     // 5
     CurrentMainWindow().SetPaneColours(m_back.colour, m_font.colour);
     // 6
-    if (frmContact* editor = LoadedContactEditor())
-        editor->SetDefaultEvents();
+    emit m_state.stores.eventDefaultsSaved();
     // 7
     hide();
     LoadEventSettings();

@@ -3,12 +3,11 @@
 
 #include "common/MailProgress.h"
 #include "common/SettingsTransaction.h"
-#include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MailQueue.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -49,8 +48,9 @@ QLabel* boldLabel(QWidget* page, const char* name)
 
 } // namespace
 
-frmForward::frmForward(MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
+frmForward::frmForward(StoreSignals& stores, MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
     : QDialog(parent)
+    , m_stores(stores)
     , m_mailQueue(mailQueue)
     , Mail1(mail ? mail : CreateSmtpMailControl(nullptr))
     , m_launcher(CreateProgramLauncher())
@@ -279,8 +279,7 @@ void frmForward::cmdOK_Click()
     // 2, 3: a failure is shown; the window closes as after a save.
     storeValues();
     // 4
-    if (frmContact* editor = LoadedContactEditor())
-        editor->SetDefaultNotice();
+    emit m_stores.forwardingDefaultsSaved();
     // 5
     accept();
 }

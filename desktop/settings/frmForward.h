@@ -8,6 +8,7 @@
 #include <memory>
 
 class MailQueue;
+class StoreSignals;
 
 class ProgramLauncher;
 class QCheckBox;
@@ -25,10 +26,12 @@ class KeyedTabWidget;
 class frmForward : public QDialog {
     Q_OBJECT
 public:
-    // mailQueue: where a MAPI test mail goes (none for a window run alone,
-    // which sends none); mail: the control the SMTP test mail goes through
-    // (adopted), null for the program's own SMTP mailer.
-    explicit frmForward(MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
+    // stores: told when OK stored the defaults; mailQueue: where a MAPI test
+    // mail goes (none for a window run alone, which sends none); mail: the
+    // control the SMTP test mail goes through (adopted), null for the
+    // program's own SMTP mailer.
+    frmForward(StoreSignals& stores, MailQueue* mailQueue, QWidget* parent = nullptr,
+        SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
     // The sender of the SMTP test mail, on a domain reserved for examples.
@@ -70,6 +73,7 @@ public:
     QPushButton* cmdHelp = nullptr;
 
 private:
+    StoreSignals& m_stores;
     MailQueue* const m_mailQueue;
 
     void Form_Load();

@@ -6,11 +6,8 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/settings/frmProperties.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-
-#include <QRadioButton>
 
 namespace {
 
@@ -114,18 +111,18 @@ void CallPresenter::OnCallConnected()
     m_call.release(Once::IdleHandled);
     // The box of CallReady lets events run: the dialer may be gone after it,
     // and the call may have ended meanwhile, which leaves the line idle.
-    if (m_state.bCallOutPending && LoadedDialer()) {
-        LoadedDialer()->CallReady();
+    if (m_state.bCallOutPending && m_state.dialer) {
+        m_state.dialer->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
-        if (DialerFeedback* dialer = LoadedDialer())
+        if (DialerFeedback* dialer = m_state.dialer)
             dialer->SetStatusText(g_sTrans(kDialerConnectedText));
     }
-    if (m_state.bCallOutRecPending && LoadedDialer()) {
-        LoadedDialer()->CallReady();
+    if (m_state.bCallOutRecPending && m_state.dialer) {
+        m_state.dialer->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
-        if (DialerFeedback* dialer = LoadedDialer())
+        if (DialerFeedback* dialer = m_state.dialer)
             dialer->StartSecondsCounter();
     }
     AddToLineDisplayStatusBar(g_sTrans(kConnectedText));
@@ -147,7 +144,7 @@ void CallPresenter::OnLineDialing()
     m_call.release(Once::EndActions);
     // The dialled call's end is handled like any other call's.
     m_call.release(Once::IdleHandled);
-    if (DialerFeedback* dialer = LoadedDialer()) {
+    if (DialerFeedback* dialer = m_state.dialer) {
         dialer->DisableDialButtons();
         dialer->SetStatusText(g_sTrans(kDialingText) + u' ' + dialer->NumberText());
     }
@@ -159,19 +156,11 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
         if (!WriteSetting(Setting::cmbLineStat, QLatin1String(value)))
             qWarning("Ringvale: cmbLineStat cannot be written in the settings store.");
     };
-    frmProperties* properties = LoadedPropertiesWindow();
-    if (AutoMode) {
+    // The properties window shows it from the client's signal itself.
+    if (AutoMode)
         store("2");
-        if (properties)
-            properties->ptnAuto->setChecked(true);
-    } else if (LineState != 0) {
-        if (properties)
-            properties->ptnOff->setChecked(true);
-    } else {
+    else if (LineState == 0)
         store("0");
-        if (properties)
-            properties->ptnOn->setChecked(true);
-    }
 
     m_state.bAutoMode = AutoMode;
     LineEventSurfaces* window = lineSurfaces();

@@ -165,7 +165,7 @@ void CallPresenter::OnLineIdle()
 {
     if (!m_call.claim(Once::IdleHandled))
         return;
-    if (DialerFeedback* dialer = LoadedDialer())
+    if (DialerFeedback* dialer = m_state.dialer)
         dialer->CallEnded();
     DoEndCallActions();
     AddToLineDisplayStatusBar(g_sTrans(kReadyText));

@@ -10,9 +10,9 @@ std::unique_ptr<MainWindowFrame>& loadedWindow()
     return window;
 }
 
-std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)>& installedFactory()
+std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)>& installedFactory()
 {
-    static std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory;
+    static std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)> factory;
     return factory;
 }
 
@@ -23,11 +23,12 @@ MainWindowFrame* LoadedMainWindow()
     return loadedWindow().get();
 }
 
-MainWindowFrame& LoadMainWindow(DesktopState& state, bool shown)
+MainWindowFrame& LoadMainWindow(DesktopState& state, WindowRegistry& windows, bool shown)
 {
     UnloadMainWindow();
     // The one place the main window is made.
-    loadedWindow() = installedFactory() ? installedFactory()(state) : std::make_unique<frmMain>(state);
+    loadedWindow()
+        = installedFactory() ? installedFactory()(state, windows) : std::make_unique<frmMain>(state, windows);
     MainWindowFrame& window = *loadedWindow();
     SetMainWindow(&window);
     window.Load(shown);
@@ -44,7 +45,8 @@ void UnloadMainWindow()
     window.reset();
 }
 
-void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory)
+void SetMainWindowFactory(
+    std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)> factory)
 {
     installedFactory() = std::move(factory);
 }

@@ -8,6 +8,7 @@
 class ServiceLink;
 class frmSysTray;
 struct DesktopState;
+class WindowRegistry;
 
 // What the start-up and the link reach of the main window (frmMain): whether
 // it is loaded, shown or hidden, its status bar, its tray icon and its exit.
@@ -32,10 +33,11 @@ public:
 
 // The loaded main window; null before its load and after its exit.
 MainWindowFrame* LoadedMainWindow();
-// Makes the main window (the program's over state, unless a test installed a
-// maker), installs it as loaded and loads it.
-MainWindowFrame& LoadMainWindow(DesktopState& state, bool shown);
+// Makes the main window (the program's over state and windows, unless a test
+// installed a maker), installs it as loaded and loads it.
+MainWindowFrame& LoadMainWindow(DesktopState& state, WindowRegistry& windows, bool shown);
 // Unloads it; after this nothing is loaded.
 void UnloadMainWindow();
 // Tests: the maker of the main window; empty gives the program's back.
-void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory);
+void SetMainWindowFactory(
+    std::function<std::unique_ptr<MainWindowFrame>(DesktopState&, WindowRegistry&)> factory);

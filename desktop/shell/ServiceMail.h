@@ -6,7 +6,7 @@ class ServiceClient;
 class frmMAPI;
 
 // The mail form of the run (frmMAPI) and what feeds it: once loaded, the
-// service's mail requests on 311 go to it, and the window opener hands it to
+// service's mail requests on 311 go to it, and the window registry hands it to
 // the forwarding window for its test mail.
 class ServiceMail {
 public:

@@ -9,18 +9,15 @@
 #include "common/SharedUtilities.h"
 #include "common/WaveFormats.h"
 #include "desktop/calls/CallsList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/settings/frmEvents.h"
-#include "desktop/settings/frmProperties.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/ServiceLink.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -110,8 +107,9 @@ private:
 
 } // namespace
 
-frmMain::frmMain(DesktopState& state)
+frmMain::frmMain(DesktopState& state, WindowRegistry& windows)
     : m_state(state)
+    , m_windows(windows)
     , m_client(std::make_unique<ServiceClient>())
 {
     setObjectName(QStringLiteral("frmMain"));
@@ -127,11 +125,8 @@ frmMain::frmMain(DesktopState& state)
 
 frmMain::~frmMain()
 {
-    if (!m_bExited) {
-        UnloadPropertiesWindow();
-        UnloadEventsWindow();
-        UnloadContactEditor();
-    }
+    if (!m_bExited)
+        m_windows.unloadAll();
     SetServiceSwitch(nullptr);
     m_serviceSwitch.reset();
     m_callsList.reset();
@@ -176,26 +171,29 @@ void frmMain::Load(bool shown)
     static_cast<void>(SharedFile::makeFolder(DataPaths::native(QStringLiteral("\\Data\\Log\\"))));
     EnsureDatedFolders(QStringLiteral("\\Data\\Log"));
     BuildBars();
-    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu,
-        [this] { CurrentWindowOpener().ShowModal(QStringLiteral("frmCallDetails"), 0, this); });
+    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu, [this] {
+        WindowRequest details;
+        details.owner = this;
+        details.calls = vbalGrid1;
+        m_windows.open(QStringLiteral("frmCallDetails"), details);
+    });
     m_callsList->SetCallsHeaders();
     BuildPanels();
     tmrStatus.start();
     tmrStatus_Timer();
-    CurrentWindowOpener().Load(QStringLiteral("frmEvents"));
-    CurrentWindowOpener().Load(QStringLiteral("frmContact"));
+    m_windows.load(QStringLiteral("frmEvents"));
+    m_windows.load(QStringLiteral("frmContact"));
     ReadOptions();
     RestoreSort();
-    if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_presenter = std::make_unique<CallPresenter>(*m_client, m_state);
-        m_link = std::make_unique<ServiceLink>(m_state, *m_client);
-        connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
-        m_panel = std::make_unique<frmProc>(m_state, *m_link);
-        m_link->Form_Load();
-        m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_link, *m_panel);
-        SetServiceSwitch(m_serviceSwitch.get());
-    }
-    CurrentWindowOpener().Load(QStringLiteral("frmProperties"));
+    // Every load makes the link afresh (no earlier link is ever kept).
+    m_presenter = std::make_unique<CallPresenter>(*m_client, m_state);
+    m_link = std::make_unique<ServiceLink>(m_state, *m_client);
+    connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
+    m_panel = std::make_unique<frmProc>(m_state, *m_link);
+    m_link->Form_Load();
+    m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_link, *m_panel);
+    SetServiceSwitch(m_serviceSwitch.get());
+    m_windows.load(QStringLiteral("frmProperties"));
     vbalGrid1->move(0, vbalGrid1->y());
     PicCallDetails->resize(width(), PicCallDetails->height());
     cToolbar2_ButtonClick(0);
@@ -316,9 +314,7 @@ void frmMain::Form_Unload()
         m_link->service.SetPolling(false);
         m_link->mail.UnloadMailForm();
     }
-    UnloadPropertiesWindow();
-    UnloadEventsWindow();
-    UnloadContactEditor();
+    m_windows.unloadAll();
     place.write(Setting::bRun, QStringLiteral("0"));
     place.sayFailures();
     hide();

@@ -25,6 +25,7 @@ class ProcServiceSwitch;
 class ServiceClient;
 class TelephonyControl;
 class WaveControl;
+class WindowRegistry;
 class frmProc;
 class CallPresenter;
 class ServiceLink;
@@ -49,7 +50,8 @@ public:
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
 
-    explicit frmMain(DesktopState& state);
+    // windows: what its menus, toolbar and tray open the other windows through.
+    frmMain(DesktopState& state, WindowRegistry& windows);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -183,10 +185,13 @@ private:
     void ExitWithNote();
     void MoveSelectedCall(qint32 step);
     void EditCallContact();
+    // Opens the named window with no owner: it stands on its own.
+    void OpenWindow(const QString& name);
     void Form_Unload();
     static QString TodayKey();
 
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     std::unique_ptr<ServiceClient> m_client;
     // What the service reports of the calls, shown; the link to the service;

@@ -6,18 +6,17 @@
 #include "common/FixedRecord.h"
 #include "common/SettingsTable.h"
 #include "desktop/calls/CallsList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ProductAddresses.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/frmInfo.h"
 #include "desktop/shell/SavedCall.h"
-#include "desktop/shell/WindowOpener.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QLabel>
@@ -25,12 +24,6 @@
 namespace {
 
 enum LineMode : qint16 { LineOn = 0, LineOff = 1, LineAuto = 2 };
-
-void showModal(const char* name)
-{
-    // No owner: these windows stand on their own.
-    CurrentWindowOpener().ShowModal(QString::fromLatin1(name), 0, nullptr);
-}
 
 void openAddress(const QString& address)
 {
@@ -59,10 +52,10 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Delete", [](frmMain& w) { w.cToolbar2_ButtonClick(3); }},
         {u"RCC_DelCall", [](frmMain& w) { w.cToolbar2_ButtonClick(3); }},
         // Windows of their own.
-        {u"Dialer", [](frmMain&) { showModal("frmDialer"); }},
-        {u"Search", [](frmMain&) { showModal("frmSearch"); }},
-        {u"mnuHelp(3)", [](frmMain&) { showModal("frmAbout"); }},
-        {u"Translation", [](frmMain&) { showModal("frmTranser"); }},
+        {u"Dialer", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmDialer")); }},
+        {u"Search", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmSearch")); }},
+        {u"mnuHelp(3)", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmAbout")); }},
+        {u"Translation", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmTranser")); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
         {u"ON", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
@@ -151,9 +144,18 @@ void frmMain::EditCallContact()
     // The number alone decides: a contact may be stored under another name.
     ContactRecord record;
     const qint32 found = FindContactRecordByNumber(callerName, callerNumber, record);
-    if (found == -1)
-        NewContact(m_state, callerName, callerNumber, QString());
-    else
-        OpenContactForEdit(
-            m_state, FixedRecord::trimBlanks(record.ContactName).trimmed(), found, callerName, callerNumber);
+    WindowRequest request;
+    if (found == -1) {
+        request.callerName = callerName;
+        request.callerNumber = callerNumber;
+    } else {
+        request.contactName = FixedRecord::trimBlanks(record.ContactName).trimmed();
+        request.contactRecord = found;
+    }
+    m_windows.open(QStringLiteral("frmContact"), request);
+}
+
+void frmMain::OpenWindow(const QString& name)
+{
+    m_windows.open(name);
 }

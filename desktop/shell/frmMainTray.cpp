@@ -10,6 +10,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/frmEvents.h"
@@ -106,7 +107,7 @@ void frmMain::PickPaneColour(bool background)
     if (!WriteSetting(background ? Setting::picBG : Setting::picFont, StoredColourText(colour)))
         ShowWriteFailure(QStringLiteral("The details pane's colour was not saved"));
     // The events window shows the stored colours in its boxes.
-    if (frmEvents* events = LoadedEventsWindow())
+    if (auto* events = qobject_cast<frmEvents*>(m_windows.loaded(QStringLiteral("frmEvents"))))
         events->SetBoxColour(background ? events->picBG : events->picFont, colour);
 }
 

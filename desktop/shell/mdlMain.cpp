@@ -89,8 +89,9 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 } // namespace
 
-mdlMain::mdlMain(DesktopState& state)
+mdlMain::mdlMain(DesktopState& state, WindowRegistry& windows)
     : m_state(state)
+    , m_windows(windows)
 {
 }
 
@@ -158,14 +159,14 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     MainWindowFrame* window = nullptr;
     if (commandLine != u"-st") {
-        window = &LoadMainWindow(m_state, true);
+        window = &LoadMainWindow(m_state, m_windows, true);
     } else if (CreateTrayIcon()->isSystemTrayAvailable()) {
-        window = &LoadMainWindow(m_state, false);
+        window = &LoadMainWindow(m_state, m_windows, false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
         SayOnStandardError(
             QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
-        window = &LoadMainWindow(m_state, false);
+        window = &LoadMainWindow(m_state, m_windows, false);
         window->ShowMinimized();
     }
     if (installWhenMissing)
@@ -197,7 +198,7 @@ mdlMain::Outcome mdlMain::FirstRun()
         return Outcome::Ended;
     // A first run never starts hidden. The window comes first; the greeting
     // runs beside it on a tray icon of its own.
-    handOverStartupEvents(LoadMainWindow(m_state, true));
+    handOverStartupEvents(LoadMainWindow(m_state, m_windows, true));
     m_startupTray = std::make_unique<frmSysTray>();
     ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
         {395, kWarning, 3500}, {396, kInformation, 2500}});

@@ -9,6 +9,7 @@
 class MainWindowFrame;
 class ServiceLink;
 struct DesktopState;
+class WindowRegistry;
 class MessageControl;
 class QSocketNotifier;
 class SingleInstanceLock;
@@ -32,7 +33,8 @@ public:
 
     static constexpr const char* kSpeechDownload = "https://github.com/espeak-ng/espeak-ng/releases";
 
-    explicit mdlMain(DesktopState& state);
+    // windows: what the main window opens its windows through.
+    mdlMain(DesktopState& state, WindowRegistry& windows);
     ~mdlMain();
     mdlMain(const mdlMain&) = delete;
     mdlMain& operator=(const mdlMain&) = delete;
@@ -71,6 +73,7 @@ private:
     void handOverStartupEvents(MainWindowFrame& window);
 
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;

@@ -110,7 +110,7 @@ TEST_F(frmSearchTest, EachCriterionIsASubstringOfItsTrimmedFieldWithItsCase)
         {"flagged only", {}, u"5"_s, {}, true, {u"Ann Lee"_s}},
     };
     for (const Case& c : cases) {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(c.name);
         window.txtCallerNumber->setText(c.number);
         window.txtNotes->setText(c.notes);
@@ -128,7 +128,7 @@ TEST_F(frmSearchTest, EachCriterionIsASubstringOfItsTrimmedFieldWithItsCase)
 
 TEST_F(frmSearchTest, EmptyTextsStartNothingEvenWithTheFlagBoxOrEnter)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.chkWithFlag->setChecked(true);
@@ -147,7 +147,7 @@ TEST_F(frmSearchTest, EmptyTextsStartNothingEvenWithTheFlagBoxOrEnter)
 
 TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Bob"_s);
     search(window);
     ASSERT_EQ(window.vbalGrid1->Rows(), 1);
@@ -163,7 +163,7 @@ TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
 {
     const QStringList order = writeManyDays();
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Many"_s);
     window.cmdSearch_Click();
     EXPECT_TRUE(window.IsSearching());
@@ -194,7 +194,7 @@ TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"A"_s);
     window.txtCallerNumber->setText(u"5"_s);
     window.txtNotes->setText(u"x"_s);
@@ -214,7 +214,7 @@ TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
 TEST_F(frmSearchTest, ClosingMidSearchStopsItFirstAndEnterInTheFlagBoxStartsNoSecond)
 {
     const QStringList order = writeManyDays();
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.txtCallerName->setText(u"Many"_s);
@@ -240,7 +240,7 @@ TEST_F(frmSearchTest, AWindowClosedAndGoneMidSearchLeavesTheSearchBehind)
 {
     writeManyDays();
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Many"_s);
         window.cmdSearch_Click();
         ASSERT_TRUE(waitUntil([&] { return window.vbalGrid1->Rows() > 0; }));
@@ -248,7 +248,7 @@ TEST_F(frmSearchTest, AWindowClosedAndGoneMidSearchLeavesTheSearchBehind)
     }
     // Whatever the workers still find has no window to go to; a new window
     // searches as before meanwhile.
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Bob"_s);
     search(window);
     EXPECT_EQ(names(window), QStringList{u"Bob"_s});
@@ -267,7 +267,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
 
     addCall();
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Ann"_s);
         search(window);
         window.show();
@@ -276,7 +276,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
     EXPECT_EQ(mainGrid.Rows(), 3);
 
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Ann"_s);
         search(window);
         ASSERT_EQ(window.vbalGrid1->Rows(), 2);
@@ -299,7 +299,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
 
 TEST_F(frmSearchTest, TheSearchPictureWalksItsThreePlaces)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     const QPoint start = window.SearchPicturePosition();
     EXPECT_EQ(start, QPoint(100, 120));
     window.Timer1_Timer();
@@ -313,7 +313,7 @@ TEST_F(frmSearchTest, TheSearchPictureWalksItsThreePlaces)
 TEST_F(frmSearchTest, ResizingFollowsTheWindowAndRightToLeftMovesThePanelRight)
 {
     loadNumberedTranslation(true);
-    frmSearch window(state);
+    frmSearch window(state, windows);
     EXPECT_EQ(window.size(), QSize(538, 403)) << "the size it was drawn at";
     window.resize(700, 500);
     window.show();
@@ -330,7 +330,7 @@ TEST_F(frmSearchTest, ResizingFollowsTheWindowAndRightToLeftMovesThePanelRight)
 TEST_F(frmSearchTest, Screenshot)
 {
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerNumber->setText(u"555"_s);
     search(window);
     window.show();

@@ -42,8 +42,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        // The program's one editor holds this test's state: it goes with it.
-        UnloadContactEditor();
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         ResetTranslation();

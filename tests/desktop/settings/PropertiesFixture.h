@@ -7,11 +7,11 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
-#include "desktop/settings/SettingsOpeners.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/TelephonyControl.h"
 #include "platform/WaveControlBase.h"
 #include "platform/widgets/BalloonTip.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -152,7 +152,6 @@ protected:
         SetMainWindow(&mainWindow);
         SetMainDevices(&devices);
         SetServiceSwitch(&service);
-        SetSettingsOpeners(&openers);
         state.bLineOff = false;
         state.bAutoMode = false;
         state.bExiting = false;
@@ -160,11 +159,10 @@ protected:
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetSettingsOpeners(nullptr);
         SetServiceSwitch(nullptr);
         SetMainDevices(nullptr);
         SetMainWindow(nullptr);
@@ -186,9 +184,18 @@ protected:
     frmProperties& reload()
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadPropertiesWindow(state, &client);
+        return loaded();
+    }
+
+    // The program's one window: made at the first use and kept, as the
+    // registry keeps it.
+    frmProperties& loaded()
+    {
+        if (!m_window)
+            m_window = std::make_unique<frmProperties>(state, &client, openers);
+        return *m_window;
     }
 
     // OK and its steps to the end: the test clock moves through the pauses.
@@ -214,6 +221,7 @@ protected:
     RecordedMainWindow mainWindow;
     FakeDevices devices;
     FakeService service;
-    RecordedOpeners openers;
+    RecordingWindows openers;
     DesktopState state;
+    std::unique_ptr<frmProperties> m_window;
 };

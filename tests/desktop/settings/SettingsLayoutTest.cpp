@@ -45,7 +45,8 @@ protected:
         return {
             {"access", [](SettingsLayoutTest& t) { return t.keep(new frmAccess(&t.client)); }},
             {"events", [](SettingsLayoutTest& t) { return static_cast<QWidget*>(&t.reload()); }},
-            {"forward", [](SettingsLayoutTest& t) { return t.keep(new frmForward(nullptr)); }},
+            {"forward",
+                [](SettingsLayoutTest& t) { return t.keep(new frmForward(t.state.stores, nullptr)); }},
             {"maildetails", [](SettingsLayoutTest& t) { return t.keep(new frmMailDetails); }},
             {"smtp", [](SettingsLayoutTest& t) { return t.keep(new frmSmtp); }},
         };

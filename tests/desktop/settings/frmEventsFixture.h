@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/RegistryRoutines.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
@@ -39,8 +38,7 @@ protected:
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadEventsWindow();
-        UnloadContactEditor();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
@@ -64,9 +62,10 @@ protected:
     frmEvents& reload()
     {
         state.bExiting = true;
-        UnloadEventsWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadEventsWindow(state, &client);
+        m_window = std::make_unique<frmEvents>(state, &client);
+        return *m_window;
     }
 
     static QString stored(const QString& subkey, const QString& name)
@@ -96,4 +95,5 @@ protected:
     RecordedPopUp popUp;
     ScriptedDialogs dialogs;
     DesktopState state;
+    std::unique_ptr<frmEvents> m_window;
 };

@@ -1,3 +1,4 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmMailDetails.h"
 #include "desktop/settings/frmSmtp.h"
@@ -38,7 +39,8 @@ TEST_F(frmForwardServiceTest, TheServiceMailsACallAsTheWindowsSetItUp)
         details.cmdOK->click();
     }
     {
-        frmForward forward(nullptr);
+        DesktopState state;
+        frmForward forward(state.stores, nullptr);
         forward.chkSendToMail->setChecked(true);
         forward.txtMailTo->setText(u"ann@example.com"_s);
         forward.cmdOK->click();

@@ -81,7 +81,7 @@ TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
     ASSERT_FALSE(messenger.IsLoaded());
     arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, {}, u"True"_s, u"0"_s));
     EXPECT_FALSE(messenger.IsLoaded());
-    EXPECT_FALSE(IsFormLoaded(u"frmMessenger"_s));
+    EXPECT_EQ(messenger.window(), nullptr);
     EXPECT_EQ(window->lblMainCallerName->text(), u"Ann Lee"_s);
     EXPECT_EQ(window->lblMainCallerNumber->text(), u"5551234"_s);
     EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);

@@ -1,10 +1,10 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/WindowSwitch.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
@@ -82,7 +82,7 @@ protected:
             qApp->installTranslator(&longer);
     }
 
-    static QStringList windows() { return WindowSwitch::names() << u"frmMain"_s; }
+    QStringList windows() const { return registry.names() << u"frmMain"_s; }
 
     // Windows whose texts are fixed English, so a translation leaves them
     // left to right: the about box, the translation editor and the gallery
@@ -102,14 +102,14 @@ protected:
         QWidget* window = nullptr;
         std::unique_ptr<frmMain> main;
         if (name == u"frmMain") {
-            main = std::make_unique<frmMain>(state);
+            main = std::make_unique<frmMain>(state, opener);
             SetMainWindow(main.get());
             main->Load(false);
             main->resize(
                 PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
             window = main.get();
         } else {
-            window = WindowSwitch::load(state, name, QString());
+            window = registry.loadAlone(name, QString());
         }
         ASSERT_NE(window, nullptr) << name.toStdString();
         if (size.isValid())
@@ -123,7 +123,7 @@ protected:
             SetMainWindow(nullptr);
             main.reset();
         } else {
-            WindowSwitch::unload(state, name);
+            registry.unloadAll();
         }
         state.bExiting = false;
     }
@@ -132,8 +132,10 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     frmMessenger popUp;
+    // Every window "--window" knows, made as it makes them.
+    DesktopWindows registry{state, &popUp};
     LongerTexts longer;
 };
 

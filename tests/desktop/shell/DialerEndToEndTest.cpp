@@ -9,6 +9,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -39,6 +40,7 @@ class DialerEndToEnd : public LiveLine {
 protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
+    RecordingWindows windows;
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -67,7 +69,7 @@ protected:
     void startWithHub()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
-        LoadMainWindow(state, false);
+        LoadMainWindow(state, windows, false);
         presenter = std::make_unique<CallPresenter>(client, state);
         link = std::make_unique<ServiceLink>(state, client);
         auto recording = std::make_unique<TestLauncher>();

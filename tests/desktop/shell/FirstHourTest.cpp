@@ -1,11 +1,11 @@
 #include "desktop/calls/frmDialer.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/grid/vbalGrid.h"
@@ -37,7 +37,7 @@ protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindows windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -47,13 +47,11 @@ protected:
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
         SetCallerPopUp(&popUp);
-        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         popUp.Unload();
         UnloadMainWindow();
-        SetWindowOpener(nullptr);
         SetCallerPopUp(nullptr);
         ResetTranslation();
         LiveLine::TearDown();
@@ -98,7 +96,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     // The first window appears and shows the line the service opened.
-    window = dynamic_cast<frmMain*>(&LoadMainWindow(state, true));
+    window = dynamic_cast<frmMain*>(&LoadMainWindow(state, windows, true));
     ASSERT_NE(window, nullptr);
     state.bDisplayIC = true;
     state.sCallDisplay = 0;
@@ -129,7 +127,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     ASSERT_EQ(typedName.size(), 40);
     bool edited = false;
     QTimer::singleShot(0, window, [&] {
-        frmContact& f = LoadContactEditor(state);
+        frmContact& f = *qobject_cast<frmContact*>(windows.loaded(u"frmContact"_s));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.activateWindow();
         f.txtContactName->setFocus();
@@ -151,7 +149,10 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
         if (f.isVisible())
             f.cmdCancel_Click();
     });
-    NewContact(state, u"NADIA KOWALSKA"_s, number, QString());
+    WindowRequest added;
+    added.callerName = u"NADIA KOWALSKA"_s;
+    added.callerNumber = number;
+    windows.open(u"frmContact"_s, added);
     ASSERT_TRUE(edited);
     EXPECT_EQ(dialogs.messageRequests.size(), 0);
     ASSERT_EQ(GetContactNameByNumber(number), typedName.left(32));

@@ -2,9 +2,9 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/e2e/LiveLine.h"
@@ -32,7 +32,7 @@ protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindows windows{state};
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -40,12 +40,10 @@ protected:
         state.bServiceMode = false;
         state.bExiting = false;
         set(QString(), u"First"_s, u"0"_s);
-        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
         UnloadMainWindow();
-        SetWindowOpener(nullptr);
         startup.reset();
         ResetTranslation();
         LiveLine::TearDown();
@@ -58,7 +56,7 @@ protected:
     // The start-up, shown; the link the window made.
     ServiceLink* startDesktop()
     {
-        startup = std::make_unique<mdlMain>(state);
+        startup = std::make_unique<mdlMain>(state, windows);
         if (startup->Main({}) != mdlMain::Outcome::Running)
             return nullptr;
         MainWindowFrame* window = LoadedMainWindow();

@@ -10,7 +10,7 @@
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMain.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
@@ -26,8 +26,12 @@
 // A dialer window that keeps what the call presenter asked of it.
 class RecordedDialer final : public DialerFeedback {
 public:
-    RecordedDialer() { SetLoadedDialer(this); }
-    ~RecordedDialer() override { SetLoadedDialer(nullptr); }
+    explicit RecordedDialer(DesktopState& state)
+        : m_state(state)
+    {
+        m_state.dialer = this;
+    }
+    ~RecordedDialer() override { m_state.dialer = nullptr; }
     RecordedDialer(const RecordedDialer&) = delete;
     RecordedDialer& operator=(const RecordedDialer&) = delete;
 
@@ -39,6 +43,9 @@ public:
     void CallEnded() override { log << QStringLiteral("ended"); }
 
     QStringList log;
+
+private:
+    DesktopState& m_state;
 };
 
 // The real main window loaded into the tray over a throw-away installation,
@@ -58,7 +65,7 @@ protected:
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
         SetCallerPopUp(&popUp);
         // Loaded as the program loads it, so the link is made and reports to it.
-        window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+        window = dynamic_cast<frmMain*>(&LoadMainWindow(state, opener, false));
         ASSERT_NE(window, nullptr);
         ASSERT_NE(window->link(), nullptr);
         // It links once the service's state is read.
@@ -121,7 +128,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     RecordedPopUp popUp;
     frmMain* window = nullptr;
 };

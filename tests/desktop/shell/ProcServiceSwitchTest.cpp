@@ -9,6 +9,7 @@
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestClock.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -75,7 +78,9 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
 
-        frmProperties& form = LoadPropertiesWindow(state, &client);
+        RecordingWindows windows;
+        auto properties = std::make_unique<frmProperties>(state, &client, windows);
+        frmProperties& form = *properties;
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
@@ -90,7 +95,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
             RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"1");
 
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        properties.reset();
         SetServiceSwitch(nullptr);
         state.bServiceMode = false;
         state.bExiting = false;

@@ -98,7 +98,8 @@ public:
 
     RecordedFrames()
     {
-        SetMainWindowFactory([this](DesktopState& state) { return std::make_unique<Frame>(*this, state); });
+        SetMainWindowFactory(
+            [this](DesktopState& state, WindowRegistry&) { return std::make_unique<Frame>(*this, state); });
     }
     ~RecordedFrames()
     {

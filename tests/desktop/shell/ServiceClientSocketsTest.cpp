@@ -3,7 +3,7 @@
 #include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
-#include "desktop/shell/WindowOpener.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/ChannelSockets.h"
@@ -24,9 +24,10 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
     ServiceClient& client = window->client();
-    frmProperties& properties = LoadPropertiesWindow(state, &client);
+    frmProperties properties(state, &client, opener);
     properties.cmdStopSay_DC_Click();
-    LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
+    frmEvents events(state, &client);
+    events.cmdStopSay_IC_Click();
     {
         frmAccess access(&client);
         access.chkAllowWWWRemoteAccess->setChecked(false);
@@ -53,21 +54,19 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     DesktopState state;
-    // The windows the main window loads, as the program's; uninstalled
-    // even when an assertion ends the test early.
-    DesktopWindowOpener windows{state};
-    SetWindowOpener(&windows);
-    const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
-        &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
-    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+    // The windows the main window loads, as the program's.
+    DesktopWindows windows{state};
+    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, windows, false));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(waitUntil([&] { return window->link() && window->link()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
     ASSERT_TRUE(service.waitUntilListening());
-    ASSERT_NE(LoadedEventsWindow(), nullptr);
-    ASSERT_NE(LoadedPropertiesWindow(), nullptr);
-    LoadedEventsWindow()->cmdStopSay_IC_Click();
-    LoadedPropertiesWindow()->cmdStopSay_DC_Click();
+    auto* events = qobject_cast<frmEvents*>(windows.loaded(u"frmEvents"_s));
+    auto* properties = qobject_cast<frmProperties*>(windows.loaded(u"frmProperties"_s));
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(properties, nullptr);
+    events->cmdStopSay_IC_Click();
+    properties->cmdStopSay_DC_Click();
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
         EXPECT_EQ(channelSocketsOf(number), 1) << number;

@@ -4,6 +4,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "platform/DetachedLauncher.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -57,11 +58,12 @@ class ServiceLinkTest : public ::testing::Test {
 protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
+    RecordingWindows windows;
     void SetUp() override
     {
         env.installDefaults();
         state.bServiceMode = false;
-        LoadMainWindow(state, true);
+        LoadMainWindow(state, windows, true);
         ASSERT_NE(frames.window, nullptr);
     }
     void TearDown() override
@@ -189,7 +191,7 @@ TEST_F(ServiceLinkTest, UnloadMeFromASecondInstanceEndsTheProgram)
     ServiceLink second(state, secondClient); // as "-uia" loads it: no main window behind it
     UnloadMainWindow();
     second.Form_Load();
-    LoadMainWindow(state, true);
+    LoadMainWindow(state, windows, true);
     emit link->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit link->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
@@ -200,6 +202,7 @@ TEST(ServiceLinkWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
     DesktopState state;
+    RecordingWindows windows;
     ChannelListener service(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto counting = std::make_unique<CountingLauncher>();

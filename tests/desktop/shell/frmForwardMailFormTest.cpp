@@ -1,5 +1,6 @@
 #include "common/ChannelLayout.h"
 #include "desktop/foundation/MailQueue.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/settings/frmForward.h"
 #include "desktop/shell/frmMAPI.h"
 #include "tests/desktop/settings/ForwardFixture.h"
@@ -36,7 +37,8 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
     form.Form_Load();
 
     auto* mail = new TestSmtpMail;
-    frmForward window(&form, nullptr, mail);
+    StoreSignals stores;
+    frmForward window(stores, &form, nullptr, mail);
     window.chkSendToMail->setChecked(true);
     window.txtMailTo->setText(u"bob@example.org"_s);
     window.cmdTestMail->click();

@@ -10,7 +10,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
@@ -70,7 +70,7 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         return *window;
@@ -115,7 +115,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     DesktopState state;
     std::unique_ptr<frmMain> window;
 };
@@ -412,7 +412,7 @@ TEST_F(frmMainCallsListTest, ADoubleClickOpensTheCallUnlessTheWindowWaits)
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, cellCentre(1, CallColumn::Caller));
-    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails 0"_s}));
+    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails"_s}));
     EXPECT_TRUE(waitedWhileOpen);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }

@@ -2,7 +2,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
@@ -31,7 +31,7 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         window->resize(
@@ -61,7 +61,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     DesktopState state;
     std::unique_ptr<frmMain> window;
 };
@@ -154,7 +154,7 @@ TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
     const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
     ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
     ASSERT_EQ(LoadTranslation(rtl), 0);
-    window = std::make_unique<frmMain>(state);
+    window = std::make_unique<frmMain>(state, opener);
     SetMainWindow(window.get());
     window->Load(false);
     window->show();

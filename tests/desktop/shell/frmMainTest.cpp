@@ -8,7 +8,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/ServiceLink.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
@@ -69,7 +69,7 @@ protected:
 
     frmMain& load(bool shown = false)
     {
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(shown);
         return *window;
@@ -80,7 +80,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     DesktopState state;
     std::unique_ptr<frmMain> window;
 };

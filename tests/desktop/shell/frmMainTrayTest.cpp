@@ -8,7 +8,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/ChannelListener.h"
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        window = std::make_unique<frmMain>(state);
+        window = std::make_unique<frmMain>(state, opener);
         SetMainWindow(window.get());
         window->Load(false);
         trays.last->requests.clear();
@@ -54,7 +54,7 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     DesktopState state;
     std::unique_ptr<frmMain> window;
 };
@@ -174,13 +174,13 @@ TEST_F(frmMainTray, ToolbarButtonsOpenTheirWindowsAndSwitchTheLine)
         bool changingText;
     };
     const Case cases[] = {
-        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents 1"_s}, {}, false},
-        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward 0"_s}, {}, false},
-        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess 0"_s}, {}, false},
-        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList 0"_s}, {}, false},
-        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch 0"_s}, {}, false},
+        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents IncommingCallEvents"_s}, {}, false},
+        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward"_s}, {}, false},
+        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess"_s}, {}, false},
+        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList"_s}, {}, false},
+        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch"_s}, {}, false},
         {6, false, false, CallSession::Phase::Nothing, {u"show frmProperties 1"_s}, {}, false},
-        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog 0"_s}, {}, false},
+        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog"_s}, {}, false},
         {0, false, false, CallSession::Phase::Nothing, {}, {"308 OFF"}, true},
         {0, false, true, CallSession::Phase::Nothing, {}, {"308 ON"}, true},
         {0, true, false, CallSession::Phase::Nothing, {u"show frmProperties 3"_s}, {}, false},

@@ -1,4 +1,5 @@
 #include "desktop/settings/frmProperties.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 
@@ -19,7 +20,7 @@ QString lineStat()
 TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
 {
     state.bWhenCallerID = true; // the phases alone
-    RecordedDialer dialer;
+    RecordedDialer dialer{state};
     struct Case {
         int channel;
         QStringList lines;
@@ -93,7 +94,8 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     RecordingTrays trays;
     RecordedFrames frames;
     DesktopState state;
-    LoadMainWindow(state, false);
+    RecordingWindows windows;
+    LoadMainWindow(state, windows, false);
     ServiceClient client;
     ServiceLink link(state, client);
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
@@ -106,7 +108,8 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow(state, &window->client());
+    // The open properties window follows the client's line state itself.
+    frmProperties properties(state, &window->client(), opener);
     state.sTimeOn = u"08:00:00"_s;
     state.sTimeOff = u"18:00:00"_s;
     struct Case {
@@ -192,7 +195,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plain << c.recorded);
-        RecordedDialer dialer;
+        RecordedDialer dialer{state};
         state.bCallOutPending = c.plain;
         state.bCallOutRecPending = c.recorded;
         for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})

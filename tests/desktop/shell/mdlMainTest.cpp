@@ -6,6 +6,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -67,6 +68,7 @@ class mdlMainTest : public ::testing::Test {
 protected:
     // First: the windows the start-up loads hold it until they go.
     DesktopState state;
+    RecordingWindows windows;
     void SetUp() override
     {
         env.installDefaults();
@@ -130,7 +132,7 @@ TEST_F(mdlMainTest, OnlyTheWholeCommandLineIsASwitch)
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());
         frames.log.clear();
         {
-            mdlMain start(state);
+            mdlMain start(state, windows);
             EXPECT_EQ(start.Main(c.arguments), mdlMain::Outcome::Running);
             EXPECT_EQ(frames.log, QStringList{c.load});
             UnloadMainWindow();
@@ -164,7 +166,7 @@ TEST_F(mdlMainTest, ARightToLeftTranslationMirrorsTheWindowsOfANormalStart)
         SCOPED_TRACE(c.translation.toStdString());
         ResetTranslation(); // as a program of its own
         ASSERT_TRUE(RegistryRoutines::forProduct(u"Language"_s).setString(u"Select"_s, c.translation));
-        mdlMain start(state);
+        mdlMain start(state, windows);
         EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
         UnloadMainWindow();
@@ -176,7 +178,7 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     trays.available = false;
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({u"-st"_s}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, (QStringList{u"load hidden"_s, u"minimised"_s}));
 }
@@ -184,12 +186,12 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 TEST_F(mdlMainTest, ASecondInstanceEndsAtOnceAndTheFirstIsLeftAlone)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
-    mdlMain first(state);
+    mdlMain first(state, windows);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     MainWindowFrame* running = LoadedMainWindow();
     frames.log.clear();
     DesktopState secondsOwn; // another process
-    mdlMain second(secondsOwn);
+    mdlMain second(secondsOwn, windows);
     EXPECT_EQ(second.Main({}), mdlMain::Outcome::Ended);
     EXPECT_TRUE(frames.log.isEmpty());
     EXPECT_EQ(LoadedMainWindow(), running);
@@ -201,12 +203,12 @@ TEST_F(mdlMainTest, UiaAsksTheRunningDesktopToEndBesideItsLock)
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     ChannelListener runningDesktop(env, {u"307"_s});
     ASSERT_TRUE(runningDesktop.waitUntilListening());
-    mdlMain first(state);
+    mdlMain first(state, windows);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     UnloadMainWindow();
     frames.log.clear();
     DesktopState uiasOwn; // another process
-    mdlMain uia(uiasOwn);
+    mdlMain uia(uiasOwn, windows);
     EXPECT_EQ(uia.Main({u"-uia"_s}), mdlMain::Outcome::Ended);
     EXPECT_EQ(runningDesktop.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
     EXPECT_TRUE(frames.log.isEmpty());
@@ -222,7 +224,7 @@ TEST_F(mdlMainTest, WhileTheLinkRestartsTheServiceOneSocketPerChannelHearsUnload
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     clock.setAutoAdvance(false); // the restart holds at its pauses
     frames.withHub = true;
-    mdlMain start(state);
+    mdlMain start(state, windows);
     ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
     ServiceLink* link = frames.window->link();
     ASSERT_NE(link, nullptr);
@@ -252,7 +254,7 @@ TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
     manager.setState(u"loaded"_s, u"active"_s);
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
-    mdlMain uis(state);
+    mdlMain uis(state, windows);
     EXPECT_EQ(uis.Main({u"-uis"_s}), mdlMain::Outcome::Ended);
     const QStringList verbs = manager.verbs();
     EXPECT_TRUE(verbs.contains(u"stop"_s)) << verbs.join(u' ').toStdString();
@@ -274,7 +276,7 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
                                 .arg(hasSetting(QString(), u"First"_s))
                                 .arg(hasSetting(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s));
     };
-    mdlMain start(state);
+    mdlMain start(state, windows);
     const mdlMain::Outcome outcome = start.Main({u"-st"_s});
     qunsetenv("RINGVALE_AUDIO_SINK");
     EXPECT_EQ(outcome, mdlMain::Outcome::Running);
@@ -308,7 +310,7 @@ TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
     // The service writes "0" here when it finds no name; a first run must not wipe it.
     ASSERT_TRUE(
         RegistryRoutines::forProduct(u"Properties\\TabDevices"_s).setString(u"cmbSoundDev"_s, u"0"_s));
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     const QString written = setting(u"Properties\\TabDevices"_s, u"cmbSoundDev"_s);
     // Without a sound card (as on the build machines) no name is read.
@@ -320,7 +322,7 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     clearFirstRunValues();
     QTemporaryDir noSpeech;
     qputenv("ESPEAK_DATA_PATH", noSpeech.path().toLocal8Bit());
-    mdlMain start(state);
+    mdlMain start(state, windows);
     const mdlMain::Outcome outcome = start.Main({});
     qunsetenv("ESPEAK_DATA_PATH");
     EXPECT_EQ(outcome, mdlMain::Outcome::Ended);
@@ -346,7 +348,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     manager.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     frames.withHub = true;
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
@@ -391,7 +393,7 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         trays.all.clear();
         frames.withHub = true;
         {
-            mdlMain start(state);
+            mdlMain start(state, windows);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
             ServiceLink* link = frames.window->link();
             ASSERT_NE(link, nullptr);
