@@ -8,7 +8,7 @@
 #include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 
@@ -156,12 +156,12 @@ int StartNormally(DesktopRoot& root, const Options& options)
     if (!options.screenshot.isEmpty()) {
         MainWindowFrame* frame = root.windows().loaded();
         auto* window = dynamic_cast<QWidget*>(frame);
-        frmProc* hub = frame ? frame->hub() : nullptr;
-        if (running && window && hub) {
-            waitForTheLineState(hub->client);
+        ServiceLink* link = frame ? frame->link() : nullptr;
+        if (running && window && link) {
+            waitForTheLineState(link->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen(state, hub->client);
+                waitForTheServiceToListen(state, link->client);
                 frame->ExitApp();
             }
         } else {

@@ -1,17 +1,17 @@
 #include "desktop/app/DesktopRoot.h"
 
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 
 DesktopRoot::DesktopRoot()
     : m_registry(m_state, &m_popUp,
         {[this]() -> ServiceClient* { return &m_client; },
             [this]() -> MailQueue* {
-                // The mail queue is the loaded main window's hub's.
+                // The mail queue is the loaded main window's link's.
                 MainWindowFrame* main = m_windows.loaded();
-                return main && main->hub() ? main->hub()->MailForm() : nullptr;
+                return main && main->link() ? main->link()->mail.MailForm() : nullptr;
             }})
     , m_windows(m_state, [this](DesktopState& state) {
         return std::make_unique<frmMain>(state, m_client, m_serviceSwitch, m_registry);

@@ -15,7 +15,7 @@
 // in one place, and hands references down. The state the windows share
 // (DesktopState) points at them (DesktopState::services); the main window
 // is made over the root's service client, service switch and window
-// registry, and attaches its hub to that switch while it lives. Made once by
+// registry, and attaches its link to that switch while it lives. Made once by
 // DesktopMain, after the application object; destroyed in reverse order, the
 // main window first, then the registry's windows.
 class DesktopRoot {
@@ -40,7 +40,7 @@ private:
     DesktopDevices m_devices;
     // The caller pop-up of the whole run, for calls and the previews.
     frmMessenger m_popUp;
-    // The properties window's service switch; the main window's hub does
+    // The properties window's service switch; the main window's link does
     // the work once attached.
     ProcServiceSwitch m_serviceSwitch;
     // The process's one set of channels to the service.

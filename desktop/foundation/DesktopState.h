@@ -66,9 +66,9 @@ struct DesktopState {
     bool bServiceMode = false;
     // The folder of the running Ringvale, with one trailing "/": the service
     // program beside it is the one the desktop starts or installs. Empty
-    // until the hub loads: readers then take the executable's folder.
+    // until the link loads: readers then take the executable's folder.
     QString sAppFolder;
-    // True while the hub links to the service at start-up: a left click on
+    // True while the link to the service is made at start-up: a left click on
     // the tray then tells the user to wait.
     bool bStartingUp = false;
     // The main window's day and hidden state, kept across its load, its clock

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the hub's line-event handlers do to the dialer window while it is
+// What the call presenter's line-event handlers do to the dialer window while it is
 // loaded: the dialling text, the connected box and the seconds counter. The
 // dialer puts itself in DesktopState::dialer when it loads and takes itself
 // out when it closes; the handlers never load it.

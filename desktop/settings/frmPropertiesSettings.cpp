@@ -255,7 +255,7 @@ void frmProperties::applyServiceSwitch()
 
 std::function<void()> frmProperties::resumeOk()
 {
-    // The hub may report after the window has gone.
+    // The link may report after the window has gone.
     return [steps = QPointer<TimedSteps>(m_okSteps)] {
         if (steps)
             steps->resume();

@@ -5,16 +5,16 @@
 #include <functional>
 #include <memory>
 
-class frmProc;
+class ServiceLink;
 class frmSysTray;
 struct DesktopState;
 
-// What the start-up and the hub reach of the main window (frmMain): whether
+// What the start-up and the link reach of the main window (frmMain): whether
 // it is loaded, shown or hidden, its status bar, its tray icon and its exit.
 class MainWindowFrame : public MainWindowSurfaces {
 public:
     // Loading: the window reads the service mode, builds its menus and tray,
-    // then loads the hub, which links to the service. shown: made visible;
+    // then makes the link to the service. shown: made visible;
     // else it lives in the tray.
     virtual void Load(bool shown) = 0;
     virtual void ShowWindow() = 0;
@@ -26,8 +26,8 @@ public:
     // The program's exit: "UNLOAD" to the service unless it runs as a
     // systemd service, every window unloaded, the event loop ended.
     virtual void ExitApp() = 0;
-    // The hub the load made; none in a stand-in.
-    virtual frmProc* hub() const { return nullptr; }
+    // The link to the service the load made; none in a stand-in.
+    virtual ServiceLink* link() const { return nullptr; }
 };
 
 // Holds the main window from its load to its unload, and is what the other

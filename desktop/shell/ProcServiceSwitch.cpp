@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "platform/ServiceManagerControl.h"
@@ -19,12 +20,13 @@ ProcServiceSwitch::ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher)
 
 ProcServiceSwitch::~ProcServiceSwitch() = default;
 
-void ProcServiceSwitch::attach(frmProc* proc)
+void ProcServiceSwitch::attach(ServiceLink* link, frmProc* panel)
 {
-    m_proc = proc;
+    m_link = panel ? link : nullptr;
+    m_panel = link ? panel : nullptr;
     m_context.reset();
     m_canRun.reset();
-    if (!proc)
+    if (!m_link)
         return;
     m_context = std::make_unique<QObject>();
     // The user's systemd instance answers: units can be installed and run.
@@ -32,18 +34,18 @@ void ProcServiceSwitch::attach(frmProc* proc)
         [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
 }
 
-void ProcServiceSwitch::sayNoHubOnce()
+void ProcServiceSwitch::sayNoLinkOnce()
 {
-    if (m_saidNoHub)
+    if (m_saidNoLink)
         return;
-    m_saidNoHub = true;
+    m_saidNoLink = true;
     std::fprintf(stderr, "Ringvale: no link to the service here: the service is left as it is\n");
     std::fflush(stderr);
 }
 
 bool ProcServiceSwitch::CanRunAsService()
 {
-    if (!m_proc)
+    if (!m_link)
         return false;
     // Asked while the properties window is built, before systemd may have
     // answered: until then a systemctl on PATH is taken as a yes.
@@ -54,50 +56,50 @@ bool ProcServiceSwitch::CanRunAsService()
 
 bool ProcServiceSwitch::ServiceMode() const
 {
-    return m_proc && m_proc->m_state.bServiceMode;
+    return m_link && m_link->m_state.bServiceMode;
 }
 
 void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
 {
-    if (!m_proc) {
-        sayNoHubOnce();
+    if (!m_link) {
+        sayNoLinkOnce();
         done();
         return;
     }
-    m_proc->InstallRunServ(std::move(done));
+    m_link->InstallRunServ(std::move(done));
 }
 
 void ProcServiceSwitch::UnInstallRunServ(std::function<void()> done)
 {
-    if (!m_proc) {
-        sayNoHubOnce();
+    if (!m_link) {
+        sayNoLinkOnce();
         done();
         return;
     }
-    m_proc->UnInstallRunServ(std::move(done));
+    m_link->UnInstallRunServ(std::move(done));
 }
 
 bool ProcServiceSwitch::ServiceRunning()
 {
-    if (!m_proc)
+    if (!m_link)
         return false;
     // Installing and removing end with a read: that state is fresh.
-    if (!m_proc->service.stateKnown()) {
+    if (!m_link->service.stateKnown()) {
         bool read = false;
-        m_proc->service.ReadState([&read] { read = true; });
+        m_link->service.ReadState([&read] { read = true; });
         WaitLettingEventsRun(-1, [&read] { return read; });
     }
-    const qint32 state = m_proc->service.state();
+    const qint32 state = m_link->service.state();
     return state == 2 || state == 4;
 }
 
 void ProcServiceSwitch::StartServiceProcess()
 {
-    if (!m_proc) {
-        sayNoHubOnce();
+    if (!m_link) {
+        sayNoLinkOnce();
         return;
     }
-    const QString folder = m_proc->m_state.appFolder();
+    const QString folder = m_link->m_state.appFolder();
     const LaunchResult result = m_launcher->Start(
         folder + QStringLiteral("RingvaleSvc"), {QStringLiteral("-gc")}, WindowStyle::Hidden);
     if (!result.started()) {
@@ -109,9 +111,9 @@ void ProcServiceSwitch::StartServiceProcess()
 
 void ProcServiceSwitch::ShowServiceManager(QWidget* /*owner*/)
 {
-    if (!m_proc) {
-        sayNoHubOnce();
+    if (!m_link) {
+        sayNoLinkOnce();
         return;
     }
-    m_proc->exec();
+    m_panel->exec();
 }

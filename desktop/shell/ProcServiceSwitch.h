@@ -8,12 +8,14 @@
 #include <optional>
 
 class ProgramLauncher;
+class ServiceLink;
 class frmProc;
 
-// The properties window's service switch over the hub form and the systemd
-// user unit: installing, removing, the unit's state, the plain process the
-// desktop starts and the Service Manager panel. The program has one for its
-// whole run; it reaches the service once the main window attached its hub,
+// The properties window's service switch over the link to the service and
+// the systemd user unit: installing, removing, the unit's state, the plain
+// process the desktop starts and the Service Manager panel. The program has
+// one for its whole run; it reaches the service once the main window attached
+// its link,
 // and before that (or for a window run alone) leaves the service as it is,
 // which it says once.
 class ProcServiceSwitch final : public ServiceSwitch {
@@ -24,9 +26,9 @@ public:
     ProcServiceSwitch(const ProcServiceSwitch&) = delete;
     ProcServiceSwitch& operator=(const ProcServiceSwitch&) = delete;
 
-    // The hub to work through from now on (not owned); null detaches it.
-    // Attaching asks systemd whether units can be run here.
-    void attach(frmProc* proc);
+    // The link and its panel to work through from now on (not owned); nulls
+    // detach them. Attaching asks systemd whether units can be run here.
+    void attach(ServiceLink* link, frmProc* panel);
 
     bool CanRunAsService() override;
     bool ServiceMode() const override;
@@ -37,13 +39,14 @@ public:
     void ShowServiceManager(QWidget* owner) override;
 
 private:
-    void sayNoHubOnce();
+    void sayNoLinkOnce();
 
-    frmProc* m_proc = nullptr;
+    ServiceLink* m_link = nullptr;
+    frmProc* m_panel = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
     // systemd's answer to the probe made at attaching; empty until then.
     std::optional<bool> m_canRun;
-    // Where the probe answers; a new one for each hub.
+    // Where the probe answers; a new one for each link.
     std::unique_ptr<QObject> m_context;
-    bool m_saidNoHub = false;
+    bool m_saidNoLink = false;
 };

@@ -15,8 +15,10 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "desktop/settings/MainDevices.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -129,10 +131,13 @@ frmMain::~frmMain()
 {
     if (!m_bExited)
         m_windows.unloadAll();
-    m_serviceSwitch.attach(nullptr);
+    m_serviceSwitch.attach(nullptr, nullptr);
     m_callsList.reset();
-    // The hub goes first: its link must not outlive the window it reports to.
-    m_hub.reset();
+    // The panel and the link go first: the link must not outlive the window
+    // it reports to.
+    m_panel.reset();
+    m_link.reset();
+    m_presenter.reset();
 }
 
 void frmMain::Load(bool shown)
@@ -181,10 +186,14 @@ void frmMain::Load(bool shown)
     m_windows.load(QStringLiteral("frmContact"));
     ReadOptions();
     RestoreSort();
-    // Every load makes the hub afresh (no earlier hub is ever kept).
-    m_hub = std::make_unique<frmProc>(m_state, *m_client, m_linkHub ? this : nullptr);
-    m_hub->Form_Load();
-    m_serviceSwitch.attach(m_hub.get());
+    // Every load makes the link afresh (no earlier link is ever kept).
+    MainWindowFrame* reportTo = m_linkHub ? this : nullptr;
+    m_presenter = std::make_unique<CallPresenter>(*m_client, m_state, reportTo);
+    m_link = std::make_unique<ServiceLink>(m_state, *m_client, reportTo);
+    connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
+    m_panel = std::make_unique<frmProc>(m_state, *m_link);
+    m_link->Form_Load();
+    m_serviceSwitch.attach(m_link.get(), m_panel.get());
     m_windows.load(QStringLiteral("frmProperties"));
     vbalGrid1->move(0, vbalGrid1->y());
     PicCallDetails->resize(width(), PicCallDetails->height());
@@ -273,7 +282,7 @@ void frmMain::Form_Unload()
     m_bExited = true;
     m_state.bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+    if (m_link && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
         m_client->udiProc.Send(MessageName::Unload.toString());
         m_client->udiProc.Flush(kServiceFlushMs);
     }
@@ -293,10 +302,10 @@ void frmMain::Form_Unload()
     if (m_frmSysTray)
         m_frmSysTray->icon().hide();
     m_frmSysTray.reset();
-    if (m_hub) {
-        m_hub->tmrHello.stop();
-        m_hub->service.SetPolling(false);
-        m_hub->UnloadMailForm();
+    if (m_link) {
+        m_link->tmrHello.stop();
+        m_link->service.SetPolling(false);
+        m_link->mail.UnloadMailForm();
     }
     m_windows.unloadAll();
     place.write(Setting::bRun, QStringLiteral("0"));

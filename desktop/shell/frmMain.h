@@ -26,6 +26,8 @@ class TelephonyControl;
 class WaveControl;
 class WindowRegistry;
 class frmProc;
+class CallPresenter;
+class ServiceLink;
 class vbalGrid;
 
 // The desktop's main window: the menu bar and the main toolbar in the top
@@ -48,10 +50,10 @@ public:
     static constexpr int kBalloonMs = 30000;
 
     // client: the process's channels to the service; serviceSwitch: the
-    // program's switch, which the window attaches its hub to while it lives.
+    // program's switch, which the window attaches its link to while it lives.
     // windows: what its menus, toolbar and tray open the other windows
-    // through. Without linkHub (a window tested alone) the hub reports to no
-    // window and links nothing, as the hub of "-uis" does.
+    // through. Without linkHub (a window tested alone) the link reports to no
+    // window and links nothing, as the link of "-uis" does.
     frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
         WindowRegistry& windows, bool linkHub = true);
     ~frmMain() override;
@@ -91,7 +93,7 @@ public:
     // The call list with its folder toolbar; there once the window loaded.
     CallsList* CallsList1() const { return m_callsList.get(); }
     // The call list's header click and folder toolbar, as the menus and the
-    // hub reach them.
+    // call presenter reach them.
     void vbalGrid1_ColumnClick(qint32 column);
     void cToolbar2_ButtonClick(qint32 lButton);
 
@@ -126,7 +128,7 @@ public:
     QTimer tmrBlink;
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
-    frmProc* hub() const override { return m_hub.get(); }
+    ServiceLink* link() const override { return m_link.get(); }
     DesktopState& state() const { return m_state; }
     // The channels to the service, for the whole life of the window.
     ServiceClient& client() const { return *m_client; }
@@ -196,7 +198,11 @@ private:
     WindowRegistry& m_windows;
     std::unique_ptr<frmSysTray> m_frmSysTray;
     ServiceClient* const m_client;
-    std::unique_ptr<frmProc> m_hub;
+    // What the service reports of the calls, shown; the link to the service;
+    // its Service Manager panel.
+    std::unique_ptr<CallPresenter> m_presenter;
+    std::unique_ptr<ServiceLink> m_link;
+    std::unique_ptr<frmProc> m_panel;
     ProcServiceSwitch& m_serviceSwitch;
     const bool m_linkHub;
     std::unique_ptr<CallsList> m_callsList;

@@ -95,7 +95,7 @@ struct FakeDevices final : MainDevices {
 struct FakeService final : ServiceSwitch {
     bool CanRunAsService() override { return canRun; }
     bool ServiceMode() const override { return mode; }
-    // As the hub does, the answer comes from the event loop, and the mode
+    // As the link does, the answer comes from the event loop, and the mode
     // changes with it; with holdAnswers it waits for answer().
     void InstallRunServ(std::function<void()> done) override
     {
@@ -138,7 +138,7 @@ struct FakeService final : ServiceSwitch {
 };
 
 // A program folder with the shipped settings keys, a translation whose line n
-// reads "#n", two lines and two sound devices, a hub without a service, and
+// reads "#n", two lines and two sound devices, a link without a service, and
 // the properties window loaded as the main window loads it.
 class PropertiesFixture : public ::testing::Test {
 protected:

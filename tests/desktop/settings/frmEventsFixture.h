@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 // A program folder with the shipped settings keys, two sounds, a translation
-// whose line n reads "#n", a hub without a service, a recorded main window
+// whose line n reads "#n", a link without a service, a recorded main window
 // and pop-up, and the events window loaded as the main window loads it.
 class frmEventsFixture : public ::testing::Test {
 protected:

@@ -235,7 +235,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
 // however long it takes, and the window stays free meanwhile.
 TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
 {
-    // The hub's endpoint: install first unloads the plain process there.
+    // The link's endpoint: install first unloads the plain process there.
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
     const struct {

@@ -260,11 +260,11 @@ TEST_F(LineEventsTest, TwoIdlesReloadOnceAndGreetTwiceAfterThreeSeconds)
 
     clock.advance(2999);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(hub().tmrHello.isActive());
+    EXPECT_FALSE(link().tmrHello.isActive());
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return hub().tmrHello.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return link().tmrHello.isActive(); }));
     EXPECT_EQ(service.waitForLines(2, testTimeout(5000)), QList<QByteArray>({"308 HELLO", "308 HELLO"}));
-    ASSERT_TRUE(waitUntil([&] { return !hub().tmrHello.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !link().tmrHello.isActive(); }));
     EXPECT_TRUE(staysFalse([&] { return service.waitForLines(3, 0).size() > 2; }, 300));
 }
 
@@ -276,7 +276,7 @@ TEST_F(LineEventsTest, ANewCallWithinTheThreeSecondsIsHandledAndTheGreetingStill
     EXPECT_EQ(balloons(), QStringList({balloon(u"UNKNOWN  UNKNOWN"_s)}));
     EXPECT_EQ(call().phase(), Phase::Income);
     clock.advance(3000);
-    EXPECT_TRUE(waitUntil([&] { return hub().tmrHello.isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return link().tmrHello.isActive(); }));
     // The new call's end is its own.
     arrive(310, kIdle);
     EXPECT_EQ(call().phase(), Phase::Nothing);

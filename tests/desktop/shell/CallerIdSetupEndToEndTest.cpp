@@ -18,7 +18,7 @@ namespace {
 // service while it is open and gives the line back when it closes.
 class CallerIdSetupEndToEnd : public LiveModem {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     ShellRoot root;
     DesktopState& state = root.state;
     // The program's registry, as "--window" uses it.

@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The real dialer and Qt's own message box under the real hub: what a
+// The real dialer and Qt's own message box under the real link and call presenter: what a
 // person sees when the far end hangs up after a dialled call.
 class DialerCallEndTest : public LineEventsTest {
 protected:

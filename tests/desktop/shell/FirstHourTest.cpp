@@ -30,12 +30,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A person's first hour: the real main window, hub, pop-up, contact editor
+// A person's first hour: the real main window, link, pop-up, contact editor
 // and dialer over the real service on the simulated line, the far end played
 // by ringvale-line. Screenshots at each step go beside the others.
 class FirstHour : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     ShellRoot root;
     DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;

@@ -4,7 +4,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
@@ -25,12 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The real start-up (mdlMain), main window and hub over the real service on
+// The real start-up (mdlMain), main window and link over the real service on
 // the simulated line, with a stand-in systemctl that can be slow: the GUI
 // thread must never wait for it.
 class GuiNeverWaits : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     ShellRoot root;
     DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;
@@ -56,8 +56,8 @@ protected:
         state.bMainHidden = false;
     }
 
-    // The start-up, shown; the hub the window loaded.
-    frmProc* startDesktop()
+    // The start-up, shown; the link the window made.
+    ServiceLink* startDesktop()
     {
         startup = std::make_unique<mdlMain>(state, windows);
         if (startup->Main({}) != mdlMain::Outcome::Running)
@@ -65,7 +65,7 @@ protected:
         MainWindowFrame* window = windows.loaded();
         if (!window || !window->IsWindowVisible())
             return nullptr;
-        return window->hub();
+        return window->link();
     }
     bool called(const QString& verb) const
     {
@@ -88,17 +88,17 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     fake.setState(u"loaded"_s, u"active"_s);
     fake.setDelay(2000);
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr) << "the window is shown when the start-up returns";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000))
-        << "linked " << hub->bLinked;
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000))
+        << "linked " << link->bLinked;
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
     EXPECT_TRUE(state.bServiceMode);
-    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_TRUE(link->service.isPolling());
     EXPECT_FALSE(called(u"start"_s)) << "a reachable service is left running";
 }
 
@@ -113,11 +113,11 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     fake.setDelay(2000);
     TestClock clock;
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr) << "the window is shown when the start-up returns";
     EXPECT_EQ(clock.elapsedMs(), 0) << "no wait came before the window";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 60000));
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
@@ -135,13 +135,13 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
     ASSERT_NO_FATAL_FAILURE(LiveLine::start());
     set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
     // The start-up's own questions: is a unit running, can one run here.
-    ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
     EXPECT_FALSE(state.bServiceMode);
-    EXPECT_FALSE(hub->service.isPolling());
+    EXPECT_FALSE(link->service.isPolling());
     fake.clearCalls();
 
     // Three of the old once-a-second refreshes would have come by now.

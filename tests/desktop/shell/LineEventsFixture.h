@@ -8,8 +8,8 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
@@ -24,7 +24,7 @@
 
 #include <memory>
 
-// A dialer window that keeps what the hub asked of it.
+// A dialer window that keeps what the call presenter asked of it.
 class RecordedDialer final : public DialerFeedback {
 public:
     explicit RecordedDialer(DesktopState& state)
@@ -58,7 +58,7 @@ protected:
     using Phase = CallSession::Phase;
     using Once = CallSession::Once;
 
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     ShellRoot root;
     DesktopState& state = root.state;
     MainWindowHost& windows = root.windows;
@@ -67,15 +67,15 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        // Loaded as the program loads it, so the hub links and reports to it.
+        // Loaded as the program loads it, so the link is made and reports to it.
         window = dynamic_cast<frmMain*>(&windows.load(false));
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->hub(), nullptr);
+        ASSERT_NE(window->link(), nullptr);
         // It links once the service's state is read.
-        ASSERT_TRUE(waitUntil([&] { return hub().bLinked; }));
+        ASSERT_TRUE(waitUntil([&] { return link().bLinked; }));
         // The load's greetings are not what these tests count.
-        hub().tmrHello.stop();
-        hub().lHelloCount = 0;
+        link().tmrHello.stop();
+        link().lHelloCount = 0;
         state.bDisplayIC = true;
         state.sCallDisplay = 1;
         state.bWhenCallerID = false;
@@ -99,7 +99,7 @@ protected:
         state.bExiting = false;
     }
 
-    frmProc& hub() { return *window->hub(); }
+    ServiceLink& link() { return *window->link(); }
     CallSession& call() { return window->client().call(); }
     // Arrives on 307, 309 or 310: the lines joined by CR LF.
     void arrive(int channel, const QStringList& lines)

@@ -7,6 +7,7 @@
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
@@ -40,7 +41,7 @@ struct RecordingLauncher final : ProgramLauncher {
 } // namespace
 
 // "Run as a service" ticked in the properties window and OK pressed, with the
-// hub's own service control over systemctl.
+// link's own service control over systemctl.
 TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainProcess)
 {
     const struct {
@@ -71,13 +72,14 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         state.bServiceMode = false;
         state.bExiting = false;
         ServiceClient client;
-        frmProc proc(state, client, nullptr);
-        proc.Form_Load();
+        ServiceLink link(state, client, nullptr);
+        frmProc panel(state, link);
+        link.Form_Load();
         state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;
         ProcServiceSwitch serviceSwitch(std::move(launcher));
-        serviceSwitch.attach(&proc);
+        serviceSwitch.attach(&link, &panel);
         state.services.serviceSwitch = &serviceSwitch;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());

@@ -7,6 +7,7 @@
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -17,13 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int socketsOfThisProcess(qint32 number)
-{
-    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(QCoreApplication::applicationPid());
-    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
-}
-
-// The settings windows send on the endpoints the linked hub bound: sending
+// The settings windows send on the endpoints the link bound: sending
 // makes no second socket on any channel of the process.
 TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
 {
@@ -45,11 +40,11 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
     EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("308 OFF")) << heard.join(' ').constData();
     for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
 }
 
 // The windows the main window's load makes (the events window before the
-// hub, the properties window after it) are handed its client.
+// link, the properties window after it) are handed its client.
 TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
 {
     TestEnvironment env;
@@ -65,7 +60,7 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     DesktopWindows& registry = root.useProgramWindows();
     auto* window = dynamic_cast<frmMain*>(&windows.load(false));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
+    ASSERT_TRUE(waitUntil([&] { return window->link() && window->link()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto* events = qobject_cast<frmEvents*>(registry.loaded(u"frmEvents"_s));
@@ -76,7 +71,7 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     properties->cmdStopSay_DC_Click();
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
     windows.unload();
     ResetTranslation();
 }

@@ -6,9 +6,9 @@
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ProcServiceSwitch.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/TestServices.h"
@@ -45,7 +45,7 @@ struct ShellRoot {
             DesktopWindows::Links{[this]() -> ServiceClient* { return &client; },
                 [this]() -> MailQueue* {
                     MainWindowFrame* main = windows.loaded();
-                    return main && main->hub() ? main->hub()->MailForm() : nullptr;
+                    return main && main->link() ? main->link()->mail.MailForm() : nullptr;
                 }});
         registry = programWindows.get();
         return *programWindows;

@@ -6,7 +6,7 @@
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -94,7 +94,7 @@ TEST_F(frmMainTray, ARightClickOpensTheTrayMenuAndEndsTheBlinkVisible)
 
 TEST_F(frmMainTray, ABalloonClickShowsTheWindowOnlyWhileNoCallIsInProgress)
 {
-    ASSERT_NE(window->hub(), nullptr);
+    ASSERT_NE(window->link(), nullptr);
     for (const CallSession::Phase phase : {CallSession::Phase::Income, CallSession::Phase::Answered}) {
         window->client().call().setPhase(phase);
         trays.last->messageClicked();

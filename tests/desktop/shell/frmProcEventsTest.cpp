@@ -96,7 +96,7 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     MainWindowHost windows{state, frames.factory()};
     windows.load(false);
     ServiceClient client;
-    frmProc hub(state, client, windows.loaded());
+    ServiceLink link(state, client, windows.loaded());
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
@@ -227,11 +227,11 @@ TEST(LineEventsExit, AnExitBeforeTheHubLinkedEndsTheLinkQuietly)
     RecordingTrays trays;
     ShellRoot root;
     MainWindowFrame& window = root.windows.load(false);
-    frmProc* hub = window.hub();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_FALSE(hub->bLinked);
+    ServiceLink* link = window.link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_FALSE(link->bLinked);
     window.ExitApp();
-    EXPECT_TRUE(staysFalse([&] { return hub->bLinked; }, 300));
+    EXPECT_TRUE(staysFalse([&] { return link->bLinked; }, 300));
     EXPECT_TRUE(root.state.bExiting);
     EXPECT_FALSE(root.state.bStartingUp);
     root.windows.unload();

@@ -5,13 +5,14 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -200,6 +202,41 @@ TEST_F(mdlMainTest, UiaAsksTheRunningDesktopToEndBesideItsLock)
     EXPECT_TRUE(frames.log.isEmpty());
 }
 
+// While the link restarts a service it cannot reach, the start-up's "-uia"
+// listening is the client's 307 endpoint: one socket per channel, and an
+// "UnLoad_Me" from a second desktop still ends this one.
+TEST_F(mdlMainTest, WhileTheLinkRestartsTheServiceOneSocketPerChannelHearsUnloadMe)
+{
+    ASSERT_NO_FATAL_FAILURE(notFirstRun(u"1"_s));
+    manager.setState(u"loaded"_s, u"active"_s); // running, nobody on 308
+    manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
+    clock.setAutoAdvance(false); // the restart holds at its pauses
+    frames.withHub = true;
+    mdlMain start(state, windows);
+    ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
+    ServiceLink* link = frames.window->link();
+    ASSERT_NE(link, nullptr);
+    const auto sockets = [] {
+        QList<int> n;
+        for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
+            n << channelSocketsOf(number);
+        return n;
+    };
+    EXPECT_EQ(channelSocketsOf(307), 1) << "the client's, from the window's load on";
+    ASSERT_TRUE(waitUntil([&] { return manager.verbs().contains(u"stop"_s); }));
+    ASSERT_FALSE(link->bLinked);
+    EXPECT_EQ(sockets(), QList<int>(7, 1));
+
+    QProcess uia;
+    uia.setProcessEnvironment(env.processEnvironment());
+    uia.start(QStringLiteral(RINGVALE_BIN_DIR "/ringvale-chan"), {u"send"_s, u"307"_s, u"UnLoad_Me"_s});
+    ASSERT_TRUE(uia.waitForFinished(testTimeout(10000)));
+    EXPECT_EQ(uia.exitCode(), 0) << uia.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return frames.log.contains(u"exit"_s); }));
+    EXPECT_EQ(frames.log.count(u"exit"_s), 1);
+    EXPECT_FALSE(link->bLinked);
+}
+
 TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
 {
     manager.setState(u"loaded"_s, u"active"_s);
@@ -303,9 +340,9 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
-    frmProc* hub = frames.window->hub();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+    ServiceLink* link = frames.window->link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
     ASSERT_TRUE(waitUntil([&] { return trays.balloons().size() == 2 && trays.last == nullptr; }));
     EXPECT_EQ(trays.balloons(),
         (QStringList{
@@ -323,7 +360,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_EQ(setting(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1"_s);
     EXPECT_TRUE(state.bServiceMode);
     // Linked after the install: in service mode it polls, and started no plain copy.
-    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_TRUE(link->service.isPolling());
 }
 
 TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
@@ -346,9 +383,9 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         {
             mdlMain start(state, windows);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
-            frmProc* hub = frames.window->hub();
-            ASSERT_NE(hub, nullptr);
-            ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+            ServiceLink* link = frames.window->link();
+            ASSERT_NE(link, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
             windows.unload();
         }
         // Postrun's start forks on a worker; until its exec the child holds
