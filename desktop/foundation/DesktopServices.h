@@ -25,7 +25,7 @@ struct DesktopServices {
     MainDevices* devices = nullptr;
     // The caller pop-up of the whole run.
     CallerPopUp* popUp = nullptr;
-    // The service switch of the hub; it does nothing until the hub is there.
+    // The service switch of the link; it does nothing until the link is there.
     ServiceSwitch* serviceSwitch = nullptr;
 
     DialogProvider& Dialogs() const { return *dialogs; }

@@ -25,7 +25,7 @@ public:
     static constexpr int kIncomingCallText = 802;
 
     // state: the call-display options it reads and the line state it keeps;
-    // window: the main window it shows the calls on (none for a hub alone).
+    // window: the main window it shows the calls on (none for a link alone).
     CallPresenter(
         ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent = nullptr);
 
