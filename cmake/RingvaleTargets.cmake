@@ -19,6 +19,7 @@ target_include_directories(ringvale_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 option(RINGVALE_UNITY_TESTS "Compile each test program's units in batches (unity build)" ON)
 option(RINGVALE_UNITY_PROGRAMS "Compile the programs' code in batches (unity build)" ON)
 set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
+set(RINGVALE_UNITY_TEST_BATCH 16 CACHE STRING "Test units per unity batch")
 
 # Automatic moc re-runs when a file it already knows of changes, but not
 # when a glob brings in a new one: its list of inputs is from its last run.
@@ -82,7 +83,7 @@ function(ringvale_test name)
     target_link_libraries(${name} PRIVATE ringvale_test_support ${ARG_LINKS}
         GTest::gtest GTest::gmock)
     if(RINGVALE_UNITY_TESTS)
-        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RINGVALE_UNITY_BATCH})
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${RINGVALE_UNITY_TEST_BATCH})
         # A fixture in an anonymous namespace is fine in a file of its own;
         # GCC warns about it once the file is included into a batch.
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)

@@ -8,6 +8,7 @@
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
+#include "tests/support/widgets/WidgetState.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,8 +88,3 @@ protected:
     ScriptedDialogs& dialogs = services.dialogs;
     RecordedAddresses& addresses = services.addresses;
 };
-
-inline bool enabled(const QWidget* widget)
-{
-    return widget->isEnabledTo(widget->window());
-}

@@ -8,6 +8,7 @@
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
+#include "tests/support/widgets/WidgetState.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -81,11 +82,6 @@ protected:
     RecordedAddresses& addresses = desktop.services.addresses;
     std::unique_ptr<frmAccess> window;
 };
-
-bool enabled(const QWidget* widget)
-{
-    return widget->isEnabledTo(widget->window());
-}
 
 TEST_F(frmAccessTest, NothingStoredLeavesAllClearAndDisabled)
 {
