@@ -11,6 +11,7 @@
 #include "platform/widgets/KeyedPopupMenu.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/support/CallDays.h"
+#include "tests/support/GuiStallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -190,6 +191,41 @@ TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
     EXPECT_TRUE(window.vbalGrid1->Redraw());
     EXPECT_TRUE(staysFalse([&] { return window.vbalGrid1->Rows() != rows; }, 100));
     EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(rows));
+}
+
+// Every one of 100,000 calls matches: the walk, the reads and the rows going
+// into the grid all happen while the window keeps to its event loop.
+TEST_F(frmSearchTest, ASearchListingAHundredThousandCallsKeepsTheWindowLive)
+{
+    constexpr int kDays = 10;
+    constexpr int kPerDay = 10000;
+    QList<CallRecord> day;
+    day.reserve(kPerDay);
+    for (int n = 0; n < kPerDay; ++n)
+        day << call(u"Hundred %1"_s.arg(n), u"555"_s + QString::number(n));
+    const auto folder = [](int d) { return u"\\Data\\Log\\2025\\02\\%1\\"_s.arg(d, 2, 10, QChar(u'0')); };
+    for (int d = 1; d <= kDays; ++d)
+        writeDay(folder(d), day);
+
+    frmSearch window(state);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.txtCallerName->setText(u"Hundred"_s);
+    GuiStallProbe probe;
+    QTest::mouseClick(window.cmdSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); }, 60000));
+    probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
+
+    EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
+    const qint32 all = kDays * kPerDay;
+    ASSERT_EQ(window.vbalGrid1->Rows(), all);
+    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(all));
+    EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::CallerName), u"Hundred 0"_s);
+    EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::Folder), folder(1));
+    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::CallerName), u"Hundred 9999"_s);
+    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::Folder), folder(kDays));
+    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::Index), QString::number(kPerDay));
 }
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
