@@ -12,12 +12,14 @@
 #
 #   benchmarks/gui-figures.sh            (after `make build`)
 #
-# Environment: BUILD (build folder, default build), RUNS (default 7).
+# Environment: BUILD (build folder, default build), RUNS (default 7), ONLY
+# (run only the cases whose test name holds this text).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$here/build}
 runs=${RUNS:-7}
+only=${ONLY:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,7 +28,7 @@ cases=(
     "desktop_shell GuiNeverWaits.StartingBesideAServiceUnderSystemdThatAnswersSlowly longest_stall_ms -"
     "desktop_shell GuiNeverWaits.InstallingTheServiceWithASlowSystemctl longest_stall_ms -"
     "desktop_shell GuiNeverWaits.ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystemctl longest_stall_ms -"
-    "desktop_calls frmSearchTest.ASearchListingAHundredThousandCallsKeepsTheWindowLive longest_stall_ms -"
+    "desktop_calls frmSearchTest.ASearchOverAHundredThousandCallsKeepsTheWindowLive longest_stall_ms -"
     "e2e DesktopFirstWindow.TheMainWindowIsShownWithinASecondOfTheStart first_run_window_ms xvfb"
     "e2e DesktopFirstWindow.TheMainWindowIsShownWithinASecondOfTheStart first_run_window_ms-first_run_window_ms_waited xvfb"
     "e2e DesktopFirstWindow.TheMainWindowIsShownWithinASecondOfTheStart first_window_ms xvfb"
@@ -66,6 +68,7 @@ printf '%-92s %5s  %-22s %s\n' "case" "runs" "min / median / max ms" "load befor
 declare -A done_runs
 for entry in "${cases[@]}"; do
     read -r program test prop display <<<"$entry"
+    [[ "$test" == *"$only"* ]] || continue
     key="$program $test"
     # Both first-window figures come from one run of their test.
     if [ -z "${done_runs[$key]:-}" ]; then

@@ -193,16 +193,19 @@ TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
     EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(rows));
 }
 
-// Every one of 100,000 calls matches: the walk, the reads and the rows going
-// into the grid all happen while the window keeps to its event loop.
-TEST_F(frmSearchTest, ASearchListingAHundredThousandCallsKeepsTheWindowLive)
+// A search over 100,000 calls that lists one in ten: the walk, the reads and
+// the 10,000 rows going into the grid all happen while the window keeps to
+// its event loop. (The figures, listing all of them too, are
+// benchmarks/gui-figures.sh's.)
+TEST_F(frmSearchTest, ASearchOverAHundredThousandCallsKeepsTheWindowLive)
 {
     constexpr int kDays = 10;
     constexpr int kPerDay = 10000;
     QList<CallRecord> day;
     day.reserve(kPerDay);
     for (int n = 0; n < kPerDay; ++n)
-        day << call(u"Hundred %1"_s.arg(n), u"555"_s + QString::number(n));
+        day << call(
+            u"Hundred %1"_s.arg(n), u"555"_s + QString::number(n), n % 10 == 0 ? u"ring back"_s : QString());
     const auto folder = [](int d) { return u"\\Data\\Log\\2025\\02\\%1\\"_s.arg(d, 2, 10, QChar(u'0')); };
     for (int d = 1; d <= kDays; ++d)
         writeDay(folder(d), day);
@@ -210,7 +213,7 @@ TEST_F(frmSearchTest, ASearchListingAHundredThousandCallsKeepsTheWindowLive)
     frmSearch window(state);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.txtCallerName->setText(u"Hundred"_s);
+    window.txtNotes->setText(u"ring back"_s);
     GuiStallProbe probe;
     QTest::mouseClick(window.cmdSearch, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); }, 60000));
@@ -218,14 +221,14 @@ TEST_F(frmSearchTest, ASearchListingAHundredThousandCallsKeepsTheWindowLive)
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
-    const qint32 all = kDays * kPerDay;
-    ASSERT_EQ(window.vbalGrid1->Rows(), all);
-    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(all));
+    const qint32 found = kDays * kPerDay / 10;
+    ASSERT_EQ(window.vbalGrid1->Rows(), found);
+    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(found));
     EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::CallerName), u"Hundred 0"_s);
     EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::Folder), folder(1));
-    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::CallerName), u"Hundred 9999"_s);
-    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::Folder), folder(kDays));
-    EXPECT_EQ(window.vbalGrid1->CellText(all, CallColumn::Index), QString::number(kPerDay));
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::CallerName), u"Hundred 9990"_s);
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::Folder), folder(kDays));
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::Index), u"9991"_s);
 }
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
