@@ -177,7 +177,9 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
 
     std::optional<GuiStallProbe> probe;
     QPointer<frmProperties> form;
-    QTimer::singleShot(0, [&] {
+    // The timers below end with the test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
         form = qobject_cast<frmProperties*>(QApplication::activeModalWidget());
         if (!form)
             return;
@@ -188,7 +190,7 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
         QTest::mouseClick(form->cmdOK, Qt::LeftButton);
     });
     // Whatever went wrong, the modal loop ends.
-    QTimer::singleShot(testTimeout(60000), [] {
+    QTimer::singleShot(testTimeout(60000), &scope, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->hide();
     });
