@@ -8,8 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QObject>
-#include <QPointer>
 
 QString MakeDateTimeStamp(const QString& date, const QString& time, bool dashes, StampRule rule)
 {
@@ -86,41 +84,4 @@ bool TruncateFile(const QString& path, qint64 length)
 QString YesNo(bool flag)
 {
     return flag ? QStringLiteral("Yes") : QStringLiteral("No");
-}
-
-namespace {
-
-QList<QPointer<QObject>>& loadedForms()
-{
-    static QList<QPointer<QObject>> forms;
-    return forms;
-}
-
-} // namespace
-
-void RegisterLoadedForm(QObject* form)
-{
-    if (form && !loadedForms().contains(form))
-        loadedForms().append(form);
-}
-
-void UnregisterLoadedForm(QObject* form)
-{
-    loadedForms().removeAll(form);
-}
-
-bool IsFormLoaded(const QString& name)
-{
-    return LoadedForm(name) != nullptr;
-}
-
-QObject* LoadedForm(const QString& name)
-{
-    QList<QPointer<QObject>>& forms = loadedForms();
-    forms.removeIf([](const QPointer<QObject>& form) { return form.isNull(); });
-    for (const QPointer<QObject>& form : forms) {
-        if (form->objectName() == name)
-            return form.data();
-    }
-    return nullptr;
 }

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-class QObject;
-
 // The utilities that the service and the desktop program both have.
 
 // Which program's rule MakeDateTimeStamp follows: the desktop turns "/" and ":"
@@ -39,12 +37,3 @@ bool TruncateFile(const QString& path, qint64 length);
 
 // "Yes" or "No".
 QString YesNo(bool flag);
-
-// Forms (hidden or shown) register themselves while loaded, under their
-// objectName(); destroying a form unloads it. IsFormLoaded answers by exact,
-// case-sensitive name and lets no event run.
-void RegisterLoadedForm(QObject* form);
-void UnregisterLoadedForm(QObject* form);
-bool IsFormLoaded(const QString& name);
-// The loaded form of that name, or null.
-QObject* LoadedForm(const QString& name);

@@ -6,6 +6,7 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/model/mdlCallStore.h"
@@ -32,16 +33,16 @@ void sayNotWritten(const char* what, const vbalGrid& grid, qint32 row)
 
 } // namespace
 
-bool DeleteChosenCalls(vbalGrid& grid, bool recentView, bool fromDayFilesToo)
+bool DeleteChosenCalls(vbalGrid& grid, const DesktopServices& services, bool recentView, bool fromDayFilesToo)
 {
+    MainWindowSurfaces& window = services.MainWindow();
     if (recentView && !fromDayFilesToo)
-        return RemoveSelectedFromLast(grid);
-    MainWindowSurfaces& window = CurrentMainWindow();
+        return RemoveSelectedFromLast(grid, window);
     window.SetProgressVisible(true);
-    const bool deleted = DeleteSelectedCalls(grid);
+    const bool deleted = DeleteSelectedCalls(grid, window);
     window.SetProgressVisible(false);
     if (!deleted)
-        ShowWriteFailure(QStringLiteral("Not every chosen call could be deleted"));
+        ShowWriteFailure(services.Dialogs(), QStringLiteral("Not every chosen call could be deleted"));
     return deleted;
 }
 
@@ -105,7 +106,7 @@ bool RowHoldsCall(const vbalGrid& grid, qint32 row, const ShownCall& call)
         && numberOf(grid, row) == call.number && grid.CellText(row, CallColumn::When) == call.whenText;
 }
 
-bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& text)
+bool SaveNote(vbalGrid& grid, DialogProvider& dialogs, const ShownCall& call, qint32 row, const QString& text)
 {
     CallRecord stored;
     const bool written = ChangeCallRecord(call.number, call.folder, [&](CallRecord& record) {
@@ -123,9 +124,10 @@ bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& 
                 "Ringvale: the note of call %d of %s was not written: the call is not there\n", call.number,
                 qPrintable(call.folder));
         } else {
-            ShowWriteFailure(QStringLiteral("The note of call %1 of %2 was not written")
-                                 .arg(call.number)
-                                 .arg(call.folder));
+            ShowWriteFailure(dialogs,
+                QStringLiteral("The note of call %1 of %2 was not written")
+                    .arg(call.number)
+                    .arg(call.folder));
         }
         return false;
     }

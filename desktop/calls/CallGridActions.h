@@ -6,6 +6,9 @@
 
 #include <optional>
 
+class DialogProvider;
+struct DesktopServices;
+
 // What the call windows do with a call grid's rows: the delete command, a
 // click on a row, and storing a call's note. The grid is the view of a call
 // list (CallGridView), whose model names each row's call; a grid the search
@@ -15,7 +18,8 @@
 // setting bDelFromDiaryWhenDelLast), only the selected lines of Data/Last go;
 // otherwise the calls are deleted under the main window's progress bar.
 // False when something was not written.
-bool DeleteChosenCalls(vbalGrid& grid, bool recentView, bool fromDayFilesToo);
+bool DeleteChosenCalls(
+    vbalGrid& grid, const DesktopServices& services, bool recentView, bool fromDayFilesToo);
 
 // A mouse button let go over the grid (1 left): a left click in the flag
 // column sets or clears the current row's flag; then, with markAsRead (the
@@ -51,4 +55,5 @@ bool RowHoldsCall(const vbalGrid& grid, qint32 row, const ShownCall& call);
 // Stores text as the note of call (cut as SaveNote cuts it), only while its
 // record is still that call; then the row that still shows it (row first,
 // else the first that does) shows the note. False when nothing was written.
-bool SaveNote(vbalGrid& grid, const ShownCall& call, qint32 row, const QString& text);
+bool SaveNote(
+    vbalGrid& grid, DialogProvider& dialogs, const ShownCall& call, qint32 row, const QString& text);

@@ -75,13 +75,13 @@ void CallsList::SetCallsHeaders()
 
 void CallsList::CreateCallsList(const QString& sPath)
 {
-    MainWindowSurfaces& window = CurrentMainWindow();
+    MainWindowSurfaces& window = m_state.services.MainWindow();
     m_grid.SetRedraw(false);
     m_shownDay = SelectedTreeItem;
     // sPath is SelectedTreeItem's own folder; the list reads it by its stored form.
     Q_UNUSED(sPath);
     {
-        const ProgressOnMainWindow progress(m_calls);
+        const ProgressOnMainWindow progress(m_calls, m_state.services.MainWindow());
         LoadDayCalls(m_calls, SelectedTreeItem);
     }
     window.SetPanelText(2, QString::number(m_calls.rowCount()) + u' ' + g_sTrans(19));
@@ -120,7 +120,7 @@ bool CallsList::ShowsDay(const QString& folder) const
 void CallsList::Reload()
 {
     if (m_shownDay.isEmpty())
-        LoadLastCalls(m_grid);
+        LoadLastCalls(m_grid, m_state.services.MainWindow());
     else
         ShowDay(m_shownDay);
 }
@@ -140,7 +140,7 @@ void CallsList::cToolbar2_ButtonClick(qint32 lButton)
     switch (lButton) {
     case 0:
         m_shownDay.clear();
-        LoadLastCalls(m_grid);
+        LoadLastCalls(m_grid, m_state.services.MainWindow());
         break;
     case 1:
         if (m_buttons.size() > 1)
@@ -155,8 +155,8 @@ void CallsList::cToolbar2_ButtonClick(qint32 lButton)
         m_dater->raise();
         break;
     case 3:
-        DeleteChosenCalls(
-            m_grid, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked(), m_state.bDelFromDiaryWhenDelLast);
+        DeleteChosenCalls(m_grid, m_state.services, !m_buttons.isEmpty() && m_buttons.at(0)->isChecked(),
+            m_state.bDelFromDiaryWhenDelLast);
         break;
     default:
         break;

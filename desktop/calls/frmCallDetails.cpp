@@ -5,13 +5,13 @@
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/ContactPictures.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/KeyedPopupMenu.h"
@@ -83,12 +83,12 @@ QString forBox(QString text)
 
 } // namespace
 
-frmCallDetails::frmCallDetails(DesktopState& state, QWidget* owner)
+frmCallDetails::frmCallDetails(DesktopState& state, WindowRegistry& windows, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmCallDetails"));
-    RegisterLoadedForm(this);
     Form_Load();
     // A contact saved meanwhile may be this call's.
     connect(&m_state.stores, &StoreSignals::contactSaved, this, [this] { GetContact(); });
@@ -98,7 +98,6 @@ frmCallDetails::~frmCallDetails()
 {
     if (!m_unloaded)
         Form_Unload();
-    UnregisterLoadedForm(this);
 }
 
 void frmCallDetails::Form_Load()
@@ -357,7 +356,7 @@ void frmCallDetails::SaveNote()
     // A call that could not be read when it was shown is not written over.
     if (!m_shown || !oGrid)
         return;
-    ::SaveNote(*oGrid, *m_shown, m_shownRow, note);
+    ::SaveNote(*oGrid, m_state.services.Dialogs(), *m_shown, m_shownRow, note);
 }
 
 void frmCallDetails::step(qint32 by)
@@ -383,10 +382,7 @@ void frmCallDetails::cToolbar1_ButtonClick(qint32 index)
         step(1);
         break;
     case btnContact:
-        if (m_lContactIndex == -1)
-            NewContact(m_state, m_callerName, m_callerNumber, QString());
-        else
-            OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+        openContact();
         break;
     default:
         break;
@@ -397,6 +393,19 @@ void frmCallDetails::cToolbar1_ButtonClick(qint32 index)
         SetNavButtons(oGrid->SelectedRow(), oGrid->Rows());
     else
         done(QDialog::Rejected);
+}
+
+void frmCallDetails::openContact(bool stored)
+{
+    WindowRequest request;
+    if (stored || m_lContactIndex != -1) {
+        request.contactName = lblContactInf->text();
+        request.contactRecord = m_lContactIndex;
+    } else {
+        request.callerName = m_callerName;
+        request.callerNumber = m_callerNumber;
+    }
+    m_windows.open(QStringLiteral("frmContact"), request);
 }
 
 void frmCallDetails::SetNavButtons(qint32 current, qint32 count)
@@ -434,7 +443,7 @@ void frmCallDetails::lblContactInf_Click()
     }
     setCursor(Qt::WaitCursor);
     txtNote->setFocus();
-    OpenContactForEdit(m_state, lblContactInf->text(), m_lContactIndex, m_callerName, m_callerNumber);
+    openContact(true);
     unsetCursor();
 }
 

@@ -11,6 +11,7 @@
 
 class ClickLabel;
 struct DesktopState;
+class WindowRegistry;
 struct ContactRecord;
 class KeyedPopupMenu;
 class QAction;
@@ -34,7 +35,8 @@ public:
     // Toolbar positions (2 is the separator).
     enum Button { btnPrev = 0, btnNext = 1, btnContact = 3 };
 
-    explicit frmCallDetails(DesktopState& state, QWidget* owner = nullptr);
+    // windows: what opens the caller's contact.
+    frmCallDetails(DesktopState& state, WindowRegistry& windows, QWidget* owner = nullptr);
     ~frmCallDetails() override;
 
     // Takes the grid (not owned), shows its selected call and sets Prev and Next.
@@ -90,7 +92,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The editor on the shown call's contact (stored: even when the call's
+    // number matched none), else on a new contact for its caller.
+    void openContact(bool stored = false);
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     void Form_Load();
     void CreateMenu();
     void layOut();

@@ -126,7 +126,6 @@ frmDialer::frmDialer(DesktopState& state, ServiceClient* client, QWidget* owner)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmDialer"));
-    RegisterLoadedForm(this);
     setWindowFlags(Qt::Dialog | Qt::WindowCloseButtonHint | Qt::WindowTitleHint);
     if (g_bRTL())
         setLayoutDirection(Qt::RightToLeft);
@@ -189,20 +188,19 @@ frmDialer::frmDialer(DesktopState& state, ServiceClient* client, QWidget* owner)
     SetTranslatedCaption(cmdEnd, 369);
     FillCombInLastCalls(*cmbCallNumber);
     panel1->setText(g_sTrans(801));
-    SetLoadedDialer(this);
+    m_state.dialer = this;
 }
 
 frmDialer::~frmDialer()
 {
     withdraw();
-    UnregisterLoadedForm(this);
 }
 
 void frmDialer::withdraw()
 {
     Timer1.stop();
-    if (LoadedDialer() == this)
-        SetLoadedDialer(nullptr);
+    if (m_state.dialer == this)
+        m_state.dialer = nullptr;
 }
 
 void frmDialer::done(int result)
@@ -348,7 +346,7 @@ void frmDialer::CallReady()
     request.rightToLeft = g_bRTL();
     m_callBoxOpen = true;
     const QPointer<frmDialer> alive(this);
-    CurrentDialogProvider().messageBox(request);
+    m_state.services.Dialogs().messageBox(request);
     if (alive)
         m_callBoxOpen = false;
 }

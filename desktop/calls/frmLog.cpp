@@ -3,6 +3,7 @@
 #include "common/JournalFormat.h"
 #include "common/ProgramPath.h"
 #include "desktop/calls/Twips.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlJournals.h"
@@ -17,8 +18,9 @@
 
 using Twips::px;
 
-frmLog::frmLog(QWidget* owner)
+frmLog::frmLog(const DesktopServices& services, QWidget* owner)
     : QDialog(owner)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmLog"));
     Form_Load();
@@ -122,7 +124,8 @@ void frmLog::cmdDelete_Click()
 {
     if (selectedName().isEmpty())
         return;
-    if (DeleteSelectedJournal(*List1, *List2, qint16(cmbWhatToShow->currentIndex()), this)) {
+    if (DeleteSelectedJournal(
+            *List1, *List2, qint16(cmbWhatToShow->currentIndex()), this, m_services.Dialogs())) {
         // The rebuilt list has its newest journal selected; its lines wait
         // for the user's pick.
         List2->clear();
@@ -137,7 +140,7 @@ void frmLog::cmdSaveAs_Click()
         return;
     const std::optional<QString> path = ProgramPath::toNative(QString(JournalFormat::folder() + name));
     if (path && IsJournalName(name))
-        SaveFileAs(*path, this, QStringLiteral("txt"), false);
+        SaveFileAs(m_services.FileDialogs(), *path, this, QStringLiteral("txt"), false);
 }
 
 void frmLog::layOut()

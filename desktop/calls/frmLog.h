@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 
 class QComboBox;
@@ -14,7 +16,7 @@ class QPushButton;
 class frmLog : public QDialog {
     Q_OBJECT
 public:
-    explicit frmLog(QWidget* owner = nullptr);
+    frmLog(const DesktopServices& services, QWidget* owner = nullptr);
 
     void cmbWhatToShow_Click();
     void List1_Click();
@@ -33,6 +35,7 @@ public:
     QPushButton* cmdSaveAs = nullptr;
 
 private:
+    const DesktopServices& m_services;
     void Form_Load();
     void layOut();
     void SetListExtent();

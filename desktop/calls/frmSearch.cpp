@@ -2,12 +2,12 @@
 
 #include "desktop/calls/CallsList.h"
 #include "desktop/calls/Twips.h"
-#include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/CallSearch.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "platform/grid/vbalGrid.h"
@@ -51,8 +51,9 @@ QPixmap magnifier()
 
 } // namespace
 
-// The search writes its count into panel 1 as into the main window's bar.
-class frmSearch::StatusPanel final : public RecordedMainWindow {
+// The search writes its count into panel 1 as into the main window's bar;
+// the rest of the bar is not there.
+class frmSearch::StatusPanel final : public MainWindowSurfaces {
 public:
     explicit StatusPanel(QLabel* panel)
         : m_panel(panel)
@@ -63,14 +64,29 @@ public:
         if (n == 1)
             m_panel->setText(text);
     }
+    void SetNoItemsVisible(bool) override { }
+    qint32 ProgressMinimum() const override { return m_minimum; }
+    void SetProgressMinimum(qint32 value) override { m_minimum = value; }
+    qint32 ProgressMaximum() const override { return m_maximum; }
+    void SetProgressMaximum(qint32 value) override { m_maximum = value; }
+    qint32 ProgressValue() const override { return m_value; }
+    void SetProgressValue(qint32 value) override { m_value = value; }
+    void SetProgressVisible(bool) override { }
+    void MakeEditMenuEna(bool) override { }
+    void SetPaneColours(const QColor&, const QColor&) override { }
+    void DisplayBallonCallSetails(const QString&, const QString&) override { }
 
 private:
     QLabel* m_panel;
+    qint32 m_minimum = 0;
+    qint32 m_maximum = 100;
+    qint32 m_value = 0;
 };
 
-frmSearch::frmSearch(DesktopState& state, QWidget* owner)
+frmSearch::frmSearch(DesktopState& state, WindowRegistry& windows, QWidget* owner)
     : QDialog(owner)
     , m_state(state)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmSearch"));
     Form_Load();
@@ -249,10 +265,11 @@ void frmSearch::vbalGrid1_DblClick()
 {
     if (vbalGrid1->Rows() < 1 || vbalGrid1->SelectedRow() < 1)
         return;
-    frmCallDetails details(m_state, this);
-    details.SetGrid(vbalGrid1);
+    WindowRequest details;
+    details.owner = this;
+    details.calls = vbalGrid1;
     m_bDetailsOpened = true;
-    details.exec();
+    m_windows.open(QStringLiteral("frmCallDetails"), details);
 }
 
 bool frmSearch::eventFilter(QObject* watched, QEvent* event)

@@ -13,6 +13,7 @@ class QPushButton;
 class QStatusBar;
 class CallSearch;
 class vbalGrid;
+class WindowRegistry;
 
 // The call search: the stored calls below \Data whose caller name, number or
 // note holds a text, optionally flagged only, listed as the main list lists
@@ -23,7 +24,8 @@ class vbalGrid;
 class frmSearch : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSearch(DesktopState& state, QWidget* owner = nullptr);
+    // windows: what opens a found call's details.
+    frmSearch(DesktopState& state, WindowRegistry& windows, QWidget* owner = nullptr);
     ~frmSearch() override;
 
     void SetCallsHeaders();
@@ -67,6 +69,7 @@ protected:
 
 private:
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     class StatusPanel;
 
     void Form_Load();

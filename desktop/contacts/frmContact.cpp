@@ -42,9 +42,10 @@ frmContact::frmContact(DesktopState& state, QWidget* parent)
     , m_state(state)
 {
     setObjectName(QStringLiteral("frmContact"));
-    RegisterLoadedForm(this);
     Form_Load();
     showCaption(txtContactName->text());
+    connect(&m_state.stores, &StoreSignals::eventDefaultsSaved, this, &frmContact::SetDefaultEvents);
+    connect(&m_state.stores, &StoreSignals::forwardingDefaultsSaved, this, &frmContact::SetDefaultNotice);
 }
 
 void frmContact::showCaption(const QString& name)
@@ -54,7 +55,6 @@ void frmContact::showCaption(const QString& name)
 
 frmContact::~frmContact()
 {
-    UnregisterLoadedForm(this);
 }
 
 void frmContact::buildGeneralPage()

@@ -3,12 +3,13 @@
 #include "common/ContactFile.h"
 #include "common/FixedRecord.h"
 #include "common/SharedUtilities.h"
-#include "desktop/contacts/ContactListOpeners.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "platform/grid/vbalGrid.h"
@@ -99,20 +100,20 @@ QString modeText(const QString& field)
 
 } // namespace
 
-frmContactList::frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent)
+frmContactList::frmContactList(
+    const DesktopServices& services, StoreSignals& stores, WindowRegistry& windows, QWidget* parent)
     : QDialog(parent)
-    , m_client(client)
+    , m_services(services)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmContactList"));
     setAttribute(Qt::WA_DeleteOnClose, false);
-    RegisterLoadedForm(this);
     Form_Load();
     connect(&stores, &StoreSignals::contactSaved, this, &frmContactList::CreateList);
 }
 
 frmContactList::~frmContactList()
 {
-    UnregisterLoadedForm(this);
 }
 
 void frmContactList::Form_Load()
@@ -261,7 +262,7 @@ void frmContactList::cToolbar1_ButtonClick(qint32 position)
 {
     switch (position) {
     case btnNew:
-        CurrentContactListOpeners().NewContact(this);
+        m_windows.open(QStringLiteral("frmContact"));
         break;
     case btnEdit:
         if (GridContactList->SelectedRow() > 0)
@@ -277,15 +278,19 @@ void frmContactList::cToolbar1_ButtonClick(qint32 position)
 
 void frmContactList::editSelected(qint32 recordNumber)
 {
-    CurrentContactListOpeners().OpenContactForEdit(this, selectedText(colContactName), recordNumber,
-        selectedText(colCallerName), selectedText(colCallerNumber));
+    WindowRequest request;
+    request.contactName = selectedText(colContactName);
+    request.contactRecord = recordNumber;
+    m_windows.open(QStringLiteral("frmContact"), request);
 }
 
 void frmContactList::deleteSelected()
 {
     if (GridContactList->SelectedRow() < 1)
         return;
-    if (ShowMessage(ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true) != 6)
+    if (ShowMessage(
+            m_services.Dialogs(), ReplacePlaceholder(g_sTrans(856), selectedText(colContactName)), true)
+        != 6)
         return;
     bool ok = false;
     const qint32 k = selectedText(colRecord).toInt(&ok);
@@ -323,20 +328,22 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
     case mnuDelete:
         cToolbar1_ButtonClick(btnDelete);
         break;
-    case mnuDialer:
-        CurrentContactListOpeners().ShowDialer(this, m_client, selectedText(colCallerNumber));
+    case mnuDialer: {
+        WindowRequest request;
+        request.owner = this;
+        request.callerNumber = selectedText(colCallerNumber);
+        m_windows.open(QStringLiteral("frmDialer"), request);
         break;
-    case mnuSearch:
-        CurrentContactListOpeners().ShowSearch(
-            this, selectedText(colCallerName), selectedText(colCallerNumber));
+    }
+    case mnuSearch: {
+        WindowRequest request;
+        request.owner = this;
+        request.callerName = selectedText(colCallerName);
+        request.callerNumber = selectedText(colCallerNumber);
+        m_windows.open(QStringLiteral("frmSearch"), request);
         break;
+    }
     default:
         break;
     }
-}
-
-void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client)
-{
-    const std::unique_ptr<frmContactList> list = std::make_unique<frmContactList>(stores, client, owner);
-    list->exec();
 }

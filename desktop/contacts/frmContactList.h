@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 #include <QList>
 
@@ -8,8 +10,8 @@ class KeyedPopupMenu;
 class QAction;
 class QStatusBar;
 class QToolBar;
-class ServiceClient;
 class vbalGrid;
+class WindowRegistry;
 
 // The contact list: one grid row per contact of Data/Contactes, in file order
 // until a header click sorts it. Made at each opening and destroyed when it
@@ -44,9 +46,10 @@ public:
     // m_cMenu item numbers.
     enum MenuItem { mnuContact = 1, mnuEdit, mnuDelete, mnuPass2, mnuDialer, mnuSearch };
 
-    // The list follows the contacts the editor saves (stores). client: what
-    // its Dialer sends through; none for a window run alone.
-    explicit frmContactList(StoreSignals& stores, ServiceClient* client, QWidget* parent = nullptr);
+    // The list follows the contacts the editor saves (stores); its New, Edit,
+    // Dialer and Search open their windows through windows.
+    frmContactList(const DesktopServices& services, StoreSignals& stores, WindowRegistry& windows,
+        QWidget* parent = nullptr);
     ~frmContactList() override;
 
     // Rebuilds every row from the contact file and selects row lSelectedIndex
@@ -68,7 +71,8 @@ public:
     KeyedPopupMenu* m_cMenu = nullptr;
 
 private:
-    ServiceClient* const m_client;
+    const DesktopServices& m_services;
+    WindowRegistry& m_windows;
 
     void Form_Load();
     void CreateContactMenu();
@@ -78,7 +82,3 @@ private:
     void editSelected(qint32 recordNumber);
     void deleteSelected();
 };
-
-// Opens the contact list modally over owner (the toolbar's Contacts button and
-// the menu's "Contacts" and "srContacts"); returns when it has closed and gone.
-void ShowContactList(StoreSignals& stores, QWidget* owner, ServiceClient* client);

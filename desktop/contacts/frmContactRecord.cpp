@@ -226,7 +226,8 @@ bool frmContact::refuse(int message, const QString& tab, QWidget* focus, const Q
     TabControl1->SelectTab(tab);
     focus->setFocus();
     const QString text = g_sTrans(message);
-    ShowMessage(placeholder.isNull() ? text : ReplacePlaceholder(text, placeholder), false);
+    ShowMessage(m_state.services.Dialogs(),
+        placeholder.isNull() ? text : ReplacePlaceholder(text, placeholder), false);
     return false;
 }
 
@@ -248,7 +249,7 @@ bool frmContact::entriesPass()
     if (trimmed(number).isEmpty()) {
         TabControl1->SelectTab(general);
         txtCallerNumber->setFocus();
-        if (ShowMessage(g_sTrans(859), true) != 6)
+        if (ShowMessage(m_state.services.Dialogs(), g_sTrans(859), true) != 6)
             return false;
     }
     const bool isNew = NewOrEdit == u"NEW";
@@ -289,11 +290,12 @@ void frmContact::cmdOK_Click()
     const ContactRecord record = BuildRecord();
     if (record.EventsMode != u"1") {
         if (!WriteSetting(Setting::chkWhenCallerID, QStringLiteral("1")))
-            ShowWriteFailure(QStringLiteral("The events setting could not be saved"));
+            ShowWriteFailure(
+                m_state.services.Dialogs(), QStringLiteral("The events setting could not be saved"));
     }
     if (NewOrEdit == u"NEW") {
         if (AddContactRecord(record) < 0) {
-            ShowWriteFailure(g_sTrans(844));
+            ShowWriteFailure(m_state.services.Dialogs(), g_sTrans(844));
             return;
         }
     } else if (NewOrEdit == u"EDIT") {
@@ -301,10 +303,11 @@ void frmContact::cmdOK_Click()
         case GuardedWrite::Written:
             break;
         case GuardedWrite::OtherContact:
-            ShowMessage(ReplacePlaceholder(g_sTrans(845), OriginalContact), false);
+            ShowMessage(
+                m_state.services.Dialogs(), ReplacePlaceholder(g_sTrans(845), OriginalContact), false);
             return;
         case GuardedWrite::Failed:
-            ShowWriteFailure(g_sTrans(844));
+            ShowWriteFailure(m_state.services.Dialogs(), g_sTrans(844));
             return;
         }
     }
@@ -329,7 +332,7 @@ void frmContact::showPicture(const QString& path)
 
 void frmContact::Image1_Click()
 {
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = m_state.services.FileDialogs().g_OpenFileName();
     ofn.lpstrFilter.clear();
     const QStringList parts = ahtAddFilterItem(
         QString(), QStringLiteral("Picture Files"), QStringLiteral("*.PNG;*.JPG;*.JPEG;*.GIF;*.BMP"))
@@ -342,7 +345,7 @@ void frmContact::Image1_Click()
         ofn.lpstrFilter << FileFilter{parts[i], patterns.join(u';')};
     }
     ofn.lpstrTitle = QStringLiteral("Add Contact Picture");
-    const SelectedFiles chosen = ShowOpenDialog(this, kCenterOnOwner);
+    const SelectedFiles chosen = m_state.services.FileDialogs().ShowOpenDialog(this, kCenterOnOwner);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return;
     const QString path = chosen.Path + chosen.Files.constFirst();

@@ -7,39 +7,10 @@
 #include "desktop/foundation/mdlFunctions.h"
 
 #include <QLineEdit>
-#include <QPointer>
 
-namespace {
-
-QPointer<frmContact>& editor()
+bool PrepareContactEdit(
+    frmContact& form, DialogProvider& dialogs, const QString& contactName, qint32 recordNumber)
 {
-    static QPointer<frmContact> instance;
-    return instance;
-}
-
-} // namespace
-
-frmContact& LoadContactEditor(DesktopState& state)
-{
-    if (!editor())
-        editor() = new frmContact(state);
-    return *editor();
-}
-
-frmContact* LoadedContactEditor()
-{
-    return editor().data();
-}
-
-void UnloadContactEditor()
-{
-    delete editor().data();
-}
-
-void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 recordNumber,
-    const QString& /*callerName*/, const QString& /*callerNumber*/)
-{
-    frmContact& form = LoadContactEditor(state);
     form.NewOrEdit = QStringLiteral("EDIT");
     form.OriginalContact = contactName;
     form.ContactListIndex = recordNumber;
@@ -47,18 +18,17 @@ void OpenContactForEdit(DesktopState& state, const QString& contactName, qint32 
     if (GetContactRecordByName(contactName, record) < 0) {
         // The file changed since the caller read it: showing whatever record
         // was read last would save one contact over another.
-        ShowMessage(ReplacePlaceholder(g_sTrans(846), contactName), false);
+        ShowMessage(dialogs, ReplacePlaceholder(g_sTrans(846), contactName), false);
         form.ResetContactForm();
-        return;
+        return false;
     }
     form.LoadContact(record);
-    form.exec();
+    return true;
 }
 
-void NewContact(
-    DesktopState& state, const QString& callerName, const QString& callerNumber, const QString& contactName)
+void PrepareNewContact(
+    frmContact& form, const QString& callerName, const QString& callerNumber, const QString& contactName)
 {
-    frmContact& form = LoadContactEditor(state);
     form.NewOrEdit = QStringLiteral("NEW");
     if (!callerName.isEmpty())
         form.txtCallerName->setText(callerName);
@@ -66,5 +36,4 @@ void NewContact(
         form.txtCallerNumber->setText(callerNumber);
     if (!contactName.isEmpty())
         form.txtContactName->setText(contactName);
-    form.exec();
 }

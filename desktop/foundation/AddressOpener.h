@@ -2,7 +2,8 @@
 
 #include <QString>
 
-// Opens a web address in the user's browser; tests install one that records.
+// Opens a web address in the user's browser; tests hand windows one that
+// records.
 class AddressOpener {
 public:
     virtual ~AddressOpener() = default;
@@ -10,7 +11,8 @@ public:
     virtual bool Open(const QString& address) = 0;
 };
 
-// The opener in use: the desktop's own unless a test installed another.
-AddressOpener& CurrentAddressOpener();
-// Installs opener (not owned); null gives the desktop's back.
-void SetAddressOpener(AddressOpener* opener);
+// The desktop's own: the user's browser through QDesktopServices.
+class DesktopAddressOpener final : public AddressOpener {
+public:
+    bool Open(const QString& address) override;
+};

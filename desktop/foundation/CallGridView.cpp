@@ -13,9 +13,8 @@ namespace {
 // After rows were removed: the current row is selected again, else row 1;
 // an empty list shows its picture and disables the edit menu. The status bar
 // counts the rows.
-void settleSelection(vbalGrid& grid)
+void settleSelection(vbalGrid& grid, MainWindowSurfaces& window)
 {
-    MainWindowSurfaces& window = CurrentMainWindow();
     if (grid.SelectedRow() >= 1) {
         grid.SetSelectedRow(grid.SelectedRow());
     } else if (grid.Rows() > 0) {
@@ -139,36 +138,34 @@ GridCall CallOfRow(const vbalGrid& grid, qint32 row)
     return {grid.CellText(row, CallColumn::Index).toInt(), grid.CellText(row, CallColumn::Folder)};
 }
 
-bool DeleteSelectedCalls(vbalGrid& grid)
+bool DeleteSelectedCalls(vbalGrid& grid, MainWindowSurfaces& window)
 {
     CallGridView& view = CallGridOf(grid);
-    const ProgressOnMainWindow progress(view.model());
+    const ProgressOnMainWindow progress(view.model(), window);
     const bool all = DeleteCalls(view.model(), view.selectedModelRows());
-    settleSelection(grid);
+    settleSelection(grid, window);
     return all;
 }
 
-bool RemoveSelectedFromLast(vbalGrid& grid)
+bool RemoveSelectedFromLast(vbalGrid& grid, MainWindowSurfaces& window)
 {
     CallGridView& view = CallGridOf(grid);
     const bool written = RemoveFromLast(view.model(), view.selectedModelRows());
-    settleSelection(grid);
+    settleSelection(grid, window);
     return written;
 }
 
-ProgressOnMainWindow::ProgressOnMainWindow(CallListModel& model)
+ProgressOnMainWindow::ProgressOnMainWindow(CallListModel& model, MainWindowSurfaces& window)
 {
-    m_connections.append(QObject::connect(&model, &CallListModel::progressStarted, [](qint32 maximum) {
-        MainWindowSurfaces& window = CurrentMainWindow();
+    m_connections.append(QObject::connect(&model, &CallListModel::progressStarted, [&window](qint32 maximum) {
         window.SetProgressMinimum(0);
         window.SetProgressMaximum(maximum);
         window.SetProgressValue(0);
         window.SetProgressVisible(true);
     }));
-    m_connections.append(QObject::connect(&model, &CallListModel::progressStep,
-        [](qint32 value) { CurrentMainWindow().SetProgressValue(value); }));
-    m_connections.append(QObject::connect(&model, &CallListModel::progressEnded, [] {
-        MainWindowSurfaces& window = CurrentMainWindow();
+    m_connections.append(QObject::connect(
+        &model, &CallListModel::progressStep, [&window](qint32 value) { window.SetProgressValue(value); }));
+    m_connections.append(QObject::connect(&model, &CallListModel::progressEnded, [&window] {
         window.SetProgressValue(0);
         window.SetProgressVisible(false);
     }));

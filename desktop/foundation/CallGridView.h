@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 
+class MainWindowSurfaces;
 class vbalGrid;
 
 // A call grid as the view of a call list: the grid fills itself from the
@@ -55,18 +56,18 @@ GridCall CallOfRow(const vbalGrid& grid, qint32 row);
 // their rows from its list, under the main window's progress bar; then
 // selects a row or shows the empty list, and the count on the status bar.
 // False when a selected call could not be deleted (its row stays).
-bool DeleteSelectedCalls(vbalGrid& grid);
+bool DeleteSelectedCalls(vbalGrid& grid, MainWindowSurfaces& window);
 
 // Removes the selected rows of the recent-calls grid and exactly their lines
 // from Data/Last as the file is now; the day files stay. False when the list
 // was not written.
-bool RemoveSelectedFromLast(vbalGrid& grid);
+bool RemoveSelectedFromLast(vbalGrid& grid, MainWindowSurfaces& window);
 
 // The main window's progress bar shows the list's long steps while the
 // returned connection holder lives.
 class ProgressOnMainWindow {
 public:
-    explicit ProgressOnMainWindow(CallListModel& model);
+    ProgressOnMainWindow(CallListModel& model, MainWindowSurfaces& window);
     ~ProgressOnMainWindow();
     ProgressOnMainWindow(const ProgressOnMainWindow&) = delete;
     ProgressOnMainWindow& operator=(const ProgressOnMainWindow&) = delete;

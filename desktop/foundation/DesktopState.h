@@ -1,6 +1,9 @@
 #pragma once
 
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/StoreSignals.h"
+
+class DialerFeedback;
 
 #include <QString>
 
@@ -54,15 +57,18 @@ struct DesktopState {
     bool bCallOutRecPending = false;
     // Seconds of the recorded call the dialer counts.
     qint32 lCallSeconds = 0;
+    // The dialer while it is open (it is made at each opening), for the line
+    // events that report a dial to it; null otherwise.
+    DialerFeedback* dialer = nullptr;
 
     // The service program runs under the service manager (a systemd user
     // unit) rather than as a plain process that the desktop starts.
     bool bServiceMode = false;
     // The folder of the running Ringvale, with one trailing "/": the service
     // program beside it is the one the desktop starts or installs. Empty
-    // until the hub loads: readers then take the executable's folder.
+    // until the link loads: readers then take the executable's folder.
     QString sAppFolder;
-    // True while the hub links to the service at start-up: a left click on
+    // True while the link to the service is made at start-up: a left click on
     // the tray then tells the user to wait.
     bool bStartingUp = false;
     // The main window's day and hidden state, kept across its load, its clock
@@ -72,6 +78,9 @@ struct DesktopState {
 
     // The stores' news for the windows that show them.
     StoreSignals stores;
+
+    // The back-ends the windows work through, built by DesktopRoot.
+    DesktopServices services;
 
     // sAppFolder, or the executable's folder while it is unset.
     QString appFolder() const;

@@ -2,10 +2,10 @@
 
 #include <QString>
 
-// What the hub's line-event handlers do to the dialer window while it is
+// What the call presenter's line-event handlers do to the dialer window while it is
 // loaded: the dialling text, the connected box and the seconds counter. The
-// dialer registers itself when it loads and withdraws when it closes; the
-// handlers never load it.
+// dialer puts itself in DesktopState::dialer when it loads and takes itself
+// out when it closes; the handlers never load it.
 class DialerFeedback {
 public:
     virtual ~DialerFeedback() = default;
@@ -23,8 +23,3 @@ public:
     // "call is up" box, if still open, goes.
     virtual void CallEnded() = 0;
 };
-
-// The loaded dialer, or null while none is loaded.
-DialerFeedback* LoadedDialer();
-// Registers dialer (not owned) as loaded; null when it closes.
-void SetLoadedDialer(DialerFeedback* dialer);

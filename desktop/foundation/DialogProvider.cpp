@@ -16,12 +16,6 @@ int customWell(int index)
     return (index % 8) * 2 + index / 8;
 }
 
-DialogProvider*& installedProvider()
-{
-    static DialogProvider* provider = nullptr;
-    return provider;
-}
-
 // Places the dialog when it first shows, as the user first sees it.
 class CentreOnShow : public QObject {
 public:
@@ -54,18 +48,6 @@ QPoint CenteredDialogPosition(const QRect& dialog, const QRect& area)
     const double x = area.left() + area.width() / 2.0 - dialog.width() / 2.0;
     const double y = area.top() + area.height() / 2.0 - dialog.height() / 2.0;
     return QPoint(int(RoundHalfEven(x)), int(RoundHalfEven(y)));
-}
-
-DialogProvider& CurrentDialogProvider()
-{
-    static QtDialogProvider qtProvider;
-    DialogProvider* provider = installedProvider();
-    return provider ? *provider : qtProvider;
-}
-
-void SetDialogProvider(DialogProvider* provider)
-{
-    installedProvider() = provider;
 }
 
 FileDialogResult QtDialogProvider::fileDialog(const FileDialogRequest& request)

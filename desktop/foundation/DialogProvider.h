@@ -69,11 +69,6 @@ public:
     qint16 messageBox(const MessageBoxRequest& request) override;
 };
 
-// The provider in use: Qt's unless a test installed another.
-DialogProvider& CurrentDialogProvider();
-// Installs provider (not owned); null gives Qt's back.
-void SetDialogProvider(DialogProvider* provider);
-
 // The top-left corner that puts a dialog of the given outer rectangle in the
 // middle of area: area's left + width / 2 - dialog width / 2 (and so for the
 // top), each rounded to the nearest pixel, halves to even.

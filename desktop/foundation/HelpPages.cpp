@@ -10,7 +10,7 @@
 
 namespace {
 
-bool openHelpFile(const QString& relative)
+bool openHelpFile(AddressOpener& opener, const QString& relative)
 {
     const QString path = AppPaths::programFolder() + QStringLiteral("/Help/HelpEng/") + relative;
     if (!QFileInfo(path).isFile()) {
@@ -18,20 +18,20 @@ bool openHelpFile(const QString& relative)
         std::fflush(stderr);
         return false;
     }
-    return CurrentAddressOpener().Open(QUrl::fromLocalFile(path).toString());
+    return opener.Open(QUrl::fromLocalFile(path).toString());
 }
 
 } // namespace
 
-bool ShowHelpPage(const QString& page)
+bool ShowHelpPage(AddressOpener& opener, const QString& page)
 {
     // Page names are the program's own, never a path.
     if (page.isEmpty() || page.contains(QLatin1Char('/')) || page.startsWith(QLatin1Char('.')))
         return false;
-    return openHelpFile(QStringLiteral("Pages/") + page + QStringLiteral(".htm"));
+    return openHelpFile(opener, QStringLiteral("Pages/") + page + QStringLiteral(".htm"));
 }
 
-bool ShowHelpStart()
+bool ShowHelpStart(AddressOpener& opener)
 {
-    return openHelpFile(QStringLiteral("index.htm"));
+    return openHelpFile(opener, QStringLiteral("index.htm"));
 }

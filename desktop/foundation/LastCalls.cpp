@@ -6,14 +6,13 @@
 
 #include <QGuiApplication>
 
-LastCallsLoad LoadLastCalls(vbalGrid& grid)
+LastCallsLoad LoadLastCalls(vbalGrid& grid, MainWindowSurfaces& window)
 {
-    MainWindowSurfaces& window = CurrentMainWindow();
     CallGridView& view = CallGridOf(grid);
     grid.SetRedraw(false);
     LastCallsLoad load;
     {
-        const ProgressOnMainWindow progress(view.model());
+        const ProgressOnMainWindow progress(view.model(), window);
         load = LoadLastCalls(view.model());
     }
     window.SetNoItemsVisible(grid.Rows() == 0);

@@ -98,7 +98,7 @@ void SoundFileBar::add()
 {
     if (m_wave && m_wave->IsPlaying())
         (void)m_wave->StopPlay();
-    const QString name = AddSoundFile(m_owner, soundFolder());
+    const QString name = AddSoundFile(m_state.services.FileDialogs(), m_owner, soundFolder());
     if (!name.isEmpty() && m_list)
         fillList(m_list, name);
 }
@@ -110,7 +110,7 @@ void SoundFileBar::remove()
     if (!m_list)
         return;
     if (m_list->count() == 1) {
-        ShowMessage(g_sTrans(840), false);
+        ShowMessage(m_state.services.Dialogs(), g_sTrans(840), false);
         return;
     }
     // With nothing selected there is no file to delete: asking about an empty
@@ -120,10 +120,10 @@ void SoundFileBar::remove()
         return;
     const QString contact = FindContactNameBySound(name);
     if (!contact.isEmpty()) {
-        ShowMessage(ReplacePlaceholder(g_sTrans(842), contact), false);
+        ShowMessage(m_state.services.Dialogs(), ReplacePlaceholder(g_sTrans(842), contact), false);
         return;
     }
-    if (ShowMessage(ReplacePlaceholder(g_sTrans(843), name), true) != 6)
+    if (ShowMessage(m_state.services.Dialogs(), ReplacePlaceholder(g_sTrans(843), name), true) != 6)
         return;
     const QString path = soundFolder() + name;
     if (!QFile::remove(path))

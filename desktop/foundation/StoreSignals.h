@@ -15,4 +15,8 @@ signals:
     // Calls were changed from a window other than the main list (notes,
     // flags, read marks), so a list showing them reads them again.
     void callsChanged();
+    // The events window stored the events a new contact starts with.
+    void eventDefaultsSaved();
+    // The forwarding window stored the forwarding a new contact starts with.
+    void forwardingDefaultsSaved();
 };

@@ -52,7 +52,7 @@ QRect LogicalGeometry(const QWidget* widget)
     return kept.isValid() ? kept.toRect() : widget->geometry();
 }
 
-qint16 ShowMessage(const QString& text, bool yesNo)
+qint16 ShowMessage(DialogProvider& dialogs, const QString& text, bool yesNo)
 {
     MessageBoxRequest request;
     request.owner = QApplication::activeWindow();
@@ -60,16 +60,16 @@ qint16 ShowMessage(const QString& text, bool yesNo)
     request.text = text;
     request.yesNo = yesNo;
     request.rightToLeft = g_bRTL();
-    return CurrentDialogProvider().messageBox(request);
+    return dialogs.messageBox(request);
 }
 
-void ShowWriteFailure(const QString& what)
+void ShowWriteFailure(DialogProvider& dialogs, const QString& what)
 {
     const QString reason = SharedFile::lastWriteFailure();
     const QString text = reason.isEmpty() ? what : what + QStringLiteral(": ") + reason;
     std::fprintf(stderr, "Ringvale: %s\n", text.toUtf8().constData());
     std::fflush(stderr);
-    ShowMessage(text, false);
+    ShowMessage(dialogs, text, false);
 }
 
 QString WithOwnDirection(const QString& text)
@@ -168,12 +168,12 @@ void FillFileCombo(QComboBox* combo, const QString& pattern, const QString& sele
     }
 }
 
-QString AddSoundFile(QWidget* owner, const QString& folder)
+QString AddSoundFile(CommonDialogs& dialogs, QWidget* owner, const QString& folder)
 {
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = dialogs.g_OpenFileName();
     ofn.lpstrFilter = {{QStringLiteral("wav (*.wav)"), QStringLiteral("*.wav")}};
     ofn.lpstrTitle = QStringLiteral("Add Sound");
-    const SelectedFiles chosen = ShowOpenDialog(owner, kCenterOnOwner);
+    const SelectedFiles chosen = dialogs.ShowOpenDialog(owner, kCenterOnOwner);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return {};
     const QString name = chosen.Files.constFirst();
@@ -182,19 +182,20 @@ QString AddSoundFile(QWidget* owner, const QString& folder)
     return name;
 }
 
-void SaveFileAs(const QString& source, QWidget* owner, const QString& ext, bool createEmpty)
+void SaveFileAs(
+    CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty)
 {
     if (source.isEmpty())
         return;
     using namespace OpenFileFlags;
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = dialogs.g_OpenFileName();
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_LONGNAMES;
     // A copy replaces the chosen file: ask first. An empty file never does.
     if (!createEmpty)
         ofn.Flags |= OFN_OVERWRITEPROMPT;
     ofn.lpstrTitle = QStringLiteral("Save");
     ofn.lpstrFilter = {{ext + u" (*." + ext + u')', u"*." + ext}};
-    const SelectedFiles chosen = ShowSaveDialog(owner, QFileInfo(source).fileName(), kCenterOnOwner);
+    const SelectedFiles chosen = dialogs.ShowSaveDialog(owner, QFileInfo(source).fileName(), kCenterOnOwner);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return;
     const QString target = chosen.Path + chosen.Files.constFirst();

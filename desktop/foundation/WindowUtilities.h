@@ -3,6 +3,8 @@
 #include <QRect>
 #include <QString>
 
+class CommonDialogs;
+class DialogProvider;
 class QCheckBox;
 class QComboBox;
 class QWidget;
@@ -42,11 +44,11 @@ QRect LogicalGeometry(const QWidget* widget);
 // The product's message box: the text, the information icon, the title
 // "Ringvale"; Yes and No, or a single OK; right to left when g_bRTL. The
 // answer: 1 OK, 6 Yes, 7 No.
-qint16 ShowMessage(const QString& text, bool yesNo);
+qint16 ShowMessage(DialogProvider& dialogs, const QString& text, bool yesNo);
 
 // A save that failed: what, then why (SharedFile::lastWriteFailure), on
 // standard error and in a message box.
-void ShowWriteFailure(const QString& what);
+void ShowWriteFailure(DialogProvider& dialogs, const QString& what);
 
 // Gives the container's window the shape of the controls inside it (their
 // union); with no control inside, the whole rectangle shows.
@@ -68,14 +70,15 @@ void FillFileCombo(QComboBox* combo, const QString& pattern, const QString& sele
 // Asks for a wave file and copies it into folder (a native path) under its
 // own name, replacing one there. The file name, or empty when cancelled or
 // when the copy failed.
-QString AddSoundFile(QWidget* owner, const QString& folder);
+QString AddSoundFile(CommonDialogs& dialogs, QWidget* owner, const QString& folder);
 
 // Asks where to save a copy of source (a native path), proposing its name,
 // with the single filter for ext (no dot); the dialog asks before an
 // existing file is replaced. With createEmpty the chosen name plus ".txt" is
 // created empty instead (an existing one is left as it is). Nothing for an
 // empty source or a cancelled dialog.
-void SaveFileAs(const QString& source, QWidget* owner, const QString& ext, bool createEmpty);
+void SaveFileAs(
+    CommonDialogs& dialogs, const QString& source, QWidget* owner, const QString& ext, bool createEmpty);
 
 // The balloon on the box: the text, the information icon and the title.
 void ShowTextBoxBalloon(cTextBoxXP& box, const QString& title, const QString& text);

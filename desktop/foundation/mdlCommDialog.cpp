@@ -10,17 +10,6 @@
 
 namespace {
 
-struct CommDialogState {
-    OpenFileName openFileName;
-    QList<qint32> customColors;
-};
-
-CommDialogState& state()
-{
-    static CommDialogState module;
-    return module;
-}
-
 const QList<qint32>& seedCustomColors()
 {
     static const QList<qint32> seed = [] {
@@ -67,11 +56,13 @@ SelectedFiles selectedFrom(const FileDialogResult& result)
     return files;
 }
 
-SelectedFiles showFileDialog(FileDialogRequest::Kind kind, QWidget* owner, qint16 centerMode)
+} // namespace
+
+SelectedFiles CommonDialogs::showFileDialog(int kind, QWidget* owner, qint16 centerMode)
 {
-    OpenFileName& ofn = state().openFileName;
+    OpenFileName& ofn = m_openFileName;
     FileDialogRequest request;
-    request.kind = kind;
+    request.kind = FileDialogRequest::Kind(kind);
     request.owner = owner;
     request.title = ofn.lpstrTitle;
     request.nameFilters = NameFiltersFor(ofn.lpstrFilter);
@@ -81,7 +72,7 @@ SelectedFiles showFileDialog(FileDialogRequest::Kind kind, QWidget* owner, qint1
         = kind == FileDialogRequest::Save && (ofn.Flags & OpenFileFlags::OFN_OVERWRITEPROMPT);
     request.centreOn = centreArea(owner, centerMode);
 
-    const FileDialogResult result = CurrentDialogProvider().fileDialog(request);
+    const FileDialogResult result = m_provider.fileDialog(request);
     if (result.accepted) {
         ofn.nFilterIndex = result.filterIndex;
         ofn.lpstrFile = result.path;
@@ -89,36 +80,24 @@ SelectedFiles showFileDialog(FileDialogRequest::Kind kind, QWidget* owner, qint1
     return selectedFrom(result);
 }
 
-} // namespace
-
-OpenFileName& g_OpenFileName()
+SelectedFiles CommonDialogs::ShowOpenDialog(QWidget* owner, qint16 centerMode)
 {
-    return state().openFileName;
-}
-
-const QList<qint32>& g_CustomColors()
-{
-    return state().customColors;
-}
-
-SelectedFiles ShowOpenDialog(QWidget* owner, qint16 centerMode)
-{
-    g_OpenFileName().Flags = OpenFileFlags::OpenDialog;
+    m_openFileName.Flags = OpenFileFlags::OpenDialog;
     return showFileDialog(FileDialogRequest::Open, owner, centerMode);
 }
 
-SelectedFiles ShowSaveDialog(QWidget* owner, const QString& defaultName, qint16 centerMode)
+SelectedFiles CommonDialogs::ShowSaveDialog(QWidget* owner, const QString& defaultName, qint16 centerMode)
 {
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = m_openFileName;
     ofn.lpstrFile = defaultName;
     if (ofn.Flags == 0)
         ofn.Flags = OpenFileFlags::SaveDialogDefault;
     return showFileDialog(FileDialogRequest::Save, owner, centerMode);
 }
 
-ColorChoice ShowColorDialog(QWidget* owner, qint16 centerMode)
+ColorChoice CommonDialogs::ShowColorDialog(QWidget* owner, qint16 centerMode)
 {
-    QList<qint32>& custom = state().customColors;
+    QList<qint32>& custom = m_customColors;
     if (custom.isEmpty())
         custom = seedCustomColors();
 
@@ -129,7 +108,7 @@ ColorChoice ShowColorDialog(QWidget* owner, qint16 centerMode)
         request.customColors << ColorFromColorRef(colour);
     request.centreOn = centreArea(owner, centerMode);
 
-    const ColorDialogResult result = CurrentDialogProvider().colorDialog(request);
+    const ColorDialogResult result = m_provider.colorDialog(request);
     for (int i = 0; i < custom.size() && i < result.customColors.size(); ++i) {
         if (result.customColors[i].isValid())
             custom[i] = ColorRefFromColor(result.customColors[i]);
@@ -140,11 +119,6 @@ ColorChoice ShowColorDialog(QWidget* owner, qint16 centerMode)
         choice.Cancelled = false;
     }
     return choice;
-}
-
-void ResetCommonDialogs()
-{
-    state() = CommDialogState();
 }
 
 QStringList NameFiltersFor(const QList<FileFilter>& filters)

@@ -5,12 +5,13 @@
 #include <QString>
 #include <QStringList>
 
+class DialogProvider;
 class QWidget;
 
 // The desktop's Open, Save and Colour dialogs, each placed in the middle of
-// its owner or of the screen. What the dialogs leave behind is kept for the
-// program's whole run: the next Open starts with the last name chosen, the
-// chosen filter is offered again, custom colours stay.
+// its owner or of the screen. What the dialogs leave behind is kept by one
+// CommonDialogs for the program's whole run: the next Open starts with the
+// last name chosen, the chosen filter is offered again, custom colours stay.
 
 struct SelectedFiles {
     qint16 Count = 0; // 1 after a chosen file, 0 when cancelled
@@ -58,20 +59,36 @@ struct OpenFileName {
     qint32 nFilterIndex = 1; // the filter chosen last
     QString lpstrFile; // the last full name chosen, or a Save's proposed name
 };
-OpenFileName& g_OpenFileName();
 
-// The 16 custom colours (0x00BBGGRR), seeded at the first Colour dialog.
-const QList<qint32>& g_CustomColors();
+// The dialogs asked through a provider (Qt's in the program, a scripted one
+// in tests), with what the last ones left behind. DesktopRoot makes one.
+class CommonDialogs {
+public:
+    explicit CommonDialogs(DialogProvider& provider)
+        : m_provider(provider)
+    {
+    }
+    CommonDialogs(const CommonDialogs&) = delete;
+    CommonDialogs& operator=(const CommonDialogs&) = delete;
 
-// Choose an existing file. A name that does not exist is not accepted.
-SelectedFiles ShowOpenDialog(QWidget* owner, qint16 centerMode);
-// Choose a name to save under; defaultName is proposed.
-SelectedFiles ShowSaveDialog(QWidget* owner, const QString& defaultName, qint16 centerMode);
-// Choose a colour; every dialog starts with white.
-ColorChoice ShowColorDialog(QWidget* owner, qint16 centerMode);
+    OpenFileName& g_OpenFileName() { return m_openFileName; }
+    // The 16 custom colours (0x00BBGGRR), seeded at the first Colour dialog.
+    const QList<qint32>& g_CustomColors() const { return m_customColors; }
 
-// The module as at the program's start (tests).
-void ResetCommonDialogs();
+    // Choose an existing file. A name that does not exist is not accepted.
+    SelectedFiles ShowOpenDialog(QWidget* owner, qint16 centerMode);
+    // Choose a name to save under; defaultName is proposed.
+    SelectedFiles ShowSaveDialog(QWidget* owner, const QString& defaultName, qint16 centerMode);
+    // Choose a colour; every dialog starts with white.
+    ColorChoice ShowColorDialog(QWidget* owner, qint16 centerMode);
+
+private:
+    SelectedFiles showFileDialog(int kind, QWidget* owner, qint16 centerMode);
+
+    DialogProvider& m_provider;
+    OpenFileName m_openFileName;
+    QList<qint32> m_customColors;
+};
 
 // Qt's name filters for description/pattern pairs: "Pictures" with
 // "*.jpg;*.png" gives "Pictures (*.jpg *.png)"; a description that already

@@ -28,7 +28,8 @@ bool LoadJournalFile(QListWidget& list, const QString& name)
     return true;
 }
 
-bool DeleteSelectedJournal(QListWidget& files, QListWidget& content, qint16 kind, QWidget* owner)
+bool DeleteSelectedJournal(
+    QListWidget& files, QListWidget& content, qint16 kind, QWidget* owner, DialogProvider& dialogs)
 {
     const QListWidgetItem* item = files.currentItem();
     const QString name = item ? item->text() : QString();
@@ -40,7 +41,7 @@ bool DeleteSelectedJournal(QListWidget& files, QListWidget& content, qint16 kind
         question.title = ProductTitle();
         question.text = u"Delete "_s + name + u" ?"_s;
         question.yesNo = true;
-        if (CurrentDialogProvider().messageBox(question) != 6)
+        if (dialogs.messageBox(question) != 6)
             return false;
     }
     const bool deleted = DeleteJournalFile(name);

@@ -2,6 +2,7 @@
 
 #include "desktop/model/JournalFiles.h"
 
+class DialogProvider;
 class QListWidget;
 class QWidget;
 
@@ -18,6 +19,7 @@ bool LoadJournalFile(QListWidget& list, const QString& name);
 
 // The journal viewer's Delete: the selected journal of files, after the
 // question "Delete <name> ?" when Properties\TabLog chkWornBeforeDelete is
-// "1" (a No keeps it). Then files is filled again for kind and content
+// "1", asked through dialogs (a No keeps it). Then files is filled again for kind and content
 // emptied. False when nothing was deleted.
-bool DeleteSelectedJournal(QListWidget& files, QListWidget& content, qint16 kind, QWidget* owner);
+bool DeleteSelectedJournal(
+    QListWidget& files, QListWidget& content, qint16 kind, QWidget* owner, DialogProvider& dialogs);

@@ -24,7 +24,8 @@ void sayOnceNoHub()
 
 } // namespace
 
-void SendModemState(ServiceClient* client, qint16 mode, const QString& timeOn, const QString& timeOff)
+void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn,
+    const QString& timeOff)
 {
     if (!client) {
         sayOnceNoHub();
@@ -33,7 +34,7 @@ void SendModemState(ServiceClient* client, qint16 mode, const QString& timeOn, c
     MessageControl& udiOut = client->udiOut;
     if (!udiOut.Channel(ChannelNumber::CommandChannel))
         return;
-    CurrentMainWindow().SetPanelText(kStatusPanel, g_sTrans(kChangingLineState));
+    window.SetPanelText(kStatusPanel, g_sTrans(kChangingLineState));
     // The line is not switched under a call that is ringing or connected.
     if (!client->call().isQuiet())
         return;

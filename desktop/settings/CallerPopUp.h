@@ -5,9 +5,8 @@
 
 // The caller pop-up (frmMessenger) as the events window's previews use it:
 // one object for the program whose window is made by Load and closed by
-// Unload; its members keep their values from one showing to the next. The
-// shell installs the real pop-up; until it does, a stand-in records what was
-// asked and says once that the pop-up is missing.
+// Unload; its members keep their values from one showing to the next.
+// DesktopRoot makes the program's one (frmMessenger).
 class CallerPopUp {
 public:
     virtual ~CallerPopUp() = default;
@@ -36,26 +35,3 @@ public:
     // The next Display shows sample texts instead of a caller.
     bool bTest = false;
 };
-
-// Keeps a line per request: "load", "unload", "title TEXT", "name TEXT",
-// "number TEXT", "contact TEXT", "picture PATH" and, for Display, "display"
-// with the members as they were. Loaded from Load to Unload.
-class RecordedPopUp : public CallerPopUp {
-public:
-    void Load() override;
-    void Unload() override;
-    void SetTitle(const QString& title) override;
-    void Display() override;
-    bool IsLoaded() const override { return loaded; }
-    void SetCallerName(const QString& text) override;
-    void SetCallerNumber(const QString& text) override;
-    void SetContact(const QString& text) override;
-    void SetPicture(const QString& path) override;
-
-    QStringList log;
-    bool loaded = false;
-};
-
-CallerPopUp& CurrentCallerPopUp();
-// Installs popUp (not owned); null gives the stand-in back.
-void SetCallerPopUp(CallerPopUp* popUp);

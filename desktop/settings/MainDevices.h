@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QPointer>
+
 class TelephonyControl;
 class WaveControl;
 
-// The main window's line and wave controls (frmMain.Tapi1, frmMain.Wave1),
-// which the settings windows list devices from. The main window installs
-// itself; until it is there, and for a window opened alone, a stand-in with
-// controls of its own (made and initialised at the first use) takes it.
+// The line and wave controls (frmMain.Tapi1, frmMain.Wave1) that the main
+// window and the settings windows list devices from.
 class MainDevices {
 public:
     virtual ~MainDevices() = default;
@@ -14,6 +14,19 @@ public:
     virtual WaveControl& Wave1() = 0;
 };
 
-MainDevices& CurrentMainDevices();
-// Installs devices (not owned); null gives the stand-in back.
-void SetMainDevices(MainDevices* devices);
+// The program's own, each made and initialised at its first use; a line
+// device list that cannot be read is said once on standard error.
+class DesktopDevices final : public MainDevices {
+public:
+    DesktopDevices();
+    ~DesktopDevices() override;
+    DesktopDevices(const DesktopDevices&) = delete;
+    DesktopDevices& operator=(const DesktopDevices&) = delete;
+
+    TelephonyControl& Tapi1() override;
+    WaveControl& Wave1() override;
+
+private:
+    QPointer<TelephonyControl> m_tapi;
+    QPointer<WaveControl> m_wave;
+};

@@ -4,10 +4,11 @@
 
 class QWidget;
 
-// What the properties window does to the service program through the hub
-// form (frmProc) and its service control: the "Run as a service" switch, the
-// plain process the desktop starts, and the Service Manager panel. The shell
-// installs the hub's; until then a stand-in that can do none of it answers.
+// What the properties window does to the service program through the link
+// to the service (ServiceLink) and its service control: the "Run as a
+// service" switch, the plain process the desktop starts, and the Service
+// Manager panel. The shell's (ProcServiceSwitch) does none of it until the
+// main window's link is there.
 class ServiceSwitch {
 public:
     virtual ~ServiceSwitch() = default;
@@ -17,20 +18,16 @@ public:
     virtual bool CanRunAsService() = 0;
     // The service program runs under the service manager.
     virtual bool ServiceMode() const = 0;
-    // frmProc.InstallRunServ: installs and starts the service. Returns at
+    // ServiceLink.InstallRunServ: installs and starts the service. Returns at
     // once; done is called when it is over (perhaps before the return).
     virtual void InstallRunServ(std::function<void()> done) = 0;
-    // frmProc.UnInstallRunServ: stops and removes it, the same way.
+    // ServiceLink.UnInstallRunServ: stops and removes it, the same way.
     virtual void UnInstallRunServ(std::function<void()> done) = 0;
     // The installed service is running or on its way.
     virtual bool ServiceRunning() = 0;
     // Starts <program folder>/RingvaleSvc -gc as a plain process, without a
     // shell, in the desktop's environment.
     virtual void StartServiceProcess() = 0;
-    // The hub form shown modally as the Service Manager panel.
+    // The Service Manager panel (frmProc), shown modally.
     virtual void ShowServiceManager(QWidget* owner) = 0;
 };
-
-ServiceSwitch& CurrentServiceSwitch();
-// Installs a switch (not owned); null gives the stand-in back.
-void SetServiceSwitch(ServiceSwitch* serviceSwitch);

@@ -62,12 +62,12 @@ void LoadStoredCheck(QCheckBox* box, const QString& text)
     box->setCheckState(*value == 1 ? Qt::Checked : *value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
-bool StoreSettings(SettingsTransaction& changes)
+bool StoreSettings(DialogProvider& dialogs, SettingsTransaction& changes)
 {
     if (changes.commit())
         return true;
     SharedFile::setWriteFailure(changes.failure());
-    ShowWriteFailure(QStringLiteral("The settings could not be saved"));
+    ShowWriteFailure(dialogs, QStringLiteral("The settings could not be saved"));
     return false;
 }
 

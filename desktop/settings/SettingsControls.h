@@ -1,5 +1,7 @@
 #pragma once
 
+class DialogProvider;
+
 #include "desktop/foundation/Translation.h"
 
 #include <QString>
@@ -53,4 +55,4 @@ void LoadStoredCheck(QCheckBox* box, const QString& text);
 
 // Writes what a window's OK collected, all in one replace; a failure is shown
 // with its reason, and then nothing was written. True when stored.
-bool StoreSettings(SettingsTransaction& changes);
+bool StoreSettings(DialogProvider& dialogs, SettingsTransaction& changes);

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmAbout.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/AddressOpener.h"
@@ -15,8 +16,10 @@
 
 #include <cstdio>
 
-frmAbout::frmAbout(const QIcon& icon, const QString& installationId, QWidget* parent)
+frmAbout::frmAbout(
+    const DesktopServices& services, const QIcon& icon, const QString& installationId, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("About"));
@@ -81,9 +84,9 @@ ClickLabel* frmAbout::link(const QString& name, const QString& text, std::functi
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, QColor(0x1a, 0x4f, 0xa0));
     label->setPalette(palette);
-    connect(label, &ClickLabel::clicked, this, [address = std::move(address)] {
+    connect(label, &ClickLabel::clicked, this, [this, address = std::move(address)] {
         const QString target = address();
-        if (!CurrentAddressOpener().Open(target))
+        if (!m_services.Addresses().Open(target))
             std::fprintf(stderr, "Ringvale: cannot open %s\n", qPrintable(target));
     });
     return label;

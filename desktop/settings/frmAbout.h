@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 
 #include <functional>
@@ -17,7 +19,8 @@ class frmAbout : public QDialog {
 public:
     // icon: the main window's; installationId goes with support mail and the
     // update check.
-    frmAbout(const QIcon& icon, const QString& installationId, QWidget* parent = nullptr);
+    frmAbout(const DesktopServices& services, const QIcon& icon, const QString& installationId,
+        QWidget* parent = nullptr);
 
     QLabel* lblTitle = nullptr;
     QLabel* lblInfo = nullptr;
@@ -31,6 +34,7 @@ public:
     QPushButton* cmdOK = nullptr;
 
 private:
+    const DesktopServices& m_services;
     // A label, not a button: a button lays its text out after the program's
     // direction, and the box must look the same in every language.
     ClickLabel* link(const QString& name, const QString& text, std::function<QString()> address);

@@ -3,6 +3,7 @@
 #include "common/ChannelMessages.h"
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/AddressOpener.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ImageList2.h"
@@ -30,8 +31,9 @@ constexpr int kTabIcon = 11;
 
 } // namespace
 
-frmAccess::frmAccess(ServiceClient* client, QWidget* parent)
+frmAccess::frmAccess(const DesktopServices& services, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
     , m_client(client)
 {
     setObjectName(QStringLiteral("frmAccess"));
@@ -173,7 +175,7 @@ bool frmAccess::storeValues()
     changes.set(Setting::chkWWWProtect, flag(chkWWWProtect));
     changes.set(Setting::txtWWWUserName, txtWWWUserName->text());
     changes.set(Setting::txtWWWPass, txtWWWPass->text());
-    return StoreSettings(changes);
+    return StoreSettings(m_services.Dialogs(), changes);
 }
 
 void frmAccess::applyDefaultPort()
@@ -218,7 +220,7 @@ void frmAccess::cmdTest_Click()
         return;
     m_client->udiProc.Send(MessageName::OpenWeb.toString());
     const QString address = QStringLiteral("http://127.0.0.1:") + txtWWWPort->text();
-    if (!CurrentAddressOpener().Open(address))
+    if (!m_services.Addresses().Open(address))
         std::fprintf(stderr, "Ringvale: cannot open %s\n", qPrintable(address));
 }
 
@@ -229,7 +231,7 @@ void frmAccess::cmdCancel_Click()
 
 void frmAccess::cmdHelp_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("AccessFromInternet"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("AccessFromInternet"));
 }
 
 bool frmAccess::txtWWWPort_KeyPress(QKeyEvent* event)

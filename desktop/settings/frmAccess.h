@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QDialog>
@@ -21,7 +23,7 @@ class frmAccess : public QDialog {
 public:
     // client: the channels to the service; none for a window run alone,
     // which sends nothing.
-    explicit frmAccess(ServiceClient* client, QWidget* parent = nullptr);
+    frmAccess(const DesktopServices& services, ServiceClient* client, QWidget* parent = nullptr);
 
     void chkAllowWWWRemoteAccess_Click();
     void chkWWWProtect_Click();
@@ -54,6 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    const DesktopServices& m_services;
     ServiceClient* const m_client;
 
     void Form_Load();

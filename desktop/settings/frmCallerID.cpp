@@ -173,8 +173,8 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
-    SendModemState(m_client, 1, QString(), QString());
-    TelephonyControl& tapi = CurrentMainDevices().Tapi1();
+    SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString());
+    TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     const qint32 count = tapi.DeviceCount();
     for (qint32 i = 0; i < count; ++i) {
         tapi.setCurrentLine(i);
@@ -198,7 +198,6 @@ void frmCallerID::Open(const QString& modemDev)
 
 void frmCallerID::LoadScenarioFile()
 {
-    static bool saidRead = false;
     txtScenario->clear();
     const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
     if (!path)
@@ -206,12 +205,12 @@ void frmCallerID::LoadScenarioFile()
     if (!QFile::exists(*path)) {
         QFile created(*path);
         if (!created.open(QIODevice::WriteOnly))
-            sayOnce(saidRead, QStringLiteral("the AT scenario file cannot be made: ") + *path);
+            sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be made: ") + *path);
         return;
     }
     const std::optional<QByteArray> bytes = SharedFile::readBounded(*path, kMaxScenarioBytes);
     if (!bytes) {
-        sayOnce(saidRead, QStringLiteral("the AT scenario file cannot be read: ") + *path);
+        sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be read: ") + *path);
         return;
     }
     // A line ends at CR LF, CR or LF; the lines come back joined by CR LF.
@@ -237,14 +236,13 @@ void frmCallerID::LoadScenarioFile()
 
 void frmCallerID::SaveScenarioFile()
 {
-    static bool saidWrite = false;
     const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
     if (!path) {
-        sayOnce(saidWrite, QStringLiteral("the AT scenario file cannot be written: ") + kScenarioFile);
+        sayOnce(m_saidWrite, QStringLiteral("the AT scenario file cannot be written: ") + kScenarioFile);
         return;
     }
     if (!SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))
-        ShowWriteFailure(QStringLiteral("The AT scenario file was not saved"));
+        ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The AT scenario file was not saved"));
 }
 
 QString frmCallerID::ScenarioText() const
@@ -387,7 +385,7 @@ void frmCallerID::cmdOK_Click()
     const bool tapi = cmbCallerIDMode->currentIndex() == 0;
     SettingsTransaction change;
     change.set(Setting::Tapi, tapi ? QStringLiteral("1") : QStringLiteral("0"));
-    StoreSettings(change);
+    StoreSettings(m_state.services.Dialogs(), change);
     SaveScenarioFile();
     Unload(QDialog::Accepted);
 }
@@ -415,7 +413,8 @@ void frmCallerID::closeEvent(QCloseEvent* event)
 
 void frmCallerID::enableClosingButtons(bool enabled)
 {
-    if (frmProperties* properties = LoadedPropertiesWindow()) {
+    // Opened over the properties window, whose closing waits for this one.
+    if (auto* properties = qobject_cast<frmProperties*>(parentWidget())) {
         properties->cmdOK->setEnabled(enabled);
         properties->cmdCancel->setEnabled(enabled);
     }
@@ -432,28 +431,19 @@ void frmCallerID::Unload(int result)
     cmdCancel->setEnabled(false);
     if (MSComm1->isOpen())
         MSComm1->close();
-    TelephonyControl& tapi = CurrentMainDevices().Tapi1();
+    TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     (void)tapi.LineDrop();
     (void)tapi.LineShutdown();
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff);
+            SendModemState(m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
         else
-            SendModemState(m_client, nLineState, QString(), QString());
+            SendModemState(m_client, m_state.services.MainWindow(), nLineState, QString(), QString());
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;
             QDialog::done(result);
         });
     });
-}
-
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client)
-{
-    frmProperties* properties = LoadedPropertiesWindow();
-    const QString modemDev = properties ? properties->cmbModemDev->currentText() : QString();
-    frmCallerID form(state, client, owner);
-    form.Open(modemDev);
-    form.exec();
 }

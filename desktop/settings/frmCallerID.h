@@ -87,6 +87,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The scenario file's trouble is said once per window.
+    bool m_saidRead = false;
+    bool m_saidWrite = false;
     const DesktopState& m_state;
     ServiceClient* const m_client;
 
@@ -106,7 +109,3 @@ private:
     bool m_closing = false;
     bool m_unloaded = false;
 };
-
-// The properties window's "Caller-ID feature": loads the window, opens it on
-// the line the properties window shows, and returns when it has closed.
-void ShowCallerIDSetup(const DesktopState& state, QWidget* owner, ServiceClient* client);

@@ -364,7 +364,7 @@ void frmEvents::pickColour(ColourBox& box)
     // A box of the Default style is off and takes no clicks.
     if (!box.box->isEnabled())
         return;
-    const ColorChoice choice = ShowColorDialog(this, kCenterOnOwner);
+    const ColorChoice choice = m_state.services.FileDialogs().ShowColorDialog(this, kCenterOnOwner);
     if (choice.Cancelled || choice.Color < 0)
         return;
     box.kept.clear();
@@ -373,7 +373,7 @@ void frmEvents::pickColour(ColourBox& box)
 
 void frmEvents::setPopUpTiming()
 {
-    CallerPopUp& popUp = CurrentCallerPopUp();
+    CallerPopUp& popUp = m_state.services.PopUp();
     popUp.lAnimateFaster = sldAnimateVal->value();
     popUp.bAnimate = chkAnimate->checkState() != Qt::Unchecked;
     popUp.bClose = chkClosePersonalAfrter->checkState() != Qt::Unchecked;
@@ -387,8 +387,8 @@ void frmEvents::cndTest_Click()
 {
     SettingsTransaction changes;
     collectAdvanced(changes);
-    StoreSettings(changes);
-    CallerPopUp& popUp = CurrentCallerPopUp();
+    StoreSettings(m_state.services.Dialogs(), changes);
+    CallerPopUp& popUp = m_state.services.PopUp();
     popUp.Unload();
     popUp.Load();
     setPopUpTiming();
@@ -400,10 +400,10 @@ void frmEvents::cndTest_Click()
 void frmEvents::lblTry_IC_Click()
 {
     if (cmbCallDisplayStyleIncomming->currentIndex() == 1) {
-        CurrentMainWindow().DisplayBallonCallSetails(ProductTitle(), g_sTrans(kTestTitle));
+        m_state.services.MainWindow().DisplayBallonCallSetails(ProductTitle(), g_sTrans(kTestTitle));
         return;
     }
-    CallerPopUp& popUp = CurrentCallerPopUp();
+    CallerPopUp& popUp = m_state.services.PopUp();
     popUp.Load();
     setPopUpTiming();
     popUp.SetTitle(g_sTrans(kTestTitle));
@@ -478,31 +478,4 @@ void frmEvents::closeEvent(QCloseEvent* event)
     event->ignore();
     hide();
     LoadEventSettings();
-}
-
-namespace {
-
-QPointer<frmEvents>& eventsWindow()
-{
-    static QPointer<frmEvents> instance;
-    return instance;
-}
-
-} // namespace
-
-frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client)
-{
-    if (!eventsWindow())
-        eventsWindow() = new frmEvents(state, client);
-    return *eventsWindow();
-}
-
-frmEvents* LoadedEventsWindow()
-{
-    return eventsWindow().data();
-}
-
-void UnloadEventsWindow()
-{
-    delete eventsWindow().data();
 }

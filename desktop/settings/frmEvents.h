@@ -147,11 +147,3 @@ private:
     ColourBox m_font;
     cTextBoxXP m_cTextBoxXP;
 };
-
-// The one events window of the program: made hidden at the first use and
-// kept until UnloadEventsWindow; client is the one it is made with.
-frmEvents& LoadEventsWindow(DesktopState& state, ServiceClient* client);
-// The window when it is loaded, else null.
-frmEvents* LoadedEventsWindow();
-// Closes the window for good (the program ends; tests).
-void UnloadEventsWindow();

@@ -2,8 +2,6 @@
 #include "desktop/settings/frmEvents.h"
 
 #include "common/SettingsTransaction.h"
-#include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
@@ -121,7 +119,7 @@ void frmEvents::cmdOK_Click()
     SettingsTransaction changes;
     collectIncoming(changes);
     collectAdvanced(changes);
-    StoreSettings(changes);
+    StoreSettings(m_state.services.Dialogs(), changes);
     m_state.bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
     m_state.sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
     m_state.bDisplayIC = notUnchecked(chkViewCD_IC);
@@ -134,10 +132,9 @@ void frmEvents::cmdOK_Click()
     if (ok)
         m_state.lClosePersonalAfter = seconds;
     // 5
-    CurrentMainWindow().SetPaneColours(m_back.colour, m_font.colour);
+    m_state.services.MainWindow().SetPaneColours(m_back.colour, m_font.colour);
     // 6
-    if (frmContact* editor = LoadedContactEditor())
-        editor->SetDefaultEvents();
+    emit m_state.stores.eventDefaultsSaved();
     // 7
     hide();
     LoadEventSettings();
@@ -151,5 +148,5 @@ void frmEvents::cmdCancel_Click()
 
 void frmEvents::cmdHelp_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("Events"));
+    (void)ShowHelpPage(m_state.services.Addresses(), QStringLiteral("Events"));
 }

@@ -1,14 +1,14 @@
 #include "desktop/settings/frmForward.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "common/MailProgress.h"
 #include "common/SettingsTransaction.h"
-#include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MailQueue.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
@@ -49,8 +49,11 @@ QLabel* boldLabel(QWidget* page, const char* name)
 
 } // namespace
 
-frmForward::frmForward(MailQueue* mailQueue, QWidget* parent, SmtpMailControl* mail)
+frmForward::frmForward(const DesktopServices& services, StoreSignals& stores, MailQueue* mailQueue,
+    QWidget* parent, SmtpMailControl* mail)
     : QDialog(parent)
+    , m_services(services)
+    , m_stores(stores)
     , m_mailQueue(mailQueue)
     , Mail1(mail ? mail : CreateSmtpMailControl(nullptr))
     , m_launcher(CreateProgramLauncher())
@@ -241,7 +244,7 @@ bool frmForward::recipientPasses()
 {
     if (IsValidEmail(txtMailTo->text()))
         return true;
-    ShowMessage(g_sTrans(kInvalidAddress), false);
+    ShowMessage(m_services.Dialogs(), g_sTrans(kInvalidAddress), false);
     TabControl1->SelectTab(kMailTab);
     txtMailTo->setFocus();
     return false;
@@ -252,8 +255,8 @@ bool frmForward::transportChosen()
     // Exact, as the service reads them: " 1" is not MAPI, blanks are a server.
     if (SettingText(Setting::MAPI) == u"1" || !SettingText(Setting::txtSMTP).isEmpty())
         return true;
-    ShowMessage(g_sTrans(kChooseServerText), false);
-    frmSmtp window(this);
+    ShowMessage(m_services.Dialogs(), g_sTrans(kChooseServerText), false);
+    frmSmtp window(m_services, this);
     window.exec();
     return false;
 }
@@ -268,7 +271,7 @@ bool frmForward::storeValues()
     changes.set(Setting::cmbActApp, QStringLiteral("0"));
     changes.set(Setting::txtAppTo, StoredLines(txtAppTo, m_storedCommand));
     changes.set(Setting::chkBGAPP, StoredCheckState(chkBGAPP));
-    return StoreSettings(changes);
+    return StoreSettings(m_services.Dialogs(), changes);
 }
 
 void frmForward::cmdOK_Click()
@@ -279,8 +282,7 @@ void frmForward::cmdOK_Click()
     // 2, 3: a failure is shown; the window closes as after a save.
     storeValues();
     // 4
-    if (frmContact* editor = LoadedContactEditor())
-        editor->SetDefaultNotice();
+    emit m_stores.forwardingDefaultsSaved();
     // 5
     accept();
 }
@@ -292,23 +294,23 @@ void frmForward::cmdCancel_Click()
 
 void frmForward::cmdHelp_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("SendCallToEmail"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("SendCallToEmail"));
 }
 
 void frmForward::lblAppParm_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("Parameters"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("Parameters"));
 }
 
 void frmForward::cmdMailDetails_Click()
 {
-    frmMailDetails window(this);
+    frmMailDetails window(m_services, this);
     window.exec();
 }
 
 void frmForward::cmdSmtp_Click()
 {
-    frmSmtp window(this);
+    frmSmtp window(m_services, this);
     window.exec();
 }
 

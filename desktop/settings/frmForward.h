@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include "platform/SmtpMailControl.h"
 
 #include <QDialog>
@@ -8,6 +10,7 @@
 #include <memory>
 
 class MailQueue;
+class StoreSignals;
 
 class ProgramLauncher;
 class QCheckBox;
@@ -25,10 +28,12 @@ class KeyedTabWidget;
 class frmForward : public QDialog {
     Q_OBJECT
 public:
-    // mailQueue: where a MAPI test mail goes (none for a window run alone,
-    // which sends none); mail: the control the SMTP test mail goes through
-    // (adopted), null for the program's own SMTP mailer.
-    explicit frmForward(MailQueue* mailQueue, QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
+    // stores: told when OK stored the defaults; mailQueue: where a MAPI test
+    // mail goes (none for a window run alone, which sends none); mail: the
+    // control the SMTP test mail goes through (adopted), null for the
+    // program's own SMTP mailer.
+    frmForward(const DesktopServices& services, StoreSignals& stores, MailQueue* mailQueue,
+        QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
     // The sender of the SMTP test mail, on a domain reserved for examples.
@@ -70,6 +75,8 @@ public:
     QPushButton* cmdHelp = nullptr;
 
 private:
+    const DesktopServices& m_services;
+    StoreSignals& m_stores;
     MailQueue* const m_mailQueue;
 
     void Form_Load();

@@ -1,5 +1,6 @@
 #include "desktop/settings/frmInfo.h"
 #include "common/ProductTitle.h"
+#include "desktop/foundation/DesktopServices.h"
 
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/Translation.h"
@@ -15,8 +16,9 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-frmInfo::frmInfo(QWidget* parent)
+frmInfo::frmInfo(const DesktopServices& services, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmInfo"));
     setWindowTitle(QStringLiteral("Info"));
@@ -71,14 +73,14 @@ void frmInfo::cmdOK_Click()
             = chkDontShowAgain->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
         SettingsTransaction change;
         change.set(Setting::Product, sReg, answer);
-        StoreSettings(change);
+        StoreSettings(m_services.Dialogs(), change);
     }
     accept();
 }
 
-void ShowServiceExitNote(QWidget* owner)
+void ShowServiceExitNote(const DesktopServices& services, QWidget* owner)
 {
-    frmInfo info(owner);
+    frmInfo info(services, owner);
     info.lblTitle->setText(g_sTrans(14));
     info.txtDetails->setPlainText(ReplacePlaceholder(g_sTrans(430), ProductTitle()));
     info.sReg = Setting::ServiceMSG.valueName();

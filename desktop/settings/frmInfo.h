@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 #include <QString>
 
@@ -14,7 +16,7 @@ class QPushButton;
 class frmInfo : public QDialog {
     Q_OBJECT
 public:
-    explicit frmInfo(QWidget* parent = nullptr);
+    explicit frmInfo(const DesktopServices& services, QWidget* parent = nullptr);
 
     // The value under the product key that OK writes "1" or "0" into; empty
     // stores nothing.
@@ -29,8 +31,9 @@ public:
     void cmdOK_Click();
 
 private:
+    const DesktopServices& m_services;
 };
 
 // The exit note of service mode: closing the desktop leaves the service
 // running; the box stores the answer under "ServiceMSG".
-void ShowServiceExitNote(QWidget* owner);
+void ShowServiceExitNote(const DesktopServices& services, QWidget* owner);

@@ -2,6 +2,7 @@
 
 #include "common/CallTemplate.h"
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/Translation.h"
@@ -23,8 +24,9 @@ namespace {
 
 } // namespace
 
-frmMailDetails::frmMailDetails(QWidget* parent)
+frmMailDetails::frmMailDetails(const DesktopServices& services, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmMailDetails"));
     setWindowTitle(QStringLiteral("Mail Details"));
@@ -120,7 +122,7 @@ void frmMailDetails::cmdDefault_Click()
 
 void frmMailDetails::cmdParameters_Click()
 {
-    (void)ShowHelpPage(QStringLiteral("Parameters"));
+    (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("Parameters"));
 }
 
 void frmMailDetails::cmdOK_Click()
@@ -129,7 +131,7 @@ void frmMailDetails::cmdOK_Click()
     changes.set(Setting::txtFromMail, txtFromMail->text());
     changes.set(Setting::txtSubject, txtSubject->text());
     changes.set(Setting::txtMessage, StoredLines(txtMessage, m_storedMessage));
-    StoreSettings(changes);
+    StoreSettings(m_services.Dialogs(), changes);
     accept();
 }
 

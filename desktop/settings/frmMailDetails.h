@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 #include <QString>
 
@@ -14,7 +16,7 @@ class QPushButton;
 class frmMailDetails : public QDialog {
     Q_OBJECT
 public:
-    explicit frmMailDetails(QWidget* parent = nullptr);
+    frmMailDetails(const DesktopServices& services, QWidget* parent = nullptr);
 
     // The subject "Restore default" offers; the message is the first start's.
     static QString DefaultSubject();
@@ -36,6 +38,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    const DesktopServices& m_services;
     void Form_Load();
     void buildControls();
     void mirrorForRightToLeft();

@@ -10,11 +10,11 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
-#include "desktop/settings/SettingsOpeners.h"
 #include "desktop/settings/frmInfo.h"
 #include "platform/DeviceLookups.h"
 #include "platform/TelephonyControl.h"
@@ -52,14 +52,28 @@ QLabel* heading(const QString& text, QWidget* page, const char* name)
 
 } // namespace
 
-frmProperties::frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent)
+frmProperties::frmProperties(
+    DesktopState& state, ServiceClient* client, WindowRegistry& windows, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_client(client)
+    , m_windows(windows)
 {
     setObjectName(QStringLiteral("frmProperties"));
     setWindowTitle(QStringLiteral("Properties"));
     Form_Load();
+    if (m_client)
+        connect(m_client, &ServiceClient::lineStatus, this, &frmProperties::ShowLineState);
+}
+
+void frmProperties::ShowLineState(qint32 lineState, bool autoMode)
+{
+    if (autoMode)
+        ptnAuto->setChecked(true);
+    else if (lineState != 0)
+        ptnOff->setChecked(true);
+    else
+        ptnOn->setChecked(true);
 }
 
 frmProperties::~frmProperties() = default;
@@ -295,7 +309,7 @@ void frmProperties::Form_Load()
     m_cTextBoxXP.setTextBox(txtlNumOfItemsInLast);
     mirrorForRightToLeft();
     // 3
-    ChkRunAsProc->setVisible(CurrentServiceSwitch().CanRunAsService());
+    ChkRunAsProc->setVisible(m_state.services.Service().CanRunAsService());
     // 4
     setCaptions();
     // 5
@@ -327,8 +341,8 @@ void frmProperties::Form_Load()
     // 10
     BuildPageTree();
     // 11, 12
-    FillModemLineCombo(CurrentMainDevices().Tapi1(), cmbModemDev, false);
-    FillSoundDeviceCombo(CurrentMainDevices().Wave1(), cmbSoundDev);
+    FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
+    FillSoundDeviceCombo(m_state.services.Devices().Wave1(), cmbSoundDev);
     // 13
     LoadProperties();
 }
@@ -425,8 +439,8 @@ void frmProperties::EnableAutoModeTimes()
 
 void frmProperties::chkDisplayRecomendedDevices_Click()
 {
-    FillModemLineCombo(
-        CurrentMainDevices().Tapi1(), cmbModemDev, chkDisplayRecomendedDevices->checkState() == Qt::Checked);
+    FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev,
+        chkDisplayRecomendedDevices->checkState() == Qt::Checked);
 }
 
 QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
@@ -445,8 +459,9 @@ QString ModemDeviceDetails(TelephonyControl& tapi, const QString& name)
 
 void frmProperties::lblModemDeviceDetails_Click()
 {
-    const QString details = ModemDeviceDetails(CurrentMainDevices().Tapi1(), cmbModemDev->currentText());
-    frmInfo info(this);
+    const QString details
+        = ModemDeviceDetails(m_state.services.Devices().Tapi1(), cmbModemDev->currentText());
+    frmInfo info(m_state.services, this);
     info.lblTitle->setText(cmbModemDev->currentText());
     info.txtDetails->setPlainText(details);
     info.exec();
@@ -472,18 +487,22 @@ void frmProperties::cmdStopSay_DC_Click()
 
 void frmProperties::cmdDisplayLog_Click()
 {
-    CurrentSettingsOpeners().ShowJournal(this);
+    WindowRequest request;
+    request.owner = this;
+    m_windows.open(QStringLiteral("frmLog"), request);
 }
 
 void frmProperties::cmdCallerIDfeature_Click()
 {
-    CurrentSettingsOpeners().ShowCallerIdSetup(this, m_client);
+    WindowRequest request;
+    request.owner = this;
+    m_windows.open(QStringLiteral("frmCallerID"), request);
 }
 
 void frmProperties::ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (button == Qt::RightButton && modifiers == Qt::ShiftModifier)
-        CurrentServiceSwitch().ShowServiceManager(this);
+        m_state.services.Service().ShowServiceManager(this);
 }
 
 bool frmProperties::txtlNumOfItemsInLast_KeyPress(QKeyEvent* event)
@@ -529,31 +548,4 @@ void frmProperties::closeEvent(QCloseEvent* event)
         return;
     hide();
     LoadProperties();
-}
-
-namespace {
-
-QPointer<frmProperties>& propertiesWindow()
-{
-    static QPointer<frmProperties> instance;
-    return instance;
-}
-
-} // namespace
-
-frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client)
-{
-    if (!propertiesWindow())
-        propertiesWindow() = new frmProperties(state, client);
-    return *propertiesWindow();
-}
-
-frmProperties* LoadedPropertiesWindow()
-{
-    return propertiesWindow().data();
-}
-
-void UnloadPropertiesWindow()
-{
-    delete propertiesWindow().data();
 }

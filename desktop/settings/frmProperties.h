@@ -20,6 +20,7 @@ class cSlider;
 class ServiceClient;
 class SettingsTransaction;
 class TimedSteps;
+class WindowRegistry;
 
 // The properties window: general options and the run-as-service switch, the
 // line and the sound device, the line state, the speech voice and rate, and
@@ -30,8 +31,11 @@ class frmProperties : public QDialog {
     Q_OBJECT
 public:
     // OK sets the line and sound options of state. client: the channels to
-    // the service; none for a window run alone, which sends nothing.
-    explicit frmProperties(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
+    // the service; none for a window run alone, which sends nothing. Its line
+    // state buttons follow the line state the client hears. windows: what
+    // the journal and caller-ID buttons open.
+    explicit frmProperties(
+        DesktopState& state, ServiceClient* client, WindowRegistry& windows, QWidget* parent = nullptr);
     ~frmProperties() override;
 
     // The line name the line list showed at the last load, or after the last
@@ -62,6 +66,8 @@ public:
     void cmdStopSay_DC_Click();
     void cmdDisplayLog_Click();
     void cmdCallerIDfeature_Click();
+    // The service's line state: the button of the state it reports.
+    void ShowLineState(qint32 lineState, bool autoMode);
 
     QTreeWidget* vbalTreeView1 = nullptr;
     // General
@@ -132,6 +138,7 @@ protected:
 private:
     DesktopState& m_state;
     ServiceClient* const m_client;
+    WindowRegistry& m_windows;
 
     void Form_Load();
     void buildGeneralPage();
@@ -165,15 +172,6 @@ private:
     cTextBoxXP m_cTextBoxXP;
     TimedSteps* m_okSteps = nullptr;
 };
-
-// The one properties window of the program: made hidden at the first use and
-// kept until UnloadPropertiesWindow; client is the one it is made with.
-frmProperties& LoadPropertiesWindow(DesktopState& state, ServiceClient* client);
-// The window when it is loaded, else null (the hub's line-status handler
-// selects its line-state buttons only then).
-frmProperties* LoadedPropertiesWindow();
-// Closes the window for good (the program ends; tests).
-void UnloadPropertiesWindow();
 
 // The capability text of the line named name as the device details show it:
 // six lines, each ended by CR LF, no blank after the colons. The index is -1

@@ -78,7 +78,7 @@ void frmProperties::selectStoredLine(const QString& name)
     };
     // A stored line the filter hides is still the line in use: show them all.
     if (!name.isEmpty() && !listed() && IsTicked(chkDisplayRecomendedDevices))
-        FillModemLineCombo(CurrentMainDevices().Tapi1(), cmbModemDev, false);
+        FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
     loadText(cmbModemDev, name);
 }
 
@@ -167,7 +167,7 @@ void frmProperties::storeLineState(const QString& value)
     // commands, store the line state too, and the user's choice comes last.
     SettingsTransaction change;
     change.set(Setting::cmbLineStat, value);
-    StoreSettings(change);
+    StoreSettings(m_state.services.Dialogs(), change);
 }
 
 void frmProperties::changeLine()
@@ -175,8 +175,8 @@ void frmProperties::changeLine()
     if (cmbModemDev->currentText() == sOriginalModemDeviceName)
         return;
     m_okSteps->prepend({
-        {[this] { SendModemState(m_client, 1, QString(), QString()); }, 10},
-        {[this] { SendModemState(m_client, 0, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString()); }, 10},
         {[this] { sOriginalModemDeviceName = cmbModemDev->currentText(); }},
     });
 }
@@ -192,25 +192,30 @@ void frmProperties::applyLineState()
             // The line reported open inside the daily window is not on for
             // good: "On" must leave the window too.
             if (ptnOn->isChecked() && (m_state.bLineOff || m_state.bAutoMode))
-                m_okSteps->prepend({{[this] {
-                                         storeLineState(QStringLiteral("0"));
-                                         SendModemState(m_client, 0, QString(), QString());
-                                     },
-                    5}});
+                m_okSteps->prepend(
+                    {{[this] {
+                          storeLineState(QStringLiteral("0"));
+                          SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString());
+                      },
+                        5}});
         }},
         {[this] {
             if (ptnOff->isChecked())
                 m_okSteps->prepend({{nullptr, 5},
                     {[this] {
                          storeLineState(QStringLiteral("1"));
-                         SendModemState(m_client, 1, QString(), QString());
+                         SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString());
                      },
                         5}});
         }},
         {[this] {
             if (ptnAuto->isChecked())
                 m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
-                    {[this] { SendModemState(m_client, 2, m_state.sTimeOn, m_state.sTimeOff); }, 5}});
+                    {[this] {
+                         SendModemState(
+                             m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
+                     },
+                        5}});
         }},
         {[this] { bModemStateClicked = false; }},
     });
@@ -218,12 +223,12 @@ void frmProperties::applyLineState()
 
 void frmProperties::restartPlainService()
 {
-    m_okSteps->prepend({{[] { CurrentServiceSwitch().StartServiceProcess(); }, 10}});
+    m_okSteps->prepend({{[this] { m_state.services.Service().StartServiceProcess(); }, 10}});
 }
 
 void frmProperties::applyServiceSwitch()
 {
-    ServiceSwitch& service = CurrentServiceSwitch();
+    ServiceSwitch& service = m_state.services.Service();
     const int runAsService = checkValue(ChkRunAsProc);
     // 12: only where the service can run under the service manager at all.
     if (runAsService == 1 && !ChkRunAsProc->isHidden() && !service.ServiceMode()) {
@@ -235,7 +240,7 @@ void frmProperties::applyServiceSwitch()
                                     // The plain process has ended: without a running
                                     // service nothing would watch the line. The stored
                                     // "1" retries at the next start.
-                                    if (!CurrentServiceSwitch().ServiceRunning())
+                                    if (!m_state.services.Service().ServiceRunning())
                                         restartPlainService();
                                 }}});
         }
@@ -250,7 +255,7 @@ void frmProperties::applyServiceSwitch()
 
 std::function<void()> frmProperties::resumeOk()
 {
-    // The hub may report after the window has gone.
+    // The link may report after the window has gone.
     return [steps = QPointer<TimedSteps>(m_okSteps)] {
         if (steps)
             steps->resume();
@@ -276,7 +281,7 @@ void frmProperties::cmdOK_Click()
     // 3 to 8: every setting in one write, then the autostart entry.
     SettingsTransaction changes;
     collectSettings(changes);
-    StoreSettings(changes);
+    StoreSettings(m_state.services.Dialogs(), changes);
     if (IsTicked(chkRunOnStart))
         AutostartEntry::write();
     else
@@ -289,7 +294,7 @@ void frmProperties::cmdOK_Click()
             if (cmbSoundDev->currentText() == sOriginalSoundDeviceName)
                 return;
             m_state.lSoundDeviceIndex
-                = FindSoundDeviceIndex(CurrentMainDevices().Wave1(), cmbSoundDev->currentText());
+                = FindSoundDeviceIndex(m_state.services.Devices().Wave1(), cmbSoundDev->currentText());
             if (MessageControl* proc = procEndpoint(m_client))
                 proc->Send(ChannelMessages::command(MessageName::GetSoundIndex));
         }},

@@ -1,6 +1,7 @@
 #include "desktop/settings/frmSmtp.h"
 
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -18,8 +19,9 @@
 
 #include <cstdio>
 
-frmSmtp::frmSmtp(QWidget* parent)
+frmSmtp::frmSmtp(const DesktopServices& services, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmSmtp"));
     setWindowTitle(QStringLiteral("SMTP Details"));
@@ -128,7 +130,7 @@ void frmSmtp::cmdOK_Click()
 {
     // 1: exact, so a server of blanks passes.
     if (ptnAppSMTP->isChecked() && txtSMTP->text().isEmpty()) {
-        ShowMessage(g_sTrans(kChooseServerText), false);
+        ShowMessage(m_services.Dialogs(), g_sTrans(kChooseServerText), false);
         txtSMTP->setFocus();
         return;
     }
@@ -138,7 +140,7 @@ void frmSmtp::cmdOK_Click()
     changes.set(Setting::txtSMTP, txtSMTP->text());
     changes.set(Setting::txtSMTPUserName, txtSMTPUserName->text());
     changes.set(Setting::txtSMTPPass, txtSMTPPass->text());
-    StoreSettings(changes);
+    StoreSettings(m_services.Dialogs(), changes);
     // 3
     accept();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 
 class QCheckBox;
@@ -14,7 +16,7 @@ class QRadioButton;
 class frmSmtp : public QDialog {
     Q_OBJECT
 public:
-    explicit frmSmtp(QWidget* parent = nullptr);
+    frmSmtp(const DesktopServices& services, QWidget* parent = nullptr);
 
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -34,6 +36,7 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 private:
+    const DesktopServices& m_services;
     void Form_Load();
     void buildControls();
     void mirrorForRightToLeft();

@@ -1,6 +1,7 @@
 #include "desktop/settings/frmTrans.h"
 
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -54,12 +55,14 @@ void frmTrans::cmdOK_Click()
     // The buffer holds the loaded translation's lines: saved under another
     // name they would replace that file.
     if (g_sTransEdit().fileName() != target) {
-        ShowMessage(QStringLiteral("The translation chosen is not the one loaded: press Load first."), false);
+        ShowMessage(m_editor->services().Dialogs(),
+            QStringLiteral("The translation chosen is not the one loaded: press Load first."), false);
         return;
     }
     g_sTransEdit().setEntry(code, txtTrn->toPlainText());
     if (!SaveTranslationFile(target)) {
-        ShowWriteFailure(QStringLiteral("The translation could not be saved"));
+        ShowWriteFailure(
+            m_editor->services().Dialogs(), QStringLiteral("The translation could not be saved"));
         return;
     }
     m_editor->FillTable(lSelectedRowNum);

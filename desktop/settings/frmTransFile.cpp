@@ -1,6 +1,7 @@
 #include "desktop/settings/frmTransFile.h"
 
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTranser.h"
@@ -65,18 +66,19 @@ void frmTransFile::cmdOK_Click()
     const bool renaming = sNewOrEdit == u"EDIT";
     // Another translation of that name, whatever the case of its letters.
     if (name.isEmpty() || listed(m_editor->cmbSource, name, renaming ? sOriginalTransName : QString())) {
-        ShowMessage(kNameTaken, false);
+        ShowMessage(m_editor->services().Dialogs(), kNameTaken, false);
         return;
     }
     if (!plainName(name)) {
-        ShowMessage(
+        ShowMessage(m_editor->services().Dialogs(),
             QStringLiteral("A translation name is a plain file name: no folder, no leading dot."), false);
         return;
     }
     const bool done
         = renaming ? RenameTranslationFile(sOriginalTransName, name) : CreateTranslationFile(name);
     if (!done) {
-        ShowWriteFailure(QStringLiteral("The translation file could not be written"));
+        ShowWriteFailure(
+            m_editor->services().Dialogs(), QStringLiteral("The translation file could not be written"));
         return;
     }
     m_editor->SetCmbs(QString(), name);

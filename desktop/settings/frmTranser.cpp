@@ -2,6 +2,7 @@
 
 #include "common/SettingsTable.h"
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTrans.h"
@@ -44,8 +45,9 @@ QStringList allLines(const QString& name)
 
 } // namespace
 
-frmTranser::frmTranser(QWidget* parent)
+frmTranser::frmTranser(const DesktopServices& services, QWidget* parent)
     : QDialog(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("frmTranser"));
     setWindowTitle(QStringLiteral("Translator"));
@@ -180,7 +182,7 @@ void frmTranser::cmdEdit_Click()
 {
     const QString target = cmbTrans->currentText();
     if (!TransEditable(target)) {
-        ShowMessage(kBasicRefused, false);
+        ShowMessage(m_services.Dialogs(), kBasicRefused, false);
         return;
     }
     frmTransFile dialog(this);
@@ -195,7 +197,7 @@ void frmTranser::cmdDelete_Click()
 {
     const QString target = cmbTrans->currentText();
     if (!TransEditable(target)) {
-        ShowMessage(kBasicRefused, false);
+        ShowMessage(m_services.Dialogs(), kBasicRefused, false);
         return;
     }
     const std::optional<QString> path = TranslationFile::pathFor(target);

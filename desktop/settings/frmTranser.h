@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QDialog>
 #include <QString>
 
@@ -15,7 +17,9 @@ class QTableWidget;
 class frmTranser : public QDialog {
     Q_OBJECT
 public:
-    explicit frmTranser(QWidget* parent = nullptr);
+    frmTranser(const DesktopServices& services, QWidget* parent = nullptr);
+    // The back-ends its own dialogs (frmTrans, frmTransFile) work through.
+    const DesktopServices& services() const { return m_services; }
 
     // Reloads the grid from the two listed translations and selects row
     // (from 1); the target's 1000 lines go into the edit buffer.
@@ -44,4 +48,7 @@ public:
     QPushButton* cmdEditValue = nullptr;
     QTableWidget* vbalGrid1 = nullptr;
     QStatusBar* vbalStatusBar1 = nullptr;
+
+private:
+    const DesktopServices& m_services;
 };

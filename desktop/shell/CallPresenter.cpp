@@ -6,11 +6,8 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/settings/frmProperties.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-
-#include <QRadioButton>
 
 namespace {
 
@@ -46,15 +43,17 @@ int featureText(const QString& name)
 
 } // namespace
 
-LineEventSurfaces* CallPresenter::lineSurfaces()
+LineEventSurfaces* CallPresenter::lineSurfaces() const
 {
-    return dynamic_cast<LineEventSurfaces*>(LoadedMainWindow());
+    return dynamic_cast<LineEventSurfaces*>(m_window);
 }
 
-CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent)
+CallPresenter::CallPresenter(
+    ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent)
     : QObject(parent)
     , m_call(client.call())
     , m_state(state)
+    , m_window(window)
 {
     // The modem's twins act exactly as the line device's events.
     connect(&client, &ServiceClient::incomingCall, this, &CallPresenter::OnIncomingCall);
@@ -72,8 +71,8 @@ CallPresenter::CallPresenter(ServiceClient& client, DesktopState& state, QObject
 
 void CallPresenter::AddToLineDisplayStatusBar(const QString& sStr)
 {
-    if (MainWindowFrame* window = LoadedMainWindow())
-        window->SetPanelText(3, sStr);
+    if (m_window)
+        m_window->SetPanelText(3, sStr);
 }
 
 void CallPresenter::OnFeature(const QString& name)
@@ -114,18 +113,18 @@ void CallPresenter::OnCallConnected()
     m_call.release(Once::IdleHandled);
     // The box of CallReady lets events run: the dialer may be gone after it,
     // and the call may have ended meanwhile, which leaves the line idle.
-    if (m_state.bCallOutPending && LoadedDialer()) {
-        LoadedDialer()->CallReady();
+    if (m_state.bCallOutPending && m_state.dialer) {
+        m_state.dialer->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
-        if (DialerFeedback* dialer = LoadedDialer())
+        if (DialerFeedback* dialer = m_state.dialer)
             dialer->SetStatusText(g_sTrans(kDialerConnectedText));
     }
-    if (m_state.bCallOutRecPending && LoadedDialer()) {
-        LoadedDialer()->CallReady();
+    if (m_state.bCallOutRecPending && m_state.dialer) {
+        m_state.dialer->CallReady();
         if (m_call.claimed(Once::IdleHandled))
             return;
-        if (DialerFeedback* dialer = LoadedDialer())
+        if (DialerFeedback* dialer = m_state.dialer)
             dialer->StartSecondsCounter();
     }
     AddToLineDisplayStatusBar(g_sTrans(kConnectedText));
@@ -147,7 +146,7 @@ void CallPresenter::OnLineDialing()
     m_call.release(Once::EndActions);
     // The dialled call's end is handled like any other call's.
     m_call.release(Once::IdleHandled);
-    if (DialerFeedback* dialer = LoadedDialer()) {
+    if (DialerFeedback* dialer = m_state.dialer) {
         dialer->DisableDialButtons();
         dialer->SetStatusText(g_sTrans(kDialingText) + u' ' + dialer->NumberText());
     }
@@ -159,19 +158,11 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
         if (!WriteSetting(Setting::cmbLineStat, QLatin1String(value)))
             qWarning("Ringvale: cmbLineStat cannot be written in the settings store.");
     };
-    frmProperties* properties = LoadedPropertiesWindow();
-    if (AutoMode) {
+    // The properties window shows it from the client's signal itself.
+    if (AutoMode)
         store("2");
-        if (properties)
-            properties->ptnAuto->setChecked(true);
-    } else if (LineState != 0) {
-        if (properties)
-            properties->ptnOff->setChecked(true);
-    } else {
+    else if (LineState == 0)
         store("0");
-        if (properties)
-            properties->ptnOn->setChecked(true);
-    }
 
     m_state.bAutoMode = AutoMode;
     LineEventSurfaces* window = lineSurfaces();

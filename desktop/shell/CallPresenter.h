@@ -6,6 +6,7 @@
 #include <QString>
 
 class LineEventSurfaces;
+class MainWindowFrame;
 
 class CallSession;
 struct DesktopState;
@@ -23,8 +24,10 @@ public:
     // "Incoming call", shown at the ring and at the caller ID.
     static constexpr int kIncomingCallText = 802;
 
-    // state: the call-display options it reads and the line state it keeps.
-    explicit CallPresenter(ServiceClient& client, DesktopState& state, QObject* parent = nullptr);
+    // state: the call-display options it reads and the line state it keeps;
+    // window: the main window it shows the calls on (none for a link alone).
+    CallPresenter(
+        ServiceClient& client, DesktopState& state, MainWindowFrame* window, QObject* parent = nullptr);
 
     // Panel 3 of the main window's status bar.
     void AddToLineDisplayStatusBar(const QString& sStr);
@@ -52,9 +55,10 @@ private:
     void OnCallerId(const ChannelMessages::CallerIdEvent& id);
     void OnLineIdle();
 
-    // The main window's line-event surfaces; null while it is not loaded.
-    static LineEventSurfaces* lineSurfaces();
+    // The main window's line-event surfaces; null without a window.
+    LineEventSurfaces* lineSurfaces() const;
 
     CallSession& m_call;
     DesktopState& m_state;
+    MainWindowFrame* const m_window;
 };

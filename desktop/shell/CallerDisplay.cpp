@@ -61,7 +61,7 @@ void CallPresenter::DoInCallActions()
         m_call.pictureFile.clear();
         const QString& name = m_call.callerName;
         const QString& number = m_call.callerNumber;
-        MainWindowFrame* frame = LoadedMainWindow();
+        MainWindowFrame* frame = m_window;
         if (LineEventSurfaces* window = lineSurfaces()) {
             const QDateTime now = Clock::instance().now();
             window->SetCallDetail(LineEventSurfaces::Detail::CallerName, name);
@@ -74,7 +74,7 @@ void CallPresenter::DoInCallActions()
                 showBalloon(frame, name + QStringLiteral("  ") + number);
                 saidShown("balloon", name, number, m_call.contactName);
             } else {
-                CallerPopUp& popUp = CurrentCallerPopUp();
+                CallerPopUp& popUp = m_state.services.PopUp();
                 popUp.Load();
                 popUp.SetTitle(g_sTrans(kIncomingCallText));
                 popUp.lAnimateFaster = m_state.lAnimateFaster;
@@ -126,11 +126,11 @@ void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
             QString text = CallerName + QStringLiteral("  ") + CallerNumber;
             if (!ContactName.isEmpty())
                 text += QStringLiteral(" - ") + ContactName;
-            showBalloon(LoadedMainWindow(), text);
+            showBalloon(m_window, text);
             saidShown("balloon", CallerName, CallerNumber, ContactName);
         } else {
             // A pop-up the user closed stays closed.
-            CallerPopUp& popUp = CurrentCallerPopUp();
+            CallerPopUp& popUp = m_state.services.PopUp();
             if (popUp.IsLoaded()) {
                 popUp.SetTitle(g_sTrans(kIncomingCallText));
                 popUp.SetCallerName(CallerName);
@@ -150,7 +150,7 @@ void CallPresenter::DoEndCallActions()
 {
     if (!m_call.claim(Once::EndActions))
         return;
-    MainWindowFrame* frame = LoadedMainWindow();
+    MainWindowFrame* frame = m_window;
     LineEventSurfaces* window = lineSurfaces();
     if (window && frame && (window->IsMinimizedWindow() || m_state.bMainHidden || !frame->IsWindowVisible()))
         window->StartBlink();
@@ -165,7 +165,7 @@ void CallPresenter::OnLineIdle()
 {
     if (!m_call.claim(Once::IdleHandled))
         return;
-    if (DialerFeedback* dialer = LoadedDialer())
+    if (DialerFeedback* dialer = m_state.dialer)
         dialer->CallEnded();
     DoEndCallActions();
     AddToLineDisplayStatusBar(g_sTrans(kReadyText));

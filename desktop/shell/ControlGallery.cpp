@@ -1,6 +1,7 @@
 #include "desktop/shell/ControlGallery.h"
 
 #include "common/ProgramPath.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlCommDialog.h"
@@ -35,8 +36,9 @@ W* named(W* widget, const QString& name)
 
 } // namespace
 
-ControlGallery::ControlGallery(QWidget* parent)
+ControlGallery::ControlGallery(const DesktopServices& services, QWidget* parent)
     : QWidget(parent)
+    , m_services(services)
 {
     setObjectName(QStringLiteral("ControlGallery"));
     setWindowTitle(QStringLiteral("Ringvale 1.1 - Control gallery"));
@@ -132,28 +134,29 @@ void ControlGallery::sldAnimateVal_Changed()
 
 void ControlGallery::cmdOpen_Click()
 {
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = m_services.FileDialogs().g_OpenFileName();
     ofn.lpstrFilter = {{QStringLiteral("All files"), QStringLiteral("*")}};
     ofn.lpstrTitle = QStringLiteral("Open");
-    const SelectedFiles chosen = ShowOpenDialog(this, kCenterOnOwner);
+    const SelectedFiles chosen = m_services.FileDialogs().ShowOpenDialog(this, kCenterOnOwner);
     lblResult->setText(chosen.Cancelled ? QStringLiteral("Open: cancelled")
                                         : QStringLiteral("Open: ") + chosen.Path + chosen.Files.value(0));
 }
 
 void ControlGallery::cmdSave_Click()
 {
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = m_services.FileDialogs().g_OpenFileName();
     ofn.lpstrFilter = {{QStringLiteral("Text (*.txt)"), QStringLiteral("*.txt")}};
     ofn.lpstrTitle = QStringLiteral("Save");
     ofn.Flags = 0;
-    const SelectedFiles chosen = ShowSaveDialog(this, QStringLiteral("Untitled.txt"), kCenterOnOwner);
+    const SelectedFiles chosen
+        = m_services.FileDialogs().ShowSaveDialog(this, QStringLiteral("Untitled.txt"), kCenterOnOwner);
     lblResult->setText(chosen.Cancelled ? QStringLiteral("Save: cancelled")
                                         : QStringLiteral("Save: ") + chosen.Path + chosen.Files.value(0));
 }
 
 void ControlGallery::cmdColor_Click()
 {
-    const ColorChoice choice = ShowColorDialog(this, kCenterOnScreen);
+    const ColorChoice choice = m_services.FileDialogs().ShowColorDialog(this, kCenterOnScreen);
     lblResult->setText(choice.Cancelled ? QStringLiteral("Colour: cancelled")
                                         : QStringLiteral("Colour: &H")
                 + QStringLiteral("%1").arg(quint32(choice.Color), 8, 16, QLatin1Char('0')).toUpper());
@@ -161,8 +164,8 @@ void ControlGallery::cmdColor_Click()
 
 void ControlGallery::cmdMessage_Click()
 {
-    const qint16 answer
-        = ShowMessage(QStringLiteral("Ringvale shows its messages in this box. Keep it?"), true);
+    const qint16 answer = ShowMessage(
+        m_services.Dialogs(), QStringLiteral("Ringvale shows its messages in this box. Keep it?"), true);
     lblResult->setText(
         QStringLiteral("Message box: ") + (answer == 6 ? QStringLiteral("Yes") : QStringLiteral("No")));
 }

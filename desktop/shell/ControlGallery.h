@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QWidget>
@@ -19,7 +21,7 @@ class cSlider;
 class ControlGallery : public QWidget {
     Q_OBJECT
 public:
-    explicit ControlGallery(QWidget* parent = nullptr);
+    ControlGallery(const DesktopServices& services, QWidget* parent = nullptr);
 
     QLineEdit* txtSample = nullptr;
     QPushButton* cmdBalloon = nullptr;
@@ -39,6 +41,7 @@ public:
     void FillLists();
 
 private:
+    const DesktopServices& m_services;
     void cmdBalloon_Click();
     void sldAnimateVal_Changed();
     void cmdOpen_Click();

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the hub's line-event handlers change in the main window besides its
+// What the call presenter's line-event handlers change in the main window besides its
 // status bar and tray balloon: the details pane of the current call, the
 // tray blink, the recent-calls list and the line's button and menu marks.
 // frmMain is one; a main window without it has these steps skipped.

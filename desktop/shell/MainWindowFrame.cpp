@@ -1,50 +1,101 @@
 #include "desktop/shell/MainWindowFrame.h"
 
-#include "desktop/shell/frmMain.h"
+#include <utility>
 
-namespace {
-
-std::unique_ptr<MainWindowFrame>& loadedWindow()
+MainWindowHost::MainWindowHost(DesktopState& state, Factory factory)
+    : m_state(state)
+    , m_factory(std::move(factory))
 {
-    static std::unique_ptr<MainWindowFrame> window;
-    return window;
 }
 
-std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)>& installedFactory()
+MainWindowHost::~MainWindowHost()
 {
-    static std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory;
-    return factory;
+    unload();
 }
 
-} // namespace
-
-MainWindowFrame* LoadedMainWindow()
+MainWindowFrame& MainWindowHost::load(bool shown)
 {
-    return loadedWindow().get();
+    unload();
+    m_window = m_factory(m_state);
+    m_window->Load(shown);
+    return *m_window;
 }
 
-MainWindowFrame& LoadMainWindow(DesktopState& state, bool shown)
+void MainWindowHost::unload()
 {
-    UnloadMainWindow();
-    // The one place the main window is made.
-    loadedWindow() = installedFactory() ? installedFactory()(state) : std::make_unique<frmMain>(state);
-    MainWindowFrame& window = *loadedWindow();
-    SetMainWindow(&window);
-    window.Load(shown);
-    return window;
-}
-
-void UnloadMainWindow()
-{
-    if (!loadedWindow())
-        return;
-    SetMainWindow(nullptr);
     // Taken out first: what the window's unload runs must see it gone.
-    std::unique_ptr<MainWindowFrame> window = std::move(loadedWindow());
+    std::unique_ptr<MainWindowFrame> window = std::move(m_window);
     window.reset();
 }
 
-void SetMainWindowFactory(std::function<std::unique_ptr<MainWindowFrame>(DesktopState&)> factory)
+void MainWindowHost::SetPanelText(qint32 n, const QString& text)
 {
-    installedFactory() = std::move(factory);
+    if (m_window)
+        m_window->SetPanelText(n, text);
+}
+
+void MainWindowHost::SetNoItemsVisible(bool visible)
+{
+    if (m_window)
+        m_window->SetNoItemsVisible(visible);
+}
+
+qint32 MainWindowHost::ProgressMinimum() const
+{
+    return m_window ? m_window->ProgressMinimum() : m_minimum;
+}
+
+void MainWindowHost::SetProgressMinimum(qint32 value)
+{
+    m_minimum = value;
+    if (m_window)
+        m_window->SetProgressMinimum(value);
+}
+
+qint32 MainWindowHost::ProgressMaximum() const
+{
+    return m_window ? m_window->ProgressMaximum() : m_maximum;
+}
+
+void MainWindowHost::SetProgressMaximum(qint32 value)
+{
+    m_maximum = value;
+    if (m_window)
+        m_window->SetProgressMaximum(value);
+}
+
+qint32 MainWindowHost::ProgressValue() const
+{
+    return m_window ? m_window->ProgressValue() : m_value;
+}
+
+void MainWindowHost::SetProgressValue(qint32 value)
+{
+    m_value = value;
+    if (m_window)
+        m_window->SetProgressValue(value);
+}
+
+void MainWindowHost::SetProgressVisible(bool visible)
+{
+    if (m_window)
+        m_window->SetProgressVisible(visible);
+}
+
+void MainWindowHost::MakeEditMenuEna(bool bEna)
+{
+    if (m_window)
+        m_window->MakeEditMenuEna(bEna);
+}
+
+void MainWindowHost::SetPaneColours(const QColor& back, const QColor& text)
+{
+    if (m_window)
+        m_window->SetPaneColours(back, text);
+}
+
+void MainWindowHost::DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg)
+{
+    if (m_window)
+        m_window->DisplayBallonCallSetails(sTitle, sMsg);
 }

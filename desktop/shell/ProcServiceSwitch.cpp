@@ -2,6 +2,7 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "platform/ServiceManagerControl.h"
@@ -12,19 +13,40 @@
 
 #include <cstdio>
 
-ProcServiceSwitch::ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher)
-    : m_proc(proc)
-    , m_launcher(launcher ? std::move(launcher) : std::make_unique<DetachedLauncher>())
+ProcServiceSwitch::ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher)
+    : m_launcher(launcher ? std::move(launcher) : std::make_unique<DetachedLauncher>())
 {
-    // The user's systemd instance answers: units can be installed and run.
-    ServiceManagerControl::instance().runAsync(QStringLiteral("show-environment"), {}, &m_context,
-        [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
 }
 
 ProcServiceSwitch::~ProcServiceSwitch() = default;
 
+void ProcServiceSwitch::attach(ServiceLink* link, frmProc* panel)
+{
+    m_link = panel ? link : nullptr;
+    m_panel = link ? panel : nullptr;
+    m_context.reset();
+    m_canRun.reset();
+    if (!m_link)
+        return;
+    m_context = std::make_unique<QObject>();
+    // The user's systemd instance answers: units can be installed and run.
+    ServiceManagerControl::instance().runAsync(QStringLiteral("show-environment"), {}, m_context.get(),
+        [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
+}
+
+void ProcServiceSwitch::sayNoLinkOnce()
+{
+    if (m_saidNoLink)
+        return;
+    m_saidNoLink = true;
+    std::fprintf(stderr, "Ringvale: no link to the service here: the service is left as it is\n");
+    std::fflush(stderr);
+}
+
 bool ProcServiceSwitch::CanRunAsService()
 {
+    if (!m_link)
+        return false;
     // Asked while the properties window is built, before systemd may have
     // answered: until then a systemctl on PATH is taken as a yes.
     if (m_canRun)
@@ -34,34 +56,50 @@ bool ProcServiceSwitch::CanRunAsService()
 
 bool ProcServiceSwitch::ServiceMode() const
 {
-    return m_proc.m_state.bServiceMode;
+    return m_link && m_link->m_state.bServiceMode;
 }
 
 void ProcServiceSwitch::InstallRunServ(std::function<void()> done)
 {
-    m_proc.InstallRunServ(std::move(done));
+    if (!m_link) {
+        sayNoLinkOnce();
+        done();
+        return;
+    }
+    m_link->InstallRunServ(std::move(done));
 }
 
 void ProcServiceSwitch::UnInstallRunServ(std::function<void()> done)
 {
-    m_proc.UnInstallRunServ(std::move(done));
+    if (!m_link) {
+        sayNoLinkOnce();
+        done();
+        return;
+    }
+    m_link->UnInstallRunServ(std::move(done));
 }
 
 bool ProcServiceSwitch::ServiceRunning()
 {
+    if (!m_link)
+        return false;
     // Installing and removing end with a read: that state is fresh.
-    if (!m_proc.service.stateKnown()) {
+    if (!m_link->service.stateKnown()) {
         bool read = false;
-        m_proc.service.ReadState([&read] { read = true; });
+        m_link->service.ReadState([&read] { read = true; });
         WaitLettingEventsRun(-1, [&read] { return read; });
     }
-    const qint32 state = m_proc.service.state();
+    const qint32 state = m_link->service.state();
     return state == 2 || state == 4;
 }
 
 void ProcServiceSwitch::StartServiceProcess()
 {
-    const QString folder = m_proc.m_state.appFolder();
+    if (!m_link) {
+        sayNoLinkOnce();
+        return;
+    }
+    const QString folder = m_link->m_state.appFolder();
     const LaunchResult result = m_launcher->Start(
         folder + QStringLiteral("RingvaleSvc"), {QStringLiteral("-gc")}, WindowStyle::Hidden);
     if (!result.started()) {
@@ -73,5 +111,9 @@ void ProcServiceSwitch::StartServiceProcess()
 
 void ProcServiceSwitch::ShowServiceManager(QWidget* /*owner*/)
 {
-    m_proc.exec();
+    if (!m_link) {
+        sayNoLinkOnce();
+        return;
+    }
+    m_panel->exec();
 }

@@ -8,16 +8,27 @@
 #include <optional>
 
 class ProgramLauncher;
+class ServiceLink;
 class frmProc;
 
-// The properties window's service switch over the hub form and the systemd
-// user unit: installing, removing, the unit's state, the plain process the
-// desktop starts and the Service Manager panel.
+// The properties window's service switch over the link to the service and
+// the systemd user unit: installing, removing, the unit's state, the plain
+// process the desktop starts and the Service Manager panel. The program has
+// one for its whole run; it reaches the service once the main window attached
+// its link,
+// and before that (or for a window run alone) leaves the service as it is,
+// which it says once.
 class ProcServiceSwitch final : public ServiceSwitch {
 public:
     // Programs are started through launcher (detached when none is given).
-    explicit ProcServiceSwitch(frmProc& proc, std::unique_ptr<ProgramLauncher> launcher = {});
+    explicit ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher = {});
     ~ProcServiceSwitch() override;
+    ProcServiceSwitch(const ProcServiceSwitch&) = delete;
+    ProcServiceSwitch& operator=(const ProcServiceSwitch&) = delete;
+
+    // The link and its panel to work through from now on (not owned); nulls
+    // detach them. Attaching asks systemd whether units can be run here.
+    void attach(ServiceLink* link, frmProc* panel);
 
     bool CanRunAsService() override;
     bool ServiceMode() const override;
@@ -28,10 +39,14 @@ public:
     void ShowServiceManager(QWidget* owner) override;
 
 private:
-    frmProc& m_proc;
+    void sayNoLinkOnce();
+
+    ServiceLink* m_link = nullptr;
+    frmProc* m_panel = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
-    // systemd's answer to the probe made at construction; empty until then.
+    // systemd's answer to the probe made at attaching; empty until then.
     std::optional<bool> m_canRun;
-    // Where the probe answers; it goes with the switch.
-    QObject m_context;
+    // Where the probe answers; a new one for each link.
+    std::unique_ptr<QObject> m_context;
+    bool m_saidNoLink = false;
 };

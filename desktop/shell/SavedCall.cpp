@@ -5,6 +5,7 @@
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "platform/grid/vbalGrid.h"
@@ -82,18 +83,19 @@ QString ProposedCallFileName(const SavedCall& call)
     return name.trimmed();
 }
 
-bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner)
+bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner, const DesktopServices& services)
 {
     if (grid.Rows() < 1 || grid.SelectedRow() < 1)
         return false;
     const SavedCall call = SelectedCall(grid);
-    OpenFileName& ofn = g_OpenFileName();
+    OpenFileName& ofn = services.FileDialogs().g_OpenFileName();
     using namespace OpenFileFlags;
     // A file of that name is replaced: ask first.
     ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER | OFN_LONGNAMES | OFN_OVERWRITEPROMPT;
     ofn.lpstrTitle = QStringLiteral("Save");
     ofn.lpstrFilter = {{QStringLiteral("txt (*.txt)"), QStringLiteral("*.txt")}};
-    const SelectedFiles chosen = ShowSaveDialog(owner, ProposedCallFileName(call), kCenterOnOwner);
+    const SelectedFiles chosen
+        = services.FileDialogs().ShowSaveDialog(owner, ProposedCallFileName(call), kCenterOnOwner);
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return false;
     QString target = chosen.Path + chosen.Files.constFirst();
@@ -106,6 +108,6 @@ bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner)
                                 .arg(QDir::toNativeSeparators(target), file.errorString());
     std::fprintf(stderr, "Ringvale: %s\n", problem.toUtf8().constData());
     std::fflush(stderr);
-    ShowMessage(problem, false);
+    ShowMessage(services.Dialogs(), problem, false);
     return false;
 }

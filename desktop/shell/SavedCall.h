@@ -1,5 +1,7 @@
 #pragma once
 
+struct DesktopServices;
+
 #include <QString>
 
 class QWidget;
@@ -31,4 +33,4 @@ QString ProposedCallFileName(const SavedCall& call);
 // Asks where to save the grid's selected call and writes it there, ".txt"
 // added unless the name ends with it. Nothing without a selected row or when
 // cancelled; a file that cannot be written is said. True when written.
-bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner);
+bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner, const DesktopServices& services);

@@ -9,16 +9,16 @@
 #include "common/SharedUtilities.h"
 #include "common/WaveFormats.h"
 #include "desktop/calls/CallsList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/settings/frmEvents.h"
-#include "desktop/settings/frmProperties.h"
+#include "desktop/foundation/WindowRegistry.h"
+#include "desktop/settings/MainDevices.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
-#include "desktop/shell/WindowOpener.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
@@ -108,9 +108,13 @@ private:
 
 } // namespace
 
-frmMain::frmMain(DesktopState& state)
+frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
+    WindowRegistry& windows, bool linkHub)
     : m_state(state)
-    , m_client(std::make_unique<ServiceClient>())
+    , m_windows(windows)
+    , m_client(&client)
+    , m_serviceSwitch(serviceSwitch)
+    , m_linkHub(linkHub)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -125,17 +129,15 @@ frmMain::frmMain(DesktopState& state)
 
 frmMain::~frmMain()
 {
-    if (!m_bExited) {
-        UnloadPropertiesWindow();
-        UnloadEventsWindow();
-        UnloadContactEditor();
-    }
-    SetServiceSwitch(nullptr);
-    m_serviceSwitch.reset();
+    if (!m_bExited)
+        m_windows.unloadAll();
+    m_serviceSwitch.attach(nullptr, nullptr);
     m_callsList.reset();
-    // The hub goes first: its link must not outlive the window it reports to.
-    m_hub.reset();
-    SetMainDevices(nullptr);
+    // The panel and the link go first: the link must not outlive the window
+    // it reports to.
+    m_panel.reset();
+    m_link.reset();
+    m_presenter.reset();
 }
 
 void frmMain::Load(bool shown)
@@ -159,7 +161,6 @@ void frmMain::Load(bool shown)
     connect(m_frmSysTray.get(), &frmSysTray::SysTrayMouseUp, this, &frmMain::m_frmSysTray_SysTrayMouseUp);
     connect(m_frmSysTray.get(), &frmSysTray::BalloonClicked, this, &frmMain::m_frmSysTray_BalloonClicked);
     m_frmSysTray->ToolTip(ProductTitle());
-    SetMainDevices(this);
     m_state.lSoundDeviceIndex = FindSoundDeviceIndex(Wave1(), SettingText(Setting::cmbSoundDev));
     m_state.sTimeOn = SettingText(Setting::txtTimeOn);
     m_state.sTimeOff = SettingText(Setting::txtTimeOff);
@@ -171,23 +172,29 @@ void frmMain::Load(bool shown)
     static_cast<void>(SharedFile::makeFolder(DataPaths::native(QStringLiteral("\\Data\\Log\\"))));
     EnsureDatedFolders(QStringLiteral("\\Data\\Log"));
     BuildBars();
-    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu,
-        [this] { CurrentWindowOpener().ShowModal(QStringLiteral("frmCallDetails"), 0, this); });
+    m_callsList = std::make_unique<CallsList>(m_state, *this, *vbalGrid1, toolbar2Buttons, m_cMenu, [this] {
+        WindowRequest details;
+        details.owner = this;
+        details.calls = vbalGrid1;
+        m_windows.open(QStringLiteral("frmCallDetails"), details);
+    });
     m_callsList->SetCallsHeaders();
     BuildPanels();
     tmrStatus.start();
     tmrStatus_Timer();
-    CurrentWindowOpener().Load(QStringLiteral("frmEvents"));
-    CurrentWindowOpener().Load(QStringLiteral("frmContact"));
+    m_windows.load(QStringLiteral("frmEvents"));
+    m_windows.load(QStringLiteral("frmContact"));
     ReadOptions();
     RestoreSort();
-    if (!IsFormLoaded(QStringLiteral("frmProc"))) {
-        m_hub = std::make_unique<frmProc>(m_state, *m_client);
-        m_hub->Form_Load();
-        m_serviceSwitch = std::make_unique<ProcServiceSwitch>(*m_hub);
-        SetServiceSwitch(m_serviceSwitch.get());
-    }
-    CurrentWindowOpener().Load(QStringLiteral("frmProperties"));
+    // Every load makes the link afresh (no earlier link is ever kept).
+    MainWindowFrame* reportTo = m_linkHub ? this : nullptr;
+    m_presenter = std::make_unique<CallPresenter>(*m_client, m_state, reportTo);
+    m_link = std::make_unique<ServiceLink>(m_state, *m_client, reportTo);
+    connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
+    m_panel = std::make_unique<frmProc>(m_state, *m_link);
+    m_link->Form_Load();
+    m_serviceSwitch.attach(m_link.get(), m_panel.get());
+    m_windows.load(QStringLiteral("frmProperties"));
     vbalGrid1->move(0, vbalGrid1->y());
     PicCallDetails->resize(width(), PicCallDetails->height());
     cToolbar2_ButtonClick(0);
@@ -219,20 +226,12 @@ void frmMain::ReadOptions()
 
 TelephonyControl& frmMain::Tapi1()
 {
-    if (!m_tapi) {
-        m_tapi = CreateTelephonyControl(this);
-        (void)m_tapi->Initialize();
-    }
-    return *m_tapi;
+    return m_state.services.Devices().Tapi1();
 }
 
 WaveControl& frmMain::Wave1()
 {
-    if (!m_wave) {
-        m_wave = CreateWaveControl(this);
-        m_wave->InitDevices();
-    }
-    return *m_wave;
+    return m_state.services.Devices().Wave1();
 }
 
 void frmMain::ShowWindow()
@@ -283,7 +282,7 @@ void frmMain::Form_Unload()
     m_bExited = true;
     m_state.bExiting = true;
     // A systemd service ends only through systemd.
-    if (m_hub && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
+    if (m_link && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
         m_client->udiProc.Send(MessageName::Unload.toString());
         m_client->udiProc.Flush(kServiceFlushMs);
     }
@@ -303,14 +302,12 @@ void frmMain::Form_Unload()
     if (m_frmSysTray)
         m_frmSysTray->icon().hide();
     m_frmSysTray.reset();
-    if (m_hub) {
-        m_hub->tmrHello.stop();
-        m_hub->service.SetPolling(false);
-        m_hub->UnloadMailForm();
+    if (m_link) {
+        m_link->tmrHello.stop();
+        m_link->service.SetPolling(false);
+        m_link->mail.UnloadMailForm();
     }
-    UnloadPropertiesWindow();
-    UnloadEventsWindow();
-    UnloadContactEditor();
+    m_windows.unloadAll();
     place.write(Setting::bRun, QStringLiteral("0"));
     place.sayFailures();
     hide();

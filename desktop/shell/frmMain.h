@@ -1,6 +1,5 @@
 #pragma once
 
-#include "desktop/settings/MainDevices.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "platform/widgets/KeyedPopupMenu.h"
@@ -25,7 +24,10 @@ class ProcServiceSwitch;
 class ServiceClient;
 class TelephonyControl;
 class WaveControl;
+class WindowRegistry;
 class frmProc;
+class CallPresenter;
+class ServiceLink;
 class vbalGrid;
 
 // The desktop's main window: the menu bar and the main toolbar in the top
@@ -33,7 +35,7 @@ class vbalGrid;
 // list and the status bar, with the tray icon. Closing it hides it to the
 // tray; only ExitApp ends the program. Geometry that is stored or designed in
 // twips converts at 15 to the pixel.
-class frmMain : public QMainWindow, public MainWindowFrame, public MainDevices, public LineEventSurfaces {
+class frmMain : public QMainWindow, public MainWindowFrame, public LineEventSurfaces {
     Q_OBJECT
 public:
     static constexpr int kTwipsPerPixel = 15;
@@ -47,7 +49,13 @@ public:
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
 
-    explicit frmMain(DesktopState& state);
+    // client: the process's channels to the service; serviceSwitch: the
+    // program's switch, which the window attaches its link to while it lives.
+    // windows: what its menus, toolbar and tray open the other windows
+    // through. Without linkHub (a window tested alone) the link reports to no
+    // window and links nothing, as the link of "-uis" does.
+    frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
+        WindowRegistry& windows, bool linkHub = true);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -71,9 +79,9 @@ public:
     void SetProgressVisible(bool visible) override;
     void MakeEditMenuEna(bool bEna) override;
 
-    // MainDevices: the window's own line and wave controls.
-    TelephonyControl& Tapi1() override;
-    WaveControl& Wave1() override;
+    // The program's line and wave controls.
+    TelephonyControl& Tapi1();
+    WaveControl& Wave1();
 
     QString PanelText(qint32 n) const;
 
@@ -85,7 +93,7 @@ public:
     // The call list with its folder toolbar; there once the window loaded.
     CallsList* CallsList1() const { return m_callsList.get(); }
     // The call list's header click and folder toolbar, as the menus and the
-    // hub reach them.
+    // call presenter reach them.
     void vbalGrid1_ColumnClick(qint32 column);
     void cToolbar2_ButtonClick(qint32 lButton);
 
@@ -120,7 +128,7 @@ public:
     QTimer tmrBlink;
     QTimer tmrStatus;
     bool m_bTrayIconHidden = false;
-    frmProc* hub() const override { return m_hub.get(); }
+    ServiceLink* link() const override { return m_link.get(); }
     DesktopState& state() const { return m_state; }
     // The channels to the service, for the whole life of the window.
     ServiceClient& client() const { return *m_client; }
@@ -181,17 +189,23 @@ private:
     void ExitWithNote();
     void MoveSelectedCall(qint32 step);
     void EditCallContact();
+    // Opens the named window with no owner: it stands on its own.
+    void OpenWindow(const QString& name);
     void Form_Unload();
     static QString TodayKey();
 
     DesktopState& m_state;
+    WindowRegistry& m_windows;
     std::unique_ptr<frmSysTray> m_frmSysTray;
-    std::unique_ptr<ServiceClient> m_client;
-    std::unique_ptr<frmProc> m_hub;
-    std::unique_ptr<ProcServiceSwitch> m_serviceSwitch;
+    ServiceClient* const m_client;
+    // What the service reports of the calls, shown; the link to the service;
+    // its Service Manager panel.
+    std::unique_ptr<CallPresenter> m_presenter;
+    std::unique_ptr<ServiceLink> m_link;
+    std::unique_ptr<frmProc> m_panel;
+    ProcServiceSwitch& m_serviceSwitch;
+    const bool m_linkHub;
     std::unique_ptr<CallsList> m_callsList;
-    TelephonyControl* m_tapi = nullptr;
-    WaveControl* m_wave = nullptr;
     QList<QLabel*> m_panels;
     QActionGroup* m_folderGroup = nullptr;
     qint32 m_lineButtonImage = 1;

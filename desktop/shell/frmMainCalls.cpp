@@ -1,4 +1,4 @@
-// What the hub's line-event handlers show in the main window: the details
+// What the call presenter shows in the main window: the details
 // pane of the current call, the blink, the line's button and marks.
 #include "desktop/shell/frmMain.h"
 

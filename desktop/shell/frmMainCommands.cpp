@@ -6,18 +6,17 @@
 #include "common/FixedRecord.h"
 #include "common/SettingsTable.h"
 #include "desktop/calls/CallsList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ProductAddresses.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/frmInfo.h"
 #include "desktop/shell/SavedCall.h"
-#include "desktop/shell/WindowOpener.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QLabel>
@@ -26,15 +25,9 @@ namespace {
 
 enum LineMode : qint16 { LineOn = 0, LineOff = 1, LineAuto = 2 };
 
-void showModal(const char* name)
+void openAddress(frmMain& w, const QString& address)
 {
-    // No owner: these windows stand on their own.
-    CurrentWindowOpener().ShowModal(QString::fromLatin1(name), 0, nullptr);
-}
-
-void openAddress(const QString& address)
-{
-    if (!CurrentAddressOpener().Open(address))
+    if (!w.state().services.Addresses().Open(address))
         qWarning("Ringvale: nothing could open %s", qPrintable(address));
 }
 
@@ -59,23 +52,36 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Delete", [](frmMain& w) { w.cToolbar2_ButtonClick(3); }},
         {u"RCC_DelCall", [](frmMain& w) { w.cToolbar2_ButtonClick(3); }},
         // Windows of their own.
-        {u"Dialer", [](frmMain&) { showModal("frmDialer"); }},
-        {u"Search", [](frmMain&) { showModal("frmSearch"); }},
-        {u"mnuHelp(3)", [](frmMain&) { showModal("frmAbout"); }},
-        {u"Translation", [](frmMain&) { showModal("frmTranser"); }},
+        {u"Dialer", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmDialer")); }},
+        {u"Search", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmSearch")); }},
+        {u"mnuHelp(3)", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmAbout")); }},
+        {u"Translation", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmTranser")); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
-        {u"stOpenLine", [](frmMain& w) { SendModemState(&w.client(), LineOn, QString(), QString()); }},
+        {u"ON",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
+            }},
+        {u"stOpenLine",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
+            }},
         {u"OFF",
             [](frmMain& w) {
-                SendModemState(&w.client(), LineOff, QString(), QString());
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
-                    ShowWriteFailure(QStringLiteral("The line's state for the next start was not saved"));
+                    ShowWriteFailure(w.m_state.services.Dialogs(),
+                        QStringLiteral("The line's state for the next start was not saved"));
             }},
-        {u"stCloseLine", [](frmMain& w) { SendModemState(&w.client(), LineOff, QString(), QString()); }},
+        {u"stCloseLine",
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
+            }},
         {u"AUTO",
-            [](frmMain& w) { SendModemState(&w.client(), LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff); }},
+            [](frmMain& w) {
+                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineAuto, w.m_state.sTimeOn,
+                    w.m_state.sTimeOff);
+            }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},
@@ -91,8 +97,8 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
             }},
         {u"Edit", [](frmMain& w) { w.EditCallContact(); }},
         {u"RCC_CreateEditContact", [](frmMain& w) { w.EditCallContact(); }},
-        {u"SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w); }},
-        {u"RCC_SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w); }},
+        {u"SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w, w.m_state.services); }},
+        {u"RCC_SaveToPC", [](frmMain& w) { SaveSelectedCall(*w.vbalGrid1, &w, w.m_state.services); }},
         // The details pane.
         {u"rcErase",
             [](frmMain& w) {
@@ -104,11 +110,14 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"rcViewBG", [](frmMain& w) { w.PickPaneColour(true); }},
         {u"rcViewFont", [](frmMain& w) { w.PickPaneColour(false); }},
         // Help and the web.
-        {u"mnuHelp(0)", [](frmMain&) { ShowHelpStart(); }},
-        {u"support", [](frmMain&) { ShowHelpPage(QStringLiteral("support")); }},
-        {u"mnuHelp(1)", [](frmMain&) { openAddress(ProductPageAddress()); }},
+        {u"mnuHelp(0)", [](frmMain& w) { ShowHelpStart(w.m_state.services.Addresses()); }},
+        {u"support",
+            [](frmMain& w) { ShowHelpPage(w.m_state.services.Addresses(), QStringLiteral("support")); }},
+        {u"mnuHelp(1)", [](frmMain& w) { openAddress(w, ProductPageAddress()); }},
         {u"ChkForNewVer",
-            [](frmMain& w) { openAddress(UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion())); }},
+            [](frmMain& w) {
+                openAddress(w, UpdateCheckAddress(w.m_state.sInstallationId, ProductVersion()));
+            }},
     };
     return commands;
 }
@@ -130,7 +139,7 @@ void frmMain::ExitWithNote()
     // was ticked once.
     const QString answered = SettingText(Setting::ServiceMSG);
     if (m_state.bServiceMode && (answered == u"0" || answered.isEmpty()))
-        ShowServiceExitNote(this);
+        ShowServiceExitNote(m_state.services, this);
     ExitApp();
 }
 
@@ -151,9 +160,18 @@ void frmMain::EditCallContact()
     // The number alone decides: a contact may be stored under another name.
     ContactRecord record;
     const qint32 found = FindContactRecordByNumber(callerName, callerNumber, record);
-    if (found == -1)
-        NewContact(m_state, callerName, callerNumber, QString());
-    else
-        OpenContactForEdit(
-            m_state, FixedRecord::trimBlanks(record.ContactName).trimmed(), found, callerName, callerNumber);
+    WindowRequest request;
+    if (found == -1) {
+        request.callerName = callerName;
+        request.callerNumber = callerNumber;
+    } else {
+        request.contactName = FixedRecord::trimBlanks(record.ContactName).trimmed();
+        request.contactRecord = found;
+    }
+    m_windows.open(QStringLiteral("frmContact"), request);
+}
+
+void frmMain::OpenWindow(const QString& name)
+{
+    m_windows.open(name);
 }

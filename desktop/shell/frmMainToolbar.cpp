@@ -2,40 +2,47 @@
 #include "desktop/shell/frmMain.h"
 
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/mdlModemState.h"
-#include "desktop/shell/WindowOpener.h"
 
 void frmMain::cToolbar1_ButtonClick(qint32 lButton)
 {
-    WindowOpener& opener = CurrentWindowOpener();
+    // Over the main window, on the page each button names.
+    const auto open = [this](const char* name, const char* page = "") {
+        WindowRequest request;
+        request.owner = this;
+        request.page = QString::fromLatin1(page);
+        m_windows.open(QString::fromLatin1(name), request);
+    };
     switch (lButton) {
     case 0:
         if (m_state.bAutoMode)
-            opener.ShowModal(QStringLiteral("frmProperties"), 3, this);
+            open("frmProperties", "3");
         else
-            SendModemState(m_client.get(), m_state.bLineOff ? 0 : 1, QString(), QString());
+            SendModemState(
+                m_client, m_state.services.MainWindow(), m_state.bLineOff ? 0 : 1, QString(), QString());
         break;
     case 1:
-        opener.ShowModal(QStringLiteral("frmEvents"), 1, this);
+        open("frmEvents", "IncommingCallEvents");
         break;
     case 2:
-        opener.ShowModal(QStringLiteral("frmForward"), 0, this);
+        open("frmForward");
         break;
     case 3:
-        opener.ShowModal(QStringLiteral("frmAccess"), 0, this);
+        open("frmAccess");
         break;
     case 4:
-        opener.ShowModal(QStringLiteral("frmContactList"), 0, this);
+        open("frmContactList");
         break;
     case 5:
-        opener.ShowModal(QStringLiteral("frmSearch"), 0, this);
+        open("frmSearch");
         break;
     case 6:
-        opener.ShowModal(QStringLiteral("frmProperties"), 1, this);
+        open("frmProperties", "1");
         break;
     case 7:
         setCursor(Qt::WaitCursor);
-        opener.ShowModal(QStringLiteral("frmLog"), 0, this);
+        open("frmLog");
         cToolbar1_PointerReset();
         break;
     default:

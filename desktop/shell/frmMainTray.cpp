@@ -10,6 +10,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/frmEvents.h"
@@ -95,7 +96,7 @@ void frmMain::PicCallDetails_MouseDown(const QPoint& globalPosition)
 
 void frmMain::PickPaneColour(bool background)
 {
-    const ColorChoice choice = ShowColorDialog(this, 0);
+    const ColorChoice choice = m_state.services.FileDialogs().ShowColorDialog(this, 0);
     if (choice.Cancelled || choice.Color < 0)
         return;
     const QColor colour = ColorFromColorRef(choice.Color);
@@ -104,9 +105,10 @@ void frmMain::PickPaneColour(bool background)
     else
         SetPaneColours(PaneBackColour(), colour);
     if (!WriteSetting(background ? Setting::picBG : Setting::picFont, StoredColourText(colour)))
-        ShowWriteFailure(QStringLiteral("The details pane's colour was not saved"));
+        ShowWriteFailure(
+            m_state.services.Dialogs(), QStringLiteral("The details pane's colour was not saved"));
     // The events window shows the stored colours in its boxes.
-    if (frmEvents* events = LoadedEventsWindow())
+    if (auto* events = qobject_cast<frmEvents*>(m_windows.loaded(QStringLiteral("frmEvents"))))
         events->SetBoxColour(background ? events->picBG : events->picFont, colour);
 }
 

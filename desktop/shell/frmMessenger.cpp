@@ -133,7 +133,6 @@ void frmMessenger::Form_Load()
     window->setFocusPolicy(Qt::NoFocus);
     window->setAutoFillBackground(true);
     m_window = window;
-    RegisterLoadedForm(window);
     BuildControls();
     // Topmost and shown, still above the screen's top edge.
     m_left = 0;
@@ -349,7 +348,6 @@ void frmMessenger::DestroyWindow()
     m_window = nullptr;
     tmrAnimate->stop();
     tmrCloseAfter->stop();
-    UnregisterLoadedForm(window);
     window->hide();
     for (QObject* control : window->findChildren<QObject*>())
         control->removeEventFilter(this);

@@ -1,4 +1,4 @@
-#include "desktop/shell/DesktopMain.h"
+#include "desktop/app/DesktopMain.h"
 #include "platform/IniRegistry.h"
 #include "platform/LocalListener.h"
 

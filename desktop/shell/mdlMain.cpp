@@ -17,7 +17,7 @@
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
 #include "platform/DeviceLookups.h"
@@ -89,17 +89,17 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 } // namespace
 
-mdlMain::mdlMain(DesktopState& state)
+mdlMain::mdlMain(DesktopState& state, MainWindowHost& windows)
     : m_state(state)
+    , m_windows(windows)
 {
 }
 
 mdlMain::~mdlMain()
 {
-    // A hub that outlives the start-up calls nothing of it.
-    QObject::disconnect(m_handOver);
-    if (m_hub)
-        m_hub->InstallWhenMissing({}, {});
+    // A link that outlives the start-up calls nothing of it.
+    if (m_link)
+        m_link->InstallWhenMissing({}, {});
 }
 
 mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
@@ -108,20 +108,20 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     if (commandLine == u"-uis") {
         // No window here: the steps run in a loop of their own.
         ServiceClient client;
-        frmProc hub(m_state, client);
-        hub.Form_Load();
+        ServiceLink link(m_state, client, nullptr);
+        link.Form_Load();
         bool removed = false;
-        hub.UnInstallRunServ([&removed] { removed = true; });
+        link.UnInstallRunServ([&removed] { removed = true; });
         WaitLettingEventsRun(-1, [&removed] { return removed; });
         Pause(10);
         return Outcome::Ended;
     }
     if (commandLine == u"-uia") {
         ServiceClient client;
-        frmProc hub(m_state, client);
-        hub.Form_Load();
+        ServiceLink link(m_state, client, nullptr);
+        link.Form_Load();
         waitForAStartingDesktop(client.udiOut);
-        hub.UnLoadApp();
+        link.UnLoadApp();
         return Outcome::Ended;
     }
     m_state.sInstallationId = InstallationIdentifier();
@@ -151,7 +151,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         SpeechMissing();
         return Outcome::Ended;
     }
-    // Whether the unit is missing is the hub's first read: nothing waits
+    // Whether the unit is missing is the link's first read: nothing waits
     // for systemctl here.
     const bool installWhenMissing = SettingText(Setting::ChkRunAsProc) == u"1";
 
@@ -159,19 +159,19 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     MainWindowFrame* window = nullptr;
     if (commandLine != u"-st") {
-        window = &LoadMainWindow(m_state, true);
+        window = &m_windows.load(true);
     } else if (CreateTrayIcon()->isSystemTrayAvailable()) {
-        window = &LoadMainWindow(m_state, false);
+        window = &m_windows.load(false);
     } else {
         // Hidden with no tray to bring it back from, nobody could reach it.
         SayOnStandardError(
             QStringLiteral("-st: there is no system tray here, so the window starts minimised instead."));
-        window = &LoadMainWindow(m_state, false);
+        window = &m_windows.load(false);
         window->ShowMinimized();
     }
     if (installWhenMissing)
         InstallService(*window);
-    handOverStartupEventsOnceLinked(*window);
+    handOverStartupEvents(*window);
     return Outcome::Running;
 }
 
@@ -198,7 +198,7 @@ mdlMain::Outcome mdlMain::FirstRun()
         return Outcome::Ended;
     // A first run never starts hidden. The window comes first; the greeting
     // runs beside it on a tray icon of its own.
-    handOverStartupEventsOnceLinked(LoadMainWindow(m_state, true));
+    handOverStartupEvents(m_windows.load(true));
     m_startupTray = std::make_unique<frmSysTray>();
     ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
         {395, kWarning, 3500}, {396, kInformation, 2500}});
@@ -223,24 +223,25 @@ void mdlMain::ShowBalloons(std::vector<Balloon> balloons)
 
 void mdlMain::SpeechMissing()
 {
-    ShowMessage(QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
-                               "Click OK to open the espeak-ng download page...\r\n"
-                               "After installation run ")
+    ShowMessage(m_state.services.Dialogs(),
+        QStringLiteral("espeak-ng text to speech must be installed on your machine.\r\n"
+                       "Click OK to open the espeak-ng download page...\r\n"
+                       "After installation run ")
             + ProductTitle() + QStringLiteral(" again."),
         false);
     const QString address = QString::fromLatin1(kSpeechDownload);
-    if (!CurrentAddressOpener().Open(address))
+    if (!m_state.services.Addresses().Open(address))
         SayOnStandardError(QStringLiteral("cannot open ") + address);
     m_startupTray.reset();
 }
 
 void mdlMain::InstallService(MainWindowFrame& window)
 {
-    frmProc* hub = window.hub();
-    if (!hub)
+    ServiceLink* link = window.link();
+    if (!link)
         return;
-    m_hub = hub;
-    hub->InstallWhenMissing(
+    m_link = link;
+    link->InstallWhenMissing(
         [this] {
             m_startupTray = std::make_unique<frmSysTray>();
             m_startupTray->ShowBalloonTip(g_sTrans(393), ProductTitle(), kInformation, kBalloonMs);
@@ -266,7 +267,7 @@ void mdlMain::RouteSignals()
 void mdlMain::takeSignals()
 {
     while (m_signals && m_signals->takeSignal() != 0) {
-        if (MainWindowFrame* window = LoadedMainWindow())
+        if (MainWindowFrame* window = m_windows.loaded())
             window->ExitApp();
         else
             stopStarting();
@@ -286,16 +287,15 @@ bool mdlMain::unloadedWhileStarting()
     return m_state.bExiting;
 }
 
-void mdlMain::handOverStartupEventsOnceLinked(MainWindowFrame& window)
+void mdlMain::handOverStartupEvents(MainWindowFrame& window)
 {
-    // The hub listens on 307 once it has linked, which may wait for the
-    // service's install or restart; until then "-uia" reaches us here.
-    frmProc* hub = window.hub();
-    if (!hub || hub->bLinked) {
-        m_startupEvents.reset();
-        return;
-    }
-    m_handOver = QObject::connect(hub, &frmProc::linked, hub, [this] { m_startupEvents.reset(); });
+    // What reached the start-up's endpoint is handled before it goes; the
+    // link listens on the client's from then on, also while it waits for the
+    // service's install or restart. Never two sockets on 307 at once.
+    QCoreApplication::processEvents();
+    m_startupEvents.reset();
+    if (ServiceLink* link = window.link())
+        link->ListenForUnloadMe();
 }
 
 void mdlMain::listenForUnloadWhileStarting()
@@ -311,15 +311,13 @@ void mdlMain::listenForUnloadWhileStarting()
     QObject::connect(m_startupEvents.get(), &MessageControl::MessageArrived, [this](const QString& text) {
         if (QStringView(text).left(text.indexOf(u'\r')) != MessageName::UnLoadMe)
             return;
-        MainWindowFrame* window = LoadedMainWindow();
+        MainWindowFrame* window = m_windows.loaded();
         if (!window) {
             stopStarting();
             return;
         }
-        // Loaded but not linked yet: the same exit as the hub's. Taken here
-        // even when the hub listens on 307 by now: the text reached this
-        // endpoint, and may have been sent before the hub's was bound. A
-        // second exit (the hub's) does nothing.
+        // Loaded, the endpoint not handed over yet: the same exit as the
+        // link's.
         window->ExitApp();
     });
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 
@@ -8,12 +7,13 @@
 #include <vector>
 
 class MainWindowFrame;
+class MainWindowHost;
+class ServiceLink;
 struct DesktopState;
 class MessageControl;
 class QSocketNotifier;
 class SingleInstanceLock;
 class UnixSignalRoute;
-class frmProc;
 class frmSysTray;
 
 // The translation named under Language\Select; a missing or broken one is
@@ -33,7 +33,8 @@ public:
 
     static constexpr const char* kSpeechDownload = "https://github.com/espeak-ng/espeak-ng/releases";
 
-    explicit mdlMain(DesktopState& state);
+    // windows: where the main window is loaded.
+    mdlMain(DesktopState& state, MainWindowHost& windows);
     ~mdlMain();
     mdlMain(const mdlMain&) = delete;
     mdlMain& operator=(const mdlMain&) = delete;
@@ -52,7 +53,7 @@ private:
     };
     Outcome FirstRun();
     void SpeechMissing();
-    // The hub installs the unit when its first read finds none, with the
+    // The link installs the unit when its first read finds none, with the
     // start-up's balloons before and after.
     void InstallService(MainWindowFrame& window);
     // Shows the balloons one after another on the start-up tray icon, which
@@ -62,21 +63,22 @@ private:
     void takeSignals();
     // The start-up stops at its next wait and nothing is loaded.
     void stopStarting();
-    // Until the main window's hub listens on 307, "-uia" reaches the start-up
+    // Until the main window's client exists, "-uia" reaches the start-up
     // here.
     void listenForUnloadWhileStarting();
     // True when an unload came before the main window loads.
     bool unloadedWhileStarting();
-    // Ends that listening once the window's hub has linked.
-    void handOverStartupEventsOnceLinked(MainWindowFrame& window);
+    // Ends that listening once the window is loaded: its link listens on the
+    // client's 307 endpoint from then on, one socket on 307 at any time.
+    void handOverStartupEvents(MainWindowFrame& window);
 
     DesktopState& m_state;
+    MainWindowHost& m_windows;
     std::unique_ptr<SingleInstanceLock> m_instance;
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
     std::unique_ptr<MessageControl> m_startupEvents;
-    // The main window's hub while it may still call back.
-    QPointer<frmProc> m_hub;
-    QMetaObject::Connection m_handOver;
+    // The main window's link while it may still call back.
+    QPointer<ServiceLink> m_link;
 };

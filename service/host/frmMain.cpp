@@ -70,7 +70,6 @@ void frmMain::load()
     if (m_loaded)
         return;
     m_loaded = true;
-    RegisterLoadedForm(this);
     RunGuarded(journal(), QStringLiteral("errForm_Load"), [this] {
         udiProc = new MessageControl(this, m_root->channels);
         uDiTTS = new MessageControl(this, m_root->channels);
@@ -85,7 +84,6 @@ void frmMain::load()
 
         m_tts = m_root->tts;
         m_tts->setObjectName(QStringLiteral("frmTTS"));
-        RegisterLoadedForm(m_tts);
         InitWaveFormats();
         journal().setSwitches(ReadJournalSwitches());
         journal().WriteSysJournal(
@@ -185,7 +183,6 @@ void frmMain::unload()
     if (m_tts) {
         // Silent from now on; the root keeps it for a later load.
         m_tts->StopSpeak();
-        UnregisterLoadedForm(m_tts);
         m_tts = nullptr;
     }
     // The endpoints may be inside the handler that asked for this unload.
@@ -193,7 +190,6 @@ void frmMain::unload()
     release(uDiTTS);
     m_loaded = false;
     m_unloading = false;
-    UnregisterLoadedForm(this);
     qCDebug(lcHost) << "frmMain unloaded";
     Q_EMIT unloaded();
 }
@@ -209,7 +205,6 @@ void frmMain::loadWebServer()
         return;
     m_http = m_root->makeWebServer(this);
     m_http->setObjectName(QStringLiteral("frmHTTP"));
-    RegisterLoadedForm(m_http);
     m_http->start(Web);
     // The address a person opens; the server listens on every address.
     if (m_http->serverPort() == 0) {
@@ -231,7 +226,6 @@ void frmMain::unloadWebServer()
     if (!m_http)
         return;
     m_http->stop();
-    UnregisterLoadedForm(m_http);
     release(m_http);
 }
 

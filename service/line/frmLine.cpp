@@ -119,7 +119,6 @@ frmLine::~frmLine()
 void frmLine::Form_Load()
 {
     m_loaded = true;
-    RegisterLoadedForm(this);
     // The modem path waits as the engine does, while the engine is loaded.
     MSComm1->useLineWait(m_lineWait);
     RunGuarded(m_journal, QStringLiteral("errForm_Load"), [this] {
@@ -151,7 +150,6 @@ void frmLine::Form_Unload()
     // The modem path outlives the engine (the root owns it).
     MSComm1->useOwnWait();
     m_loaded = false;
-    UnregisterLoadedForm(this);
 }
 
 void frmLine::LoadTTSSettings()

@@ -121,25 +121,4 @@ TEST(SharedUtilities, YesNo)
     EXPECT_EQ(YesNo(false), u"No");
 }
 
-TEST(SharedUtilities, IsFormLoadedKnowsRegisteredFormsByExactName)
-{
-    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmLine")));
-    {
-        QObject frmLine;
-        frmLine.setObjectName(QStringLiteral("frmLine"));
-        QObject frmHTTP;
-        frmHTTP.setObjectName(QStringLiteral("frmHTTP"));
-        RegisterLoadedForm(&frmLine);
-        RegisterLoadedForm(&frmHTTP);
-        RegisterLoadedForm(&frmLine);
-        EXPECT_TRUE(IsFormLoaded(QStringLiteral("frmLine")));
-        EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmline")));
-        EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmTTS")));
-        UnregisterLoadedForm(&frmHTTP);
-        EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmHTTP")));
-    }
-    // Destroying a form unloads it.
-    EXPECT_FALSE(IsFormLoaded(QStringLiteral("frmLine")));
-}
-
 } // namespace

@@ -7,8 +7,8 @@
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/model/mdlCallStore.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -29,7 +29,6 @@ protected:
     {
         SetCallsHeaders(grid, CallGrid::Main);
         reset();
-        SetMainWindow(&window);
     }
 
     void reset()
@@ -44,8 +43,6 @@ protected:
         LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
     }
-
-    void TearDown() override { SetMainWindow(nullptr); }
 
     CallRecord stored(qint32 n)
     {
@@ -70,8 +67,9 @@ protected:
     }
 
     TestEnvironment env;
-    RecordedMainWindow window;
     DesktopState state;
+    TestServices services{state};
+    RecordedMainWindow& window = services.mainWindow;
     vbalGrid grid;
 };
 
@@ -98,7 +96,8 @@ TEST_F(CallGridActionsTest, TheDeleteCommandChoosesBetweenTheListAndTheDayFile)
         window.clear();
         state.bDelFromDiaryWhenDelLast = c.deleteFromDay;
         grid.SetSelectedRow(2);
-        EXPECT_TRUE(DeleteChosenCalls(grid, c.recentView, state.bDelFromDiaryWhenDelLast)) << c.why;
+        EXPECT_TRUE(DeleteChosenCalls(grid, state.services, c.recentView, state.bDelFromDiaryWhenDelLast))
+            << c.why;
         EXPECT_EQ(dayNames(kDay), c.callsLeft) << c.why;
         EXPECT_EQ(lastLines(), c.lastLeft) << c.why;
         EXPECT_EQ(grid.Rows(), 2) << c.why;
@@ -144,7 +143,7 @@ TEST_F(CallGridActionsTest, ActionsTakeTheCallOfTheRowAsTheGridSortedIt)
     EXPECT_EQ(grid.CellIcon(1, CallColumn::Flag), CallImage::Flag);
 
     grid.SetSelectedRow(3); // a
-    ASSERT_TRUE(DeleteChosenCalls(grid, false, state.bDelFromDiaryWhenDelLast));
+    ASSERT_TRUE(DeleteChosenCalls(grid, state.services, false, state.bDelFromDiaryWhenDelLast));
     EXPECT_EQ(dayNames(kDay), (QStringList{u"b"_s, u"c"_s}));
     EXPECT_EQ(grid.CellText(1, CallColumn::CallerName), u"c"_s);
     EXPECT_EQ(grid.CellText(1, CallColumn::Index), u"2"_s) << "renumbered as its record moved";

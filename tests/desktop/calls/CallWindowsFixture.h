@@ -1,8 +1,10 @@
 #pragma once
 
-#include "desktop/contacts/mdlContactList.h"
+#include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowRegistry.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QFile>
@@ -23,18 +25,40 @@ inline void loadNumberedTranslation(const QString& path, bool rightToLeft)
     ASSERT_EQ(LoadTranslation(path), 0);
 }
 
+// The calls windows' registry in these tests: the call details open for
+// real (the search's double click), everything else is only kept.
+class CallWindows final : public WindowRegistry {
+public:
+    explicit CallWindows(DesktopState& state)
+        : m_state(state)
+    {
+    }
+    void open(const QString& name, const WindowRequest& request = {}) override
+    {
+        requests << qMakePair(name, request);
+        if (name != u"frmCallDetails" || !request.calls)
+            return;
+        frmCallDetails details(m_state, *this, request.owner);
+        details.SetGrid(request.calls);
+        details.exec();
+    }
+    void load(const QString&) override { }
+    QWidget* loaded(const QString&) const override { return nullptr; }
+    void unloadAll() override { }
+
+    QList<QPair<QString, WindowRequest>> requests;
+
+private:
+    DesktopState& m_state;
+};
+
 // A program folder of its own and a translation whose line n is "#n", so
 // each caption and message names its entry; line 10 can make it read right
 // to left.
 class CallWindowsFixture : public ::testing::Test {
 protected:
     void SetUp() override { loadNumberedTranslation(false); }
-    void TearDown() override
-    {
-        // The program's one contact editor holds this test's state.
-        UnloadContactEditor();
-        ResetTranslation();
-    }
+    void TearDown() override { ResetTranslation(); }
 
     void loadNumberedTranslation(bool rightToLeft)
     {
@@ -46,4 +70,6 @@ protected:
     TestEnvironment env;
     QTemporaryDir m_texts;
     DesktopState state;
+    TestServices services{state};
+    CallWindows windows{state};
 };

@@ -130,7 +130,7 @@ class frmLogLayoutTest : public frmDialerLayoutTest {
 protected:
     frmLog& openLog(QSize size = {})
     {
-        log = std::make_unique<frmLog>();
+        log = std::make_unique<frmLog>(state.services);
         if (size.isValid())
             log->resize(size);
         log->show();
@@ -212,7 +212,7 @@ public:
         LoadDayCalls(CallGridOf(grid).model(), kDay);
         grid.SetRedraw(true);
         grid.SetSelectedRow(1);
-        details = std::make_unique<frmCallDetails>(state);
+        details = std::make_unique<frmCallDetails>(state, windows);
         details->SetGrid(&grid);
         return *static_cast<frmCallDetails*>(LayoutChecks::shown(details.get(), size));
     }

@@ -6,7 +6,6 @@
 #include "common/FixedRecord.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
@@ -75,7 +74,7 @@ protected:
     std::unique_ptr<frmCallDetails> open(qint32 row)
     {
         grid.SetSelectedRow(row);
-        auto window = std::make_unique<frmCallDetails>(state);
+        auto window = std::make_unique<frmCallDetails>(state, windows);
         window->SetGrid(&grid);
         return window;
     }
@@ -242,26 +241,21 @@ TEST_F(frmCallDetailsTest, AContactSavedWhileOpenIsShownAtOnce)
     emit state.stores.contactSaved(1);
 }
 
+// The editor itself fills from the request (DesktopWindowsTest).
 TEST_F(frmCallDetailsTest, ContactOpensTheEditorOnTheContactOrOnANewOneForTheCaller)
 {
     ASSERT_EQ(AddContactRecord(contact(u"Ann Lee"_s, u"555-1"_s)), 1);
     auto window = open(1);
-    QStringList seen;
-    const auto look = [&seen](QWidget* modal) {
-        auto* editor = qobject_cast<frmContact*>(modal);
-        ASSERT_NE(editor, nullptr);
-        seen << editor->NewOrEdit + u'|' + editor->OriginalContact + u'|' + editor->txtCallerName->text()
-                + u'|' + editor->txtCallerNumber->text();
-        editor->cmdCancel_Click();
-    };
-    WidgetShots::onNextModal(look);
     window->cToolbar1_ButtonClick(frmCallDetails::btnContact);
     window->cToolbar1_ButtonClick(frmCallDetails::btnNext);
-    WidgetShots::onNextModal(look);
     window->cToolbar1_ButtonClick(frmCallDetails::btnContact);
-    EXPECT_EQ(seen, (QStringList{u"EDIT|Ann Lee|Ann Lee|555-1"_s, u"NEW||Bob|555-2"_s}));
-    window.reset();
-    UnloadContactEditor();
+    QStringList seen;
+    for (const auto& [name, request] : windows.requests) {
+        seen << name + u'|' + request.contactName + u'|'
+                + (request.contactRecord ? QString::number(*request.contactRecord) : u"new"_s) + u'|'
+                + request.callerName + u'|' + request.callerNumber.value_or(u"none"_s);
+    }
+    EXPECT_EQ(seen, (QStringList{u"frmContact|Ann Lee|1||none"_s, u"frmContact||new|Bob|555-2"_s}));
 }
 
 TEST_F(frmCallDetailsTest, TheContactsPictureComesFromPicsByItsPlainName)
@@ -395,7 +389,7 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(before), before.size());
     file.close();
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     auto window = open(2);
     ASSERT_TRUE(disk.fill());
     window->txtNote->setPlainText(u"call back"_s);
@@ -410,7 +404,7 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
 TEST_F(frmCallDetailsTest, AnEmptyGridClosesTheWindowBeforeItShows)
 {
     grid.Clear();
-    frmCallDetails window(state);
+    frmCallDetails window(state, windows);
     window.SetGrid(&grid);
     EXPECT_EQ(window.exec(), QDialog::Rejected);
 }
@@ -421,7 +415,7 @@ TEST_F(frmCallDetailsTest, Screenshot)
     ASSERT_EQ(AddContactRecord(contact(u"Bob Stone"_s, u"555-2"_s, u"1"_s, u"2"_s, u"1"_s, u"Plumber"_s)), 1);
     fill();
     grid.SetSelectedRow(2);
-    frmCallDetails window(state);
+    frmCallDetails window(state, windows);
     window.SetGrid(&grid);
     window.txtNote->setPlainText(u"Wants the quote by Friday."_s);
     window.show();

@@ -204,31 +204,29 @@ TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
 
 TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
 {
-    ScriptedDialogs dialogs;
-    EXPECT_EQ(LoadedDialer(), nullptr);
+    ScriptedDialogs& dialogs = services.dialogs;
+    EXPECT_EQ(state.dialer, nullptr);
     auto dialer = std::make_unique<frmDialer>(state, &client);
-    ASSERT_EQ(LoadedDialer(), dialer.get());
-    EXPECT_TRUE(IsFormLoaded(u"frmDialer"_s));
+    ASSERT_EQ(state.dialer, dialer.get());
     dialer->SetNumber(u"5551234"_s);
-    LoadedDialer()->DisableDialButtons();
-    LoadedDialer()->SetStatusText(entry(366) + u' ' + LoadedDialer()->NumberText());
+    state.dialer->DisableDialButtons();
+    state.dialer->SetStatusText(entry(366) + u' ' + state.dialer->NumberText());
     EXPECT_FALSE(dialer->cndSend->isEnabled());
     EXPECT_FALSE(dialer->cmdRecCall->isEnabled());
     EXPECT_TRUE(dialer->cmdEnd->isEnabled());
     EXPECT_TRUE(dialer->Picture1->isEnabled());
     EXPECT_EQ(dialer->PanelText(), u"#366 5551234"_s);
-    LoadedDialer()->CallReady();
+    state.dialer->CallReady();
     ASSERT_EQ(dialogs.messageRequests.size(), 1);
     EXPECT_EQ(dialogs.messageRequests[0].text, entry(370));
     EXPECT_FALSE(dialogs.messageRequests[0].yesNo);
-    LoadedDialer()->StartSecondsCounter();
+    state.dialer->StartSecondsCounter();
     EXPECT_TRUE(dialer->Timer1.isActive());
     dialer->show();
     dialer->close();
-    EXPECT_EQ(LoadedDialer(), nullptr);
+    EXPECT_EQ(state.dialer, nullptr);
     EXPECT_FALSE(dialer->Timer1.isActive());
     dialer.reset();
-    EXPECT_FALSE(IsFormLoaded(u"frmDialer"_s));
 }
 
 TEST_F(frmDialerTest, Screenshot)

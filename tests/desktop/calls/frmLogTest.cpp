@@ -2,7 +2,7 @@
 
 #include "common/RegistryRoutines.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -68,7 +68,9 @@ protected:
     }
 
     TestClock clock{QDateTime(QDate(2026, 12, 10), QTime(12, 0))};
-    ScriptedDialogs dialogs;
+    DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
 };
 
 } // namespace
@@ -76,7 +78,7 @@ protected:
 TEST_F(frmLogTest, EachKindListsItsJournalsNewestFirstAndShowsTheNewest)
 {
     writeThreeDays();
-    frmLog window;
+    frmLog window(state.services);
     EXPECT_EQ(window.windowTitle(), entry(631));
     ASSERT_EQ(window.cmbWhatToShow->count(), 4);
     EXPECT_EQ(window.cmbWhatToShow->itemText(0), entry(632));
@@ -96,7 +98,7 @@ TEST_F(frmLogTest, EachKindListsItsJournalsNewestFirstAndShowsTheNewest)
 
 TEST_F(frmLogTest, AnEmptyFolderListsNothingAndItsButtonsDoNothing)
 {
-    frmLog window;
+    frmLog window(state.services);
     EXPECT_EQ(window.List1->count(), 0);
     EXPECT_EQ(window.List2->count(), 0);
     setLog(u"chkWornBeforeDelete"_s, u"1"_s);
@@ -125,7 +127,7 @@ TEST_F(frmLogTest, DeleteAsksOnlyWhenToldAndANoKeepsTheJournal)
         setLog(u"chkWornBeforeDelete"_s, c.setting);
         dialogs.messageRequests.clear();
         dialogs.messageAnswers = c.answers;
-        frmLog window;
+        frmLog window(state.services);
         window.cmdDelete_Click();
         EXPECT_EQ(QFile::exists(path(u"12-10-2026_WWW.txt"_s)), !c.deleted) << c.why;
         ASSERT_EQ(dialogs.messageRequests.size(), c.asked ? 1 : 0) << c.why;
@@ -147,7 +149,7 @@ TEST_F(frmLogTest, DeleteAsksOnlyWhenToldAndANoKeepsTheJournal)
 TEST_F(frmLogTest, SaveAsCopiesTheChosenJournal)
 {
     writeThreeDays();
-    frmLog window;
+    frmLog window(state.services);
     choose(window, 2);
     const QString target = m_texts.filePath(u"copy.txt"_s);
     dialogs.fileAnswers << ScriptedDialogs::choose(target);
@@ -169,11 +171,11 @@ TEST_F(frmLogTest, OpeningPurgesWhatTheRetentionDoesNotKeep)
         write(u"10-09-2026_Sys.txt"_s, "old\r\n", twoMonthsAndADay);
         write(u"12-09-2026_Sys.txt"_s, "new\r\n", QDateTime(QDate(2026, 12, 9), QTime(12, 0)));
         setLog(u"cmbLogFor"_s, kept);
-        frmLog window;
+        frmLog window(state.services);
         EXPECT_EQ(window.List1->count(), 2) << kept.toStdString();
     }
     setLog(u"cmbLogFor"_s, u"1"_s); // two months
-    frmLog window;
+    frmLog window(state.services);
     EXPECT_EQ(items(*window.List1), QStringList{u"12-09-2026_Sys.txt"_s});
     EXPECT_FALSE(QFile::exists(path(u"10-09-2026_Sys.txt"_s)));
 }
@@ -182,7 +184,7 @@ TEST_F(frmLogTest, TheContentsScrollToTheWidestLinePlusFifty)
 {
     const QByteArray wide(400, 'w');
     write(u"12-10-2026_Sys.txt"_s, "short\r\n" + wide + "\r\n");
-    frmLog window;
+    frmLog window(state.services);
     const int widest = QFontMetrics(window.font()).horizontalAdvance(QString::fromLatin1(wide));
     EXPECT_EQ(window.HorizontalExtent(), widest + 50);
     window.show();
@@ -193,7 +195,7 @@ TEST_F(frmLogTest, TheContentsScrollToTheWidestLinePlusFifty)
 
 TEST_F(frmLogTest, TheListsFillTheWindowAsItIsResized)
 {
-    frmLog window;
+    frmLog window(state.services);
     window.resize(900, 600);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -211,7 +213,7 @@ TEST_F(frmLogTest, FileNamesAndLinesKeepTheirDirectionInARightToLeftWindow)
     loadNumberedTranslation(true);
     writeThreeDays();
     write(u"12-10-2026_Calls.txt"_s, "09:12:40 : Incoming call from ANN LEE - 5551234\r\n");
-    frmLog window;
+    frmLog window(state.services);
     choose(window, 0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -229,7 +231,7 @@ TEST_F(frmLogTest, Screenshot)
     write(u"12-10-2026_Calls.txt"_s,
         "09:12:40 : Incoming call from ANN LEE - 5551234\r\n09:13:02 : Call ended\r\n"
         "10:44:10 : Outgoing call to 5559876\r\n");
-    frmLog window;
+    frmLog window(state.services);
     choose(window, 0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -43,17 +43,12 @@ protected:
     void SetUp() override
     {
         CallWindowsFixture::SetUp();
-        SetMainWindow(&mainWindow);
         writeDay(kMarch,
             {call(u"Ann"_s, u"5551234"_s, u"gate code"_s), call(u"ann lee"_s, u"2345555"_s),
                 call(u"Bob"_s, u"999"_s, u"call ann"_s, true)});
         writeDay(kDecember, {call(u"Ann Lee"_s, u"0555"_s, {}, true)});
     }
-    void TearDown() override
-    {
-        SetMainWindow(nullptr);
-        CallWindowsFixture::TearDown();
-    }
+    void TearDown() override { CallWindowsFixture::TearDown(); }
 
     static QStringList names(const frmSearch& window)
     {
@@ -87,7 +82,7 @@ protected:
         return order;
     }
 
-    RecordedMainWindow mainWindow;
+    RecordedMainWindow& mainWindow = services.mainWindow;
 };
 
 } // namespace
@@ -111,7 +106,7 @@ TEST_F(frmSearchTest, EachCriterionIsASubstringOfItsTrimmedFieldWithItsCase)
         {"flagged only", {}, u"5"_s, {}, true, {u"Ann Lee"_s}},
     };
     for (const Case& c : cases) {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(c.name);
         window.txtCallerNumber->setText(c.number);
         window.txtNotes->setText(c.notes);
@@ -129,7 +124,7 @@ TEST_F(frmSearchTest, EachCriterionIsASubstringOfItsTrimmedFieldWithItsCase)
 
 TEST_F(frmSearchTest, EmptyTextsStartNothingEvenWithTheFlagBoxOrEnter)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.chkWithFlag->setChecked(true);
@@ -148,7 +143,7 @@ TEST_F(frmSearchTest, EmptyTextsStartNothingEvenWithTheFlagBoxOrEnter)
 
 TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Bob"_s);
     search(window);
     ASSERT_EQ(window.vbalGrid1->Rows(), 1);
@@ -164,7 +159,7 @@ TEST_F(frmSearchTest, TheFolderColumnShowsTheDayTheCallWasFoundIn)
 TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
 {
     const QStringList order = writeManyDays();
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Many"_s);
     window.cmdSearch_Click();
     EXPECT_TRUE(window.IsSearching());
@@ -210,7 +205,7 @@ TEST_F(frmSearchTest, ASearchOverAHundredThousandCallsKeepsTheWindowLive)
     for (int d = 1; d <= kDays; ++d)
         writeDay(folder(d), day);
 
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.txtNotes->setText(u"ring back"_s);
@@ -233,7 +228,7 @@ TEST_F(frmSearchTest, ASearchOverAHundredThousandCallsKeepsTheWindowLive)
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"A"_s);
     window.txtCallerNumber->setText(u"5"_s);
     window.txtNotes->setText(u"x"_s);
@@ -253,7 +248,7 @@ TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)
 TEST_F(frmSearchTest, ClosingMidSearchStopsItFirstAndEnterInTheFlagBoxStartsNoSecond)
 {
     const QStringList order = writeManyDays();
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.txtCallerName->setText(u"Many"_s);
@@ -279,7 +274,7 @@ TEST_F(frmSearchTest, AWindowClosedAndGoneMidSearchLeavesTheSearchBehind)
 {
     writeManyDays();
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Many"_s);
         window.cmdSearch_Click();
         ASSERT_TRUE(waitUntil([&] { return window.vbalGrid1->Rows() > 0; }));
@@ -287,7 +282,7 @@ TEST_F(frmSearchTest, AWindowClosedAndGoneMidSearchLeavesTheSearchBehind)
     }
     // Whatever the workers still find has no window to go to; a new window
     // searches as before meanwhile.
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerName->setText(u"Bob"_s);
     search(window);
     EXPECT_EQ(names(window), QStringList{u"Bob"_s});
@@ -306,7 +301,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
 
     addCall();
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Ann"_s);
         search(window);
         window.show();
@@ -315,7 +310,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
     EXPECT_EQ(mainGrid.Rows(), 3);
 
     {
-        frmSearch window(state);
+        frmSearch window(state, windows);
         window.txtCallerName->setText(u"Ann"_s);
         search(window);
         ASSERT_EQ(window.vbalGrid1->Rows(), 2);
@@ -338,7 +333,7 @@ TEST_F(frmSearchTest, ClosingReloadsTheMainListOnlyAfterADetailsWindow)
 
 TEST_F(frmSearchTest, TheSearchPictureWalksItsThreePlaces)
 {
-    frmSearch window(state);
+    frmSearch window(state, windows);
     const QPoint start = window.SearchPicturePosition();
     EXPECT_EQ(start, QPoint(100, 120));
     window.Timer1_Timer();
@@ -352,7 +347,7 @@ TEST_F(frmSearchTest, TheSearchPictureWalksItsThreePlaces)
 TEST_F(frmSearchTest, ResizingFollowsTheWindowAndRightToLeftMovesThePanelRight)
 {
     loadNumberedTranslation(true);
-    frmSearch window(state);
+    frmSearch window(state, windows);
     EXPECT_EQ(window.size(), QSize(538, 403)) << "the size it was drawn at";
     window.resize(700, 500);
     window.show();
@@ -369,7 +364,7 @@ TEST_F(frmSearchTest, ResizingFollowsTheWindowAndRightToLeftMovesThePanelRight)
 TEST_F(frmSearchTest, Screenshot)
 {
     ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-    frmSearch window(state);
+    frmSearch window(state, windows);
     window.txtCallerNumber->setText(u"555"_s);
     search(window);
     window.show();

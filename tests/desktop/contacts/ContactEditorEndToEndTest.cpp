@@ -1,7 +1,9 @@
 #include "desktop/contacts/frmContact.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
+#include "tests/desktop/contacts/ContactWindows.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -37,16 +39,21 @@ protected:
             QTest::mouseClick(form->cmdOK, Qt::LeftButton);
             saved = !form->isVisible();
         });
-        NewContact(state, callerName, callerNumber, QString());
+        WindowRequest added;
+        added.callerName = callerName;
+        added.callerNumber = callerNumber;
+        windows.open(QStringLiteral("frmContact"), added);
         EXPECT_TRUE(saved);
     }
     void TearDown() override
     {
-        UnloadContactEditor();
+        windows.unloadAll();
         LiveLine::TearDown();
     }
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
+    ContactWindows windows{state, true};
 };
 
 TEST_F(ContactEditorEndToEnd, SavedContactsNameTheCallerAndBlockThePest)

@@ -11,7 +11,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -42,8 +42,6 @@ protected:
     void TearDown() override
     {
         form.reset();
-        // The program's one editor holds this test's state: it goes with it.
-        UnloadContactEditor();
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
         ResetTranslation();
@@ -88,7 +86,8 @@ protected:
     }
 
     TestEnvironment env;
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
     std::unique_ptr<frmContact> form;
 };

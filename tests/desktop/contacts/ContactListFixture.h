@@ -2,10 +2,9 @@
 
 #include "tests/desktop/contacts/ContactEditorFixture.h"
 
-#include "desktop/contacts/ContactListOpeners.h"
 #include "desktop/contacts/frmContactList.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "platform/grid/vbalGrid.h"
+#include "tests/desktop/contacts/ContactWindows.h"
 #include "tests/support/DataFiles.h"
 
 #include <QFileInfo>
@@ -18,13 +17,11 @@ protected:
     {
         ContactEditorFixture::SetUp();
         loadTranslationWith856(QStringLiteral("LTR"));
-        SetContactListOpeners(&openers);
     }
     void TearDown() override
     {
         list.reset();
-        SetContactListOpeners(nullptr);
-        UnloadContactEditor();
+        openers.unloadAll();
         ContactEditorFixture::TearDown();
     }
 
@@ -61,7 +58,7 @@ protected:
 
     frmContactList& open()
     {
-        list = std::make_unique<frmContactList>(state.stores, nullptr);
+        list = std::make_unique<frmContactList>(state.services, state.stores, openers);
         return *list;
     }
     vbalGrid& grid() { return *list->GridContactList; }
@@ -77,6 +74,6 @@ protected:
 
     static qint64 fileSize() { return QFileInfo(ContactFile::path()).size(); }
 
-    RecordedContactListOpeners openers;
+    ContactWindows openers{state};
     std::unique_ptr<frmContactList> list;
 };

@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         ContactListFixture::SetUp();
-        SetContactListOpeners(&editorOpeners);
+        openers.realEditor = true;
         writeContactFile({contact(u"Bea"_s, u"BEA"_s, u"200"_s), contact(u"Cy"_s, u"CY"_s, u"300"_s)});
         open().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
@@ -36,8 +36,6 @@ protected:
         list->toolbarButtons[button]->trigger();
         EXPECT_TRUE(opened);
     }
-
-    ContactEditorOpeners editorOpeners{state};
 };
 
 TEST_F(frmContactListEditorTest, NewSavedAddsARowInFileOrderAndSelectsTheFirst)

@@ -7,6 +7,7 @@
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
+#include "tests/desktop/contacts/ContactWindows.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -65,7 +66,7 @@ protected:
         f.txtCallerNumber->setText(number);
         return f;
     }
-    // The editor opened on a stored contact as OpenContactForEdit fills it.
+    // The editor opened on a stored contact as PrepareContactEdit fills it.
     frmContact& edit(const QString& name, qint32 n)
     {
         frmContact& f = load();
@@ -77,6 +78,9 @@ protected:
         f.LoadContact(record);
         return f;
     }
+
+    // Opens the editor as the program's registry does.
+    ContactWindows windows{state, true};
 };
 
 TEST_F(frmContactRecordTest, RecordHoldsEveryFieldAsTheTableSays)
@@ -457,16 +461,18 @@ TEST_F(frmContactRecordTest, OpeningANameNoRecordBearsSaysSoAndShowsNoEditor)
     writeContactFile({contactAsEditorWrites(u"Anna"_s, u"100"_s)});
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        if (frmContact* f = LoadedContactEditor(); f && f->isVisible()) {
+        if (frmContact* f = windows.editor; f && f->isVisible()) {
             shown = true;
             f->cmdCancel_Click();
         }
     });
-    OpenContactForEdit(state, u"Bob"_s, 1, QString(), QString());
+    WindowRequest edit;
+    edit.contactName = u"Bob"_s;
+    edit.contactRecord = 1;
+    windows.open(u"frmContact"_s, edit);
     EXPECT_FALSE(shown);
     EXPECT_EQ(messages(), QStringList{u"#846"_s});
     EXPECT_EQ(stored()[0].toBytes(), contactAsEditorWrites(u"Anna"_s, u"100"_s).toBytes());
-    UnloadContactEditor();
 }
 
 TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
@@ -480,7 +486,13 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtCallerName->setText(u"Ann Lee"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    OpenContactForEdit(state, u"Anna"_s, 1, u"ignored"_s, u"ignored"_s);
+    WindowRequest edit;
+    edit.contactName = u"Anna"_s;
+    edit.contactRecord = 1;
+    // The caller's texts are not used: the editor shows the stored ones.
+    edit.callerName = u"ignored"_s;
+    edit.callerNumber = u"ignored"_s;
+    windows.open(u"frmContact"_s, edit);
     EXPECT_EQ(seen, u"CALLER Anna|EDIT");
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].CallerName), u"Ann Lee");
 
@@ -492,15 +504,17 @@ TEST_F(frmContactRecordTest, OpenForEditAndNewShowTheEditorModally)
         f->txtContactName->setText(u"Eve"_s);
         QTest::mouseClick(f->cmdOK, Qt::LeftButton);
     });
-    NewContact(state, u"Eve Caller"_s, u"555"_s, QString());
+    WindowRequest added;
+    added.callerName = u"Eve Caller"_s;
+    added.callerNumber = u"555"_s;
+    windows.open(u"frmContact"_s, added);
     EXPECT_EQ(seen, u"Eve Caller|555|");
     ASSERT_EQ(stored().size(), 2);
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].CallerNumber), u"555");
 
     state.bExiting = true;
-    LoadContactEditor(state).close();
-    EXPECT_TRUE(waitUntil([] { return LoadedContactEditor() == nullptr; }))
-        << "unloaded once the program exits";
+    windows.editorWindow().close();
+    EXPECT_TRUE(waitUntil([&] { return windows.editor == nullptr; })) << "unloaded once the program exits";
     state.bExiting = false;
 }
 

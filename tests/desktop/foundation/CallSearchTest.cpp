@@ -4,6 +4,7 @@
 #include "common/DataPaths.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/CallRows.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 #include "tests/desktop/foundation/StandInDesktop.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestClock.h"

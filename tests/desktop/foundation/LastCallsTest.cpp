@@ -4,6 +4,7 @@
 #include "common/DataPaths.h"
 #include "common/RecordFile.h"
 #include "desktop/foundation/CallRows.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 #include "tests/desktop/foundation/StandInDesktop.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
@@ -49,10 +50,8 @@ protected:
         for (int i = 1; i <= 7; ++i)
             old.append(storedCall(u"old%1"_s.arg(i), u"555100%1"_s.arg(i), u"08:00:00"_s, u"03/14/2005"_s));
         writeDay(kOldDay, old);
-        SetMainWindow(&window);
         SetCallsHeaders(grid, CallGrid::Main);
     }
-    void TearDown() override { SetMainWindow(nullptr); }
 
     // "name:index" of each row, top to bottom.
     QString rows() const
@@ -93,7 +92,7 @@ TEST_F(LastCallsTest, FillsRowsInListOrderAndDropsLinesThatNameNoCall)
         SCOPED_TRACE(c.why);
         writeLast(c.last);
         window.clear();
-        LoadLastCalls(grid);
+        LoadLastCalls(grid, window);
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(lastLines(), c.writtenBack);
         EXPECT_EQ(window.panelText(2), QString::number(grid.Rows()) + u' ' + g_sTrans(19));
@@ -109,7 +108,7 @@ TEST_F(LastCallsTest, MissingOrEmptyListShowsTheEmptyListAndMakesNoFile)
         if (exists)
             writeLast({});
         window.clear();
-        const LastCallsLoad load = LoadLastCalls(grid);
+        const LastCallsLoad load = LoadLastCalls(grid, window);
         EXPECT_EQ(grid.Rows(), 0);
         EXPECT_FALSE(load.rewritten);
         EXPECT_EQ(QFileInfo::exists(lastPath()), exists);
@@ -135,7 +134,7 @@ TEST_F(LastCallsTest, CleaningKeepsACallPutOnTopDuringTheLoad)
         4);
     writeLast({u"2:"_s + kDay, u"4:"_s + kDay, u"1:"_s + kDay});
     window.onFirstProgress = [] { ASSERT_TRUE(AddToLastList(3, kDay, 30)); };
-    const LastCallsLoad load = LoadLastCalls(grid);
+    const LastCallsLoad load = LoadLastCalls(grid, window);
     EXPECT_EQ(rows(), u"Bob:2 Ann:1"_s);
     EXPECT_TRUE(load.rewritten);
     EXPECT_EQ(lastLines(), (QStringList{u"3:"_s + kDay, u"2:"_s + kDay, u"1:"_s + kDay}));
@@ -151,7 +150,7 @@ TEST_F(LastCallsTest, ListOverItsBoundIsReadUpToItAndWrittenBack)
         file.write((u"1:"_s + kDay + u"\r\n"_s).toUtf8());
         file.write(QByteArray(LastList::kMaxListBytes + 1024, 'x'));
     }
-    const LastCallsLoad load = LoadLastCalls(grid);
+    const LastCallsLoad load = LoadLastCalls(grid, window);
     EXPECT_EQ(rows(), u"Ann:1"_s);
     EXPECT_TRUE(load.rewritten);
     EXPECT_EQ(lastLines(), QStringList{u"1:"_s + kDay});
@@ -164,7 +163,7 @@ TEST_F(LastCallsTest, RowsAreSortedByTheMainWindowsSortAndRowOneIsSelected)
     writeLast({u"1:"_s + kDay, u"3:"_s + kDay, u"2:"_s + kDay});
     grid.SortCriteria().Clear();
     grid.SortCriteria().Add(CallColumn::SortDate, 1, grid.ColumnSortType(CallColumn::SortDate));
-    LoadLastCalls(grid);
+    LoadLastCalls(grid, window);
     EXPECT_EQ(rows(), u"Cid:3 Bob:2 Ann:1"_s);
     EXPECT_EQ(grid.SelectedRow(), 1);
 }

@@ -4,11 +4,10 @@
 
 #include <QStringList>
 
-// Installs itself as the address opener and keeps what it was asked to open.
+// Keeps what it was asked to open.
 class RecordedAddresses : public AddressOpener {
 public:
-    RecordedAddresses() { SetAddressOpener(this); }
-    ~RecordedAddresses() override { SetAddressOpener(nullptr); }
+    RecordedAddresses() = default;
     RecordedAddresses(const RecordedAddresses&) = delete;
     RecordedAddresses& operator=(const RecordedAddresses&) = delete;
     bool Open(const QString& address) override

@@ -5,13 +5,9 @@
 #include <QList>
 
 // The dialogs as a test scripts them: each request is kept, each answer
-// taken in order; with no answer left a dialog is cancelled. Installed for
-// its lifetime.
+// taken in order; with no answer left a dialog is cancelled.
 class ScriptedDialogs : public DialogProvider {
 public:
-    ScriptedDialogs() { SetDialogProvider(this); }
-    ~ScriptedDialogs() override { SetDialogProvider(nullptr); }
-
     static FileDialogResult choose(const QString& path, int filterIndex = 1)
     {
         return FileDialogResult{true, path, filterIndex};

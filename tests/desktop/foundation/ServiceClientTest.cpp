@@ -2,6 +2,7 @@
 
 #include "common/AppPaths.h"
 #include "common/ChannelLayout.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -12,13 +13,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The listening sockets this process holds for number in the runtime folder.
-int socketsOfThisProcess(qint32 number)
-{
-    const QString prefix = u"chan_%1_%2_"_s.arg(number).arg(QCoreApplication::applicationPid());
-    return int(QDir(AppPaths::runtimeFolder()).entryList({prefix + u'*'}, QDir::System).size());
-}
 
 QString mailText(const QStringList& pieces)
 {
@@ -37,7 +31,7 @@ TEST(ServiceClient, BindingAgainKeepsOneSocketPerChannel)
     (void)client.udiProc.Channel(305);
     (void)client.uDiTTS.Channel(306);
     for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
 }
 
 TEST(ServiceClient, ASendMailOfFiveFieldsOrMoreIsAMailRequest)

@@ -6,7 +6,7 @@
 #include "desktop/foundation/Translation.h"
 #include "platform/Backends.h"
 #include "platform/WaveControl.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -52,8 +52,9 @@ protected:
 
     TestEnvironment env;
     QTemporaryDir sink;
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
     QWidget owner;
     QComboBox list;
     std::unique_ptr<WaveControl> wave;

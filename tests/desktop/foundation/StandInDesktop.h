@@ -1,8 +1,8 @@
 #pragma once
 
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,8 @@ struct StandInDesktop {
     StandInDesktop()
     {
         EXPECT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        SetMainWindow(&window);
     }
-    ~StandInDesktop()
-    {
-        SetMainWindow(nullptr);
-        ResetTranslation();
-    }
+    ~StandInDesktop() { ResetTranslation(); }
     StandInDesktop(const StandInDesktop&) = delete;
     StandInDesktop& operator=(const StandInDesktop&) = delete;
 

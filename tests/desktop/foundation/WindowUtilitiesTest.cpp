@@ -206,17 +206,16 @@ class FileDialogUtilitiesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCommonDialogs();
         owner.setGeometry(50, 50, 300, 200);
         ASSERT_TRUE(QDir(dir.path()).mkpath(u"from"_s));
         ASSERT_TRUE(QDir(dir.path()).mkpath(u"Sound"_s));
     }
-    void TearDown() override { ResetCommonDialogs(); }
     QString path(const QString& relative) const { return dir.filePath(relative); }
 
     QTemporaryDir dir;
     QWidget owner;
     ScriptedDialogs dialogs;
+    CommonDialogs common{dialogs};
 };
 
 TEST_F(FileDialogUtilitiesTest, AddSoundFileCopiesReplacesAndCancels)
@@ -227,11 +226,11 @@ TEST_F(FileDialogUtilitiesTest, AddSoundFileCopiesReplacesAndCancels)
 
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"from/Ring.wav"_s))
                         << ScriptedDialogs::choose(path(u"from/Old.wav"_s)) << FileDialogResult{};
-    EXPECT_EQ(AddSoundFile(&owner, path(u"Sound/"_s)), u"Ring.wav");
+    EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), u"Ring.wav");
     EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "new sound");
-    EXPECT_EQ(AddSoundFile(&owner, path(u"Sound/"_s)), u"Old.wav");
+    EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), u"Old.wav");
     EXPECT_EQ(readFile(path(u"Sound/Old.wav"_s)), "replacement");
-    EXPECT_EQ(AddSoundFile(&owner, path(u"Sound/"_s)), QString());
+    EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), QString());
     EXPECT_EQ(QDir(path(u"Sound"_s)).entryList(QDir::Files), (QStringList{u"Old.wav"_s, u"Ring.wav"_s}));
 
     ASSERT_EQ(dialogs.fileRequests.size(), 3);
@@ -246,7 +245,7 @@ TEST_F(FileDialogUtilitiesTest, AddingTheFileThatIsAlreadyThereLeavesItWhole)
 {
     writeFile(path(u"Sound/Ring.wav"_s), "the only copy");
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"Sound/Ring.wav"_s));
-    EXPECT_EQ(AddSoundFile(&owner, path(u"Sound/"_s)), u"Ring.wav");
+    EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), u"Ring.wav");
     EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "the only copy");
 }
 
@@ -255,7 +254,7 @@ TEST_F(FileDialogUtilitiesTest, AFailedCopyLeavesTheOldFileWhole)
     writeFile(path(u"Sound/Ring.wav"_s), "old");
     // Chosen, then gone before it could be copied.
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"from/Ring.wav"_s));
-    EXPECT_EQ(AddSoundFile(&owner, path(u"Sound/"_s)), QString());
+    EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), QString());
     EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "old");
     EXPECT_FALSE(CopyFileReplacing(path(u"from"_s), path(u"Sound/Ring.wav"_s))); // a folder
     EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "old");
@@ -268,9 +267,9 @@ TEST_F(FileDialogUtilitiesTest, SaveFileAsCopiesAfterAskingAndProposesTheSourceN
     writeFile(path(u"Sound/Taken.wav"_s), "older");
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"Sound/Copy.wav"_s))
                         << ScriptedDialogs::choose(path(u"Sound/Taken.wav"_s)) << FileDialogResult{};
-    SaveFileAs(path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
-    SaveFileAs(path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
-    SaveFileAs(path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
+    SaveFileAs(common, path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
+    SaveFileAs(common, path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
+    SaveFileAs(common, path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
     EXPECT_EQ(readFile(path(u"Sound/Copy.wav"_s)), "recording");
     EXPECT_EQ(readFile(path(u"Sound/Taken.wav"_s)), "recording");
     EXPECT_EQ(QDir(path(u"Sound"_s)).entryList(QDir::Files), (QStringList{u"Copy.wav"_s, u"Taken.wav"_s}));
@@ -289,7 +288,7 @@ TEST_F(FileDialogUtilitiesTest, SaveFileAsOntoItselfLeavesTheFileAsItIs)
 {
     writeFile(path(u"from/Call.wav"_s), "recording");
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"from/Call.wav"_s));
-    SaveFileAs(path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
+    SaveFileAs(common, path(u"from/Call.wav"_s), &owner, u"wav"_s, false);
     EXPECT_EQ(readFile(path(u"from/Call.wav"_s)), "recording");
 }
 
@@ -299,8 +298,8 @@ TEST_F(FileDialogUtilitiesTest, SaveFileAsCreateEmptyMakesTheNamePlusTxtAndCopie
     writeFile(path(u"Sound/kept.txt"_s), "already here");
     dialogs.fileAnswers << ScriptedDialogs::choose(path(u"Sound/new"_s))
                         << ScriptedDialogs::choose(path(u"Sound/kept"_s));
-    SaveFileAs(path(u"from/Journal"_s), &owner, u"txt"_s, true);
-    SaveFileAs(path(u"from/Journal"_s), &owner, u"txt"_s, true);
+    SaveFileAs(common, path(u"from/Journal"_s), &owner, u"txt"_s, true);
+    SaveFileAs(common, path(u"from/Journal"_s), &owner, u"txt"_s, true);
     EXPECT_EQ(readFile(path(u"Sound/new.txt"_s)), QByteArray());
     EXPECT_EQ(readFile(path(u"Sound/kept.txt"_s)), "already here");
     EXPECT_FALSE(QFile::exists(path(u"Sound/new"_s)));
@@ -309,7 +308,7 @@ TEST_F(FileDialogUtilitiesTest, SaveFileAsCreateEmptyMakesTheNamePlusTxtAndCopie
 
 TEST_F(FileDialogUtilitiesTest, SaveFileAsWithNoSourceShowsNothing)
 {
-    SaveFileAs(QString(), &owner, u"wav"_s, false);
+    SaveFileAs(common, QString(), &owner, u"wav"_s, false);
     EXPECT_TRUE(dialogs.fileRequests.isEmpty());
 }
 
@@ -319,9 +318,9 @@ TEST(WindowUtilitiesTest, ShowMessageAnswersAndReadsRightToLeftWithTheTranslatio
     ResetTranslation();
     ScriptedDialogs dialogs;
     dialogs.messageAnswers << 1 << 6 << 7;
-    EXPECT_EQ(ShowMessage(u"Saved."_s, false), 1);
-    EXPECT_EQ(ShowMessage(u"Delete?"_s, true), 6);
-    EXPECT_EQ(ShowMessage(u"Delete?"_s, true), 7);
+    EXPECT_EQ(ShowMessage(dialogs, u"Saved."_s, false), 1);
+    EXPECT_EQ(ShowMessage(dialogs, u"Delete?"_s, true), 6);
+    EXPECT_EQ(ShowMessage(dialogs, u"Delete?"_s, true), 7);
     ASSERT_EQ(dialogs.messageRequests.size(), 3);
     EXPECT_EQ(dialogs.messageRequests[0].title, u"Ringvale");
     EXPECT_EQ(dialogs.messageRequests[0].text, u"Saved.");
@@ -333,7 +332,7 @@ TEST(WindowUtilitiesTest, ShowMessageAnswersAndReadsRightToLeftWithTheTranslatio
     const QString hebrew = g_sTransPath() + u"Hebrew.txt"_s;
     ASSERT_TRUE(TranslationFile::write(hebrew, TranslationFile::newTranslation(true)));
     ASSERT_EQ(LoadTranslation(hebrew), 0);
-    ShowMessage(u"שלום"_s, false);
+    ShowMessage(dialogs, u"שלום"_s, false);
     EXPECT_TRUE(dialogs.messageRequests.last().rightToLeft);
     ResetTranslation();
 }

@@ -4,8 +4,8 @@
 #include "common/FixedRecord.h"
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -37,10 +37,7 @@ protected:
                 storedCall(u"b2"_s, u"5551002"_s, u"09:30:00"_s, u"12/09/2026"_s)});
         writeLast({u"5:"_s + kDay, u"4:"_s + kDay, u"2:"_s + kOtherDay, u"3:"_s + kDay, u"2:"_s + kDay,
             u"1:"_s + kOtherDay, u"1:"_s + kDay});
-        SetMainWindow(&window);
     }
-
-    void TearDown() override { SetMainWindow(nullptr); }
 
     // The grid with the day's rows, then the day before's.
     void fillGrid()
@@ -184,7 +181,7 @@ TEST_F(mdlCallStoreTest, DeletingRowsTwoAndFourInOneCommandDeletesTheCallsTheySh
     fillGrid();
     grid.SetSelectedRow(2);
     grid.SelectRow(4);
-    ASSERT_TRUE(DeleteSelectedCalls(grid));
+    ASSERT_TRUE(DeleteSelectedCalls(grid, window));
 
     EXPECT_EQ(dayNames(kDay), (QStringList{u"a1"_s, u"a3"_s, u"a5"_s}));
     EXPECT_EQ(rows().toStdString(), "a1:1 a3:2 a5:3 b1:1 b2:2");
@@ -204,7 +201,7 @@ TEST_F(mdlCallStoreTest, DeletingEveryRowShowsTheEmptyList)
     fillGrid();
     for (qint32 r = 1; r <= grid.Rows(); ++r)
         grid.SelectRow(r);
-    ASSERT_TRUE(DeleteSelectedCalls(grid));
+    ASSERT_TRUE(DeleteSelectedCalls(grid, window));
     EXPECT_EQ(grid.Rows(), 0);
     EXPECT_TRUE(dayNames(kDay).isEmpty());
     EXPECT_TRUE(lastLines().isEmpty());
@@ -233,7 +230,7 @@ TEST_F(mdlCallStoreTest, RemovingFromTheRecentCallsTakesOutExactlyTheSelectedLin
     grid.SelectRow(4); // a4
     ASSERT_TRUE(AddToLastList(1, u"\\Data\\Log\\2026\\12\\11\\"_s, 100));
 
-    ASSERT_TRUE(RemoveSelectedFromLast(grid));
+    ASSERT_TRUE(RemoveSelectedFromLast(grid, window));
     EXPECT_EQ(lastLines(),
         (QStringList{u"1:\\Data\\Log\\2026\\12\\11\\"_s, u"5:"_s + kDay, u"3:"_s + kDay, u"2:"_s + kDay,
             u"1:"_s + kOtherDay, u"1:"_s + kDay}));
@@ -258,7 +255,7 @@ TEST_F(mdlCallStoreTest, DeletingWhileAnotherProcessStoresCallsLosesAndMisnumber
     grid.SetSelectedRow(1);
     grid.SelectRow(3);
     grid.SelectRow(5);
-    ASSERT_TRUE(DeleteSelectedCalls(grid));
+    ASSERT_TRUE(DeleteSelectedCalls(grid, window));
     ASSERT_TRUE(writer.waitForFinished(testTimeout(30000)));
     ASSERT_EQ(writer.exitCode(), 0);
 

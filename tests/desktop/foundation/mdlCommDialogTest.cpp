@@ -21,14 +21,15 @@ class mdlCommDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCommonDialogs();
         owner.setGeometry(100, 50, 600, 400);
         owner.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     }
-    void TearDown() override { ResetCommonDialogs(); }
 
     QWidget owner;
+    // Qt's own dialogs, for the tests that drive them.
+    QtDialogProvider qt;
+    CommonDialogs real{qt};
 };
 
 TEST_F(mdlCommDialogTest, CentredPositionRoundsHalvesToEven)
@@ -51,17 +52,18 @@ TEST_F(mdlCommDialogTest, CentredPositionRoundsHalvesToEven)
 TEST_F(mdlCommDialogTest, OpenGivesFolderAndNameAndTheNextOpenStartsWithIt)
 {
     ScriptedDialogs dialogs;
+    CommonDialogs common(dialogs);
     dialogs.fileAnswers << ScriptedDialogs::choose(u"/srv/Pics/a.jpg"_s);
-    g_OpenFileName().lpstrTitle = u"Picture"_s;
-    g_OpenFileName().Flags = 0x200; // several files: never for an Open
-    const SelectedFiles chosen = ShowOpenDialog(&owner, kCenterOnOwner);
+    common.g_OpenFileName().lpstrTitle = u"Picture"_s;
+    common.g_OpenFileName().Flags = 0x200; // several files: never for an Open
+    const SelectedFiles chosen = common.ShowOpenDialog(&owner, kCenterOnOwner);
     EXPECT_EQ(chosen.Path, u"/srv/Pics/");
     EXPECT_EQ(chosen.Files, QStringList{u"a.jpg"_s});
     EXPECT_EQ(chosen.Count, 1);
     EXPECT_FALSE(chosen.Cancelled);
-    EXPECT_EQ(g_OpenFileName().Flags, OpenFileFlags::OpenDialog);
+    EXPECT_EQ(common.g_OpenFileName().Flags, OpenFileFlags::OpenDialog);
 
-    ShowOpenDialog(&owner, kCenterOnOwner);
+    common.ShowOpenDialog(&owner, kCenterOnOwner);
     ASSERT_EQ(dialogs.fileRequests.size(), 2);
     EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogRequest::Open);
     EXPECT_EQ(dialogs.fileRequests[0].title, u"Picture");
@@ -72,14 +74,15 @@ TEST_F(mdlCommDialogTest, OpenGivesFolderAndNameAndTheNextOpenStartsWithIt)
 TEST_F(mdlCommDialogTest, CancelledDialogsGiveTheCancelledResult)
 {
     ScriptedDialogs dialogs;
-    for (const SelectedFiles& files :
-        {ShowOpenDialog(&owner, kCenterOnOwner), ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner)}) {
+    CommonDialogs common(dialogs);
+    for (const SelectedFiles& files : {common.ShowOpenDialog(&owner, kCenterOnOwner),
+             common.ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner)}) {
         EXPECT_EQ(files.Count, 0);
         EXPECT_TRUE(files.Files.isEmpty());
         EXPECT_EQ(files.Path, QString());
         EXPECT_TRUE(files.Cancelled);
     }
-    const ColorChoice colour = ShowColorDialog(&owner, kCenterOnScreen);
+    const ColorChoice colour = common.ShowColorDialog(&owner, kCenterOnScreen);
     EXPECT_EQ(colour.Color, -1);
     EXPECT_TRUE(colour.Cancelled);
 }
@@ -87,10 +90,11 @@ TEST_F(mdlCommDialogTest, CancelledDialogsGiveTheCancelledResult)
 TEST_F(mdlCommDialogTest, FiltersReachTheDialogAndTheChosenOneIsOfferedAgain)
 {
     ScriptedDialogs dialogs;
-    g_OpenFileName().lpstrFilter = {{u"Pictures"_s, u"*.jpg;*.bmp"_s}, {u"wav (*.wav)"_s, u"*.wav"_s}};
+    CommonDialogs common(dialogs);
+    common.g_OpenFileName().lpstrFilter = {{u"Pictures"_s, u"*.jpg;*.bmp"_s}, {u"wav (*.wav)"_s, u"*.wav"_s}};
     dialogs.fileAnswers << ScriptedDialogs::choose(u"/tmp/x.wav"_s, 2);
-    ShowOpenDialog(&owner, kCenterOnOwner);
-    ShowOpenDialog(&owner, kCenterOnOwner);
+    common.ShowOpenDialog(&owner, kCenterOnOwner);
+    common.ShowOpenDialog(&owner, kCenterOnOwner);
     ASSERT_EQ(dialogs.fileRequests.size(), 2);
     EXPECT_EQ(
         dialogs.fileRequests[0].nameFilters, (QStringList{u"Pictures (*.jpg *.bmp)"_s, u"wav (*.wav)"_s}));
@@ -117,34 +121,36 @@ TEST_F(mdlCommDialogTest, NameFiltersFromDescriptionAndPatternPairs)
 TEST_F(mdlCommDialogTest, SaveProposesTheNameAndAsksBeforeReplacingUnlessTheCallerSaysOtherwise)
 {
     ScriptedDialogs dialogs;
+    CommonDialogs common(dialogs);
     dialogs.fileAnswers << ScriptedDialogs::choose(u"/home/u/out/calls.txt"_s);
-    g_OpenFileName().Flags = 0;
-    const SelectedFiles chosen = ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner);
+    common.g_OpenFileName().Flags = 0;
+    const SelectedFiles chosen = common.ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner);
     EXPECT_EQ(chosen.Path, u"/home/u/out/");
     EXPECT_EQ(chosen.Files, QStringList{u"calls.txt"_s});
-    EXPECT_EQ(g_OpenFileName().Flags, OpenFileFlags::SaveDialogDefault);
+    EXPECT_EQ(common.g_OpenFileName().Flags, OpenFileFlags::SaveDialogDefault);
 
-    g_OpenFileName().Flags = 0x28000C; // the caller's own flags, without the question
-    ShowSaveDialog(&owner, u"journal.txt"_s, kCenterOnOwner);
+    common.g_OpenFileName().Flags = 0x28000C; // the caller's own flags, without the question
+    common.ShowSaveDialog(&owner, u"journal.txt"_s, kCenterOnOwner);
     ASSERT_EQ(dialogs.fileRequests.size(), 2);
     EXPECT_EQ(dialogs.fileRequests[0].kind, FileDialogRequest::Save);
     EXPECT_EQ(dialogs.fileRequests[0].startName, u"calls.txt");
     EXPECT_TRUE(dialogs.fileRequests[0].confirmOverwrite);
     EXPECT_EQ(dialogs.fileRequests[1].startName, u"journal.txt");
     EXPECT_FALSE(dialogs.fileRequests[1].confirmOverwrite);
-    EXPECT_EQ(g_OpenFileName().Flags, 0x28000C);
+    EXPECT_EQ(common.g_OpenFileName().Flags, 0x28000C);
 }
 
 TEST_F(mdlCommDialogTest, CustomColoursAreSeededKeptAndEveryDialogStartsWhite)
 {
     ScriptedDialogs dialogs;
+    CommonDialogs common(dialogs);
     QList<QColor> changed(16, QColor(160, 160, 160));
     changed[0] = QColor(10, 20, 30);
     dialogs.colorAnswers << ColorDialogResult{true, QColor(1, 2, 3), changed};
-    const ColorChoice first = ShowColorDialog(&owner, kCenterOnScreen);
+    const ColorChoice first = common.ShowColorDialog(&owner, kCenterOnScreen);
     EXPECT_EQ(first.Color, 0x030201);
     EXPECT_FALSE(first.Cancelled);
-    ShowColorDialog(&owner, kCenterOnScreen);
+    common.ShowColorDialog(&owner, kCenterOnScreen);
 
     ASSERT_EQ(dialogs.colorRequests.size(), 2);
     const QList<QColor>& seeded = dialogs.colorRequests[0].customColors;
@@ -155,7 +161,7 @@ TEST_F(mdlCommDialogTest, CustomColoursAreSeededKeptAndEveryDialogStartsWhite)
     for (int i = 8; i < 16; ++i)
         EXPECT_EQ(seeded[i], QColor(160, 160, 160)) << i;
     EXPECT_EQ(dialogs.colorRequests[1].customColors[0], QColor(10, 20, 30));
-    EXPECT_EQ(g_CustomColors()[0], 0x1E140A);
+    EXPECT_EQ(common.g_CustomColors()[0], 0x1E140A);
     for (const ColorDialogRequest& request : dialogs.colorRequests)
         EXPECT_EQ(request.initial, QColor(Qt::white));
 }
@@ -170,10 +176,11 @@ TEST_F(mdlCommDialogTest, ColourNumbersAreBlueGreenRed)
 TEST_F(mdlCommDialogTest, DialogsCentreOnTheOwnerOrTheScreen)
 {
     ScriptedDialogs dialogs;
-    ShowOpenDialog(&owner, kCenterOnOwner);
-    ShowSaveDialog(&owner, u"a.txt"_s, 5);
-    ShowColorDialog(&owner, kCenterOnScreen);
-    ShowColorDialog(&owner, kCenterOnOwner);
+    CommonDialogs common(dialogs);
+    common.ShowOpenDialog(&owner, kCenterOnOwner);
+    common.ShowSaveDialog(&owner, u"a.txt"_s, 5);
+    common.ShowColorDialog(&owner, kCenterOnScreen);
+    common.ShowColorDialog(&owner, kCenterOnOwner);
     const QRect screen = owner.screen()->geometry();
     EXPECT_EQ(dialogs.fileRequests[0].centreOn, owner.frameGeometry());
     EXPECT_EQ(dialogs.fileRequests[1].centreOn, screen);
@@ -187,7 +194,7 @@ TEST_F(mdlCommDialogTest, RealOpenDialogIsCentredOnItsOwnerAndRefusesAMissingFil
     QFile existing(folder.filePath(u"ring.wav"_s));
     ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
     existing.close();
-    g_OpenFileName().lpstrFile = folder.filePath(u"missing.wav"_s);
+    real.g_OpenFileName().lpstrFile = folder.filePath(u"missing.wav"_s);
 
     QRect dialogFrame;
     QString warning;
@@ -205,7 +212,7 @@ TEST_F(mdlCommDialogTest, RealOpenDialogIsCentredOnItsOwnerAndRefusesAMissingFil
         });
         static_cast<QDialog*>(dialog)->accept();
     });
-    const SelectedFiles chosen = ShowOpenDialog(&owner, kCenterOnOwner);
+    const SelectedFiles chosen = real.ShowOpenDialog(&owner, kCenterOnOwner);
 
     EXPECT_TRUE(warning.contains(u"missing.wav"_s)) << warning.toStdString();
     EXPECT_FALSE(chosen.Cancelled);
@@ -234,8 +241,8 @@ TEST_F(mdlCommDialogTest, RealSaveDialogAsksBeforeReplacingAFile)
         });
         static_cast<QDialog*>(dialog)->accept();
     });
-    g_OpenFileName().Flags = 0;
-    const SelectedFiles chosen = ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner);
+    real.g_OpenFileName().Flags = 0;
+    const SelectedFiles chosen = real.ShowSaveDialog(&owner, u"calls.txt"_s, kCenterOnOwner);
     EXPECT_TRUE(question.contains(u"calls.txt"_s)) << question.toStdString();
     EXPECT_FALSE(chosen.Cancelled);
     EXPECT_EQ(chosen.Path + chosen.Files.value(0), folder.filePath(u"calls.txt"_s));

@@ -278,20 +278,20 @@ TEST_F(mdlJournalsTest, ViewerDeleteAsksWhenToldToAndANoKeepsTheJournal)
     setLog(u"chkWornBeforeDelete"_s, u"1"_s);
     FillJournalList(files, 1);
     dialogs.messageAnswers = {7};
-    EXPECT_FALSE(DeleteSelectedJournal(files, content, 1, nullptr));
+    EXPECT_FALSE(DeleteSelectedJournal(files, content, 1, nullptr, dialogs));
     ASSERT_EQ(dialogs.messageRequests.size(), 1);
     EXPECT_EQ(dialogs.messageRequests[0].text, u"Delete 03-15-2026_Sys.txt ?"_s);
     EXPECT_TRUE(dialogs.messageRequests[0].yesNo);
     EXPECT_TRUE(QFile::exists(path(u"03-15-2026_Sys.txt"_s)));
 
     dialogs.messageAnswers = {6};
-    EXPECT_TRUE(DeleteSelectedJournal(files, content, 1, nullptr));
+    EXPECT_TRUE(DeleteSelectedJournal(files, content, 1, nullptr, dialogs));
     EXPECT_FALSE(QFile::exists(path(u"03-15-2026_Sys.txt"_s)));
     EXPECT_EQ(items(files), QStringList{u"03-14-2026_Sys.txt"_s});
     EXPECT_EQ(content.count(), 0);
 
     setLog(u"chkWornBeforeDelete"_s, u"0"_s);
-    EXPECT_TRUE(DeleteSelectedJournal(files, content, 1, nullptr));
+    EXPECT_TRUE(DeleteSelectedJournal(files, content, 1, nullptr, dialogs));
     EXPECT_EQ(dialogs.messageRequests.size(), 2);
     EXPECT_EQ(files.count(), 0);
 }

@@ -5,7 +5,7 @@
 #include "desktop/foundation/MailQueue.h"
 #include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -81,10 +81,11 @@ protected:
     }
 
     TestEnvironment env;
-    ScriptedDialogs dialogs;
-    RecordedAddresses addresses;
     RecordedMailQueue queue;
     DesktopState state;
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
+    RecordedAddresses& addresses = services.addresses;
 };
 
 inline bool enabled(const QWidget* widget)

@@ -2,16 +2,16 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
-#include "desktop/settings/SettingsOpeners.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/TelephonyControl.h"
 #include "platform/WaveControlBase.h"
 #include "platform/widgets/BalloonTip.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -95,7 +95,7 @@ struct FakeDevices final : MainDevices {
 struct FakeService final : ServiceSwitch {
     bool CanRunAsService() override { return canRun; }
     bool ServiceMode() const override { return mode; }
-    // As the hub does, the answer comes from the event loop, and the mode
+    // As the link does, the answer comes from the event loop, and the mode
     // changes with it; with holdAnswers it waits for answer().
     void InstallRunServ(std::function<void()> done) override
     {
@@ -138,7 +138,7 @@ struct FakeService final : ServiceSwitch {
 };
 
 // A program folder with the shipped settings keys, a translation whose line n
-// reads "#n", two lines and two sound devices, a hub without a service, and
+// reads "#n", two lines and two sound devices, a link without a service, and
 // the properties window loaded as the main window loads it.
 class PropertiesFixture : public ::testing::Test {
 protected:
@@ -149,10 +149,8 @@ protected:
         devices.lines.lines = {
             FakeLines::line(QStringLiteral("Line A"), true), FakeLines::line(QStringLiteral("Line B"), true)};
         devices.wave.devices = {QStringLiteral("Card 1"), QStringLiteral("Card 2")};
-        SetMainWindow(&mainWindow);
-        SetMainDevices(&devices);
-        SetServiceSwitch(&service);
-        SetSettingsOpeners(&openers);
+        state.services.devices = &devices;
+        state.services.serviceSwitch = &service;
         state.bLineOff = false;
         state.bAutoMode = false;
         state.bExiting = false;
@@ -160,14 +158,12 @@ protected:
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetSettingsOpeners(nullptr);
-        SetServiceSwitch(nullptr);
-        SetMainDevices(nullptr);
-        SetMainWindow(nullptr);
+        state.services.serviceSwitch = nullptr;
+        state.services.devices = nullptr;
         ResetTranslation();
     }
 
@@ -186,9 +182,18 @@ protected:
     frmProperties& reload()
     {
         state.bExiting = true;
-        UnloadPropertiesWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadPropertiesWindow(state, &client);
+        return loaded();
+    }
+
+    // The program's one window: made at the first use and kept, as the
+    // registry keeps it.
+    frmProperties& loaded()
+    {
+        if (!m_window)
+            m_window = std::make_unique<frmProperties>(state, &client, openers);
+        return *m_window;
     }
 
     // OK and its steps to the end: the test clock moves through the pauses.
@@ -211,9 +216,11 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    RecordedMainWindow mainWindow;
     FakeDevices devices;
     FakeService service;
-    RecordedOpeners openers;
+    RecordingWindows openers;
     DesktopState state;
+    TestServices services{state};
+    RecordedMainWindow& mainWindow = services.mainWindow;
+    std::unique_ptr<frmProperties> m_window;
 };

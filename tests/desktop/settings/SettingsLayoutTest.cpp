@@ -43,11 +43,16 @@ protected:
     static QList<Case> cases()
     {
         return {
-            {"access", [](SettingsLayoutTest& t) { return t.keep(new frmAccess(&t.client)); }},
+            {"access",
+                [](SettingsLayoutTest& t) { return t.keep(new frmAccess(t.state.services, &t.client)); }},
             {"events", [](SettingsLayoutTest& t) { return static_cast<QWidget*>(&t.reload()); }},
-            {"forward", [](SettingsLayoutTest& t) { return t.keep(new frmForward(nullptr)); }},
-            {"maildetails", [](SettingsLayoutTest& t) { return t.keep(new frmMailDetails); }},
-            {"smtp", [](SettingsLayoutTest& t) { return t.keep(new frmSmtp); }},
+            {"forward",
+                [](SettingsLayoutTest& t) {
+                    return t.keep(new frmForward(t.state.services, t.state.stores, nullptr));
+                }},
+            {"maildetails",
+                [](SettingsLayoutTest& t) { return t.keep(new frmMailDetails(t.state.services)); }},
+            {"smtp", [](SettingsLayoutTest& t) { return t.keep(new frmSmtp(t.state.services)); }},
         };
     }
 

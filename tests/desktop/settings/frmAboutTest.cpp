@@ -2,7 +2,7 @@
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
-#include "tests/desktop/foundation/RecordedAddresses.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -24,7 +24,8 @@ class frmAboutTest : public ::testing::Test {
 protected:
     void TearDown() override { ResetTranslation(); }
     TestEnvironment env;
-    RecordedAddresses addresses;
+    TestDesktop desktop;
+    RecordedAddresses& addresses = desktop.services.addresses;
 };
 
 TEST_F(frmAboutTest, FiveLinksOpenTheirAddressesExactly)
@@ -44,7 +45,7 @@ TEST_F(frmAboutTest, FiveLinksOpenTheirAddressesExactly)
             u"https://www.example.com/caller-id/newversion/CheckForNewVer.asp?Comment=a%20b%26CurVer%3D9&CurVer=1.1.0.2"_s},
     };
     for (const Row& row : rows) {
-        frmAbout f{QIcon(), row.id};
+        frmAbout f{desktop.state.services, QIcon(), row.id};
         addresses.opened.clear();
         for (ClickLabel* link : {f.lblURL, f.lblNotice, f.lblProduct, f.lblMailSupport,
                  f.lblCheckForNewVersion, f.lblCheckForNewVersion})
@@ -71,7 +72,7 @@ TEST_F(frmAboutTest, ShowsTheVersionAndTheGivenIconInFixedEnglishLeftToRight)
 
     QPixmap picture(16, 16);
     picture.fill(Qt::red);
-    frmAbout f{QIcon(picture), QString()};
+    frmAbout f{desktop.state.services, QIcon(picture), QString()};
     QApplication::setLayoutDirection(Qt::LeftToRight);
     EXPECT_EQ(f.lblVersionVal->text(), u"1.1.0.2");
     EXPECT_EQ(f.windowTitle(), u"About");

@@ -2,6 +2,7 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/settings/frmAccess.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -57,7 +58,8 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
     // The service listens on a port the system picks (the test environment's
     // port file), whatever port the window stores.
     {
-        frmAccess f(&client);
+        TestDesktop desktop;
+        frmAccess f(desktop.state.services, &client);
         f.chkAllowWWWRemoteAccess->setChecked(true);
         f.chkWWWProtect->setChecked(false);
         f.txtWWWPort->setText(u"8090"_s);
@@ -76,7 +78,8 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
     EXPECT_TRUE(page.body.contains("<html")) << page.body.left(300).constData();
 
     {
-        frmAccess f(&client);
+        TestDesktop desktop;
+        frmAccess f(desktop.state.services, &client);
         f.chkWWWProtect->setChecked(true);
         f.txtWWWUserName->setText(u"ann"_s);
         f.txtWWWPass->setText(u"pw7"_s);
@@ -88,7 +91,8 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
     const quint16 last = port();
 
     {
-        frmAccess f(&client);
+        TestDesktop desktop;
+        frmAccess f(desktop.state.services, &client);
         f.chkAllowWWWRemoteAccess->setChecked(false);
         f.cmdOK->click();
     }

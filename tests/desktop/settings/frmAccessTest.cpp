@@ -4,7 +4,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
-#include "tests/desktop/foundation/RecordedAddresses.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -71,13 +71,14 @@ protected:
 
     frmAccess& open()
     {
-        window = std::make_unique<frmAccess>(&client);
+        window = std::make_unique<frmAccess>(desktop.state.services, &client);
         return *window;
     }
 
     TestEnvironment env;
     ServiceClient client;
-    RecordedAddresses addresses;
+    TestDesktop desktop;
+    RecordedAddresses& addresses = desktop.services.addresses;
     std::unique_ptr<frmAccess> window;
 };
 

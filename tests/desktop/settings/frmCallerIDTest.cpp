@@ -85,9 +85,9 @@ protected:
         devices.tapi = &lines;
     }
 
-    std::unique_ptr<frmCallerID> open(const QString& line = u"Modem"_s)
+    std::unique_ptr<frmCallerID> open(const QString& line = u"Modem"_s, QWidget* owner = nullptr)
     {
-        auto window = std::make_unique<frmCallerID>(state, &client);
+        auto window = std::make_unique<frmCallerID>(state, &client, owner);
         window->Open(line);
         return window;
     }
@@ -396,13 +396,15 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
     ASSERT_TRUE(listener.waitUntilListening());
     state.sTimeOn = u"16:00"_s;
     state.sTimeOff = u"08:00"_s;
-    frmProperties& properties = LoadPropertiesWindow(state, &client);
+    RecordingWindows windows;
+    frmProperties properties(state, &client, windows);
     qsizetype seen = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.sent.toStdString());
         state.bAutoMode = row.autoMode;
         state.bLineOff = row.lineOff;
-        auto window = open();
+        // Over the properties window, as its button opens it.
+        auto window = open(u"Modem"_s, &properties);
         lines.actions.clear();
         window->cmbCallerIDMode->setCurrentIndex(1);
         window->SetScenarioText(u"ATZ"_s);

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "common/RegistryRoutines.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/settings/frmEvents.h"
 #include "platform/widgets/BalloonTip.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
+#include "tests/desktop/settings/RecordedPopUp.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -19,7 +18,7 @@
 #include <gtest/gtest.h>
 
 // A program folder with the shipped settings keys, two sounds, a translation
-// whose line n reads "#n", a hub without a service, a recorded main window
+// whose line n reads "#n", a link without a service, a recorded main window
 // and pop-up, and the events window loaded as the main window loads it.
 class frmEventsFixture : public ::testing::Test {
 protected:
@@ -32,20 +31,17 @@ protected:
             QFile sound(env.programFolder() + QStringLiteral("/Sound/") + QLatin1String(name));
             ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
         }
-        SetMainWindow(&mainWindow);
-        SetCallerPopUp(&popUp);
+        state.services.popUp = &popUp;
         state.bExiting = false;
     }
     void TearDown() override
     {
         state.bExiting = true;
-        UnloadEventsWindow();
-        UnloadContactEditor();
+        m_window.reset();
         state.bExiting = false;
         if (BalloonTip* balloon = BalloonTip::current())
             balloon->close();
-        SetCallerPopUp(nullptr);
-        SetMainWindow(nullptr);
+        state.services.popUp = nullptr;
         ResetTranslation();
     }
 
@@ -64,9 +60,10 @@ protected:
     frmEvents& reload()
     {
         state.bExiting = true;
-        UnloadEventsWindow();
+        m_window.reset();
         state.bExiting = false;
-        return LoadEventsWindow(state, &client);
+        m_window = std::make_unique<frmEvents>(state, &client);
+        return *m_window;
     }
 
     static QString stored(const QString& subkey, const QString& name)
@@ -92,8 +89,10 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    RecordedMainWindow mainWindow;
     RecordedPopUp popUp;
-    ScriptedDialogs dialogs;
     DesktopState state;
+    TestServices services{state};
+    RecordedMainWindow& mainWindow = services.mainWindow;
+    ScriptedDialogs& dialogs = services.dialogs;
+    std::unique_ptr<frmEvents> m_window;
 };

@@ -18,7 +18,7 @@ protected:
         ASSERT_TRUE(QFile::copy(kShippedPage, env.programFolder() + u"/Help/HelpEng/Pages/Events.htm"_s));
     }
 
-    RecordedAddresses addresses;
+    RecordedAddresses& addresses = services.addresses;
 };
 
 // Line n of the shipped English translation.

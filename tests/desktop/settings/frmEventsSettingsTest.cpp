@@ -127,7 +127,8 @@ TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowBecomeWhatItShows)
 
 TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)
 {
-    frmContact& editor = LoadContactEditor(state);
+    // The editor is told through the stores, not looked up.
+    frmContact editor(state);
     frmEvents& f = reload();
     state.lClosePersonalAfter = 9;
     f.chkViewCD_IC->setCheckState(Qt::Checked);
@@ -181,7 +182,7 @@ TEST_F(frmEventsSettingsTest, CancelAndTheCloseBoxGiveBackTheStoredValues)
         f.ptnPersonal->setChecked(true);
         leave();
         EXPECT_FALSE(f.isVisible());
-        EXPECT_EQ(LoadedEventsWindow(), &f);
+        EXPECT_EQ(m_window.get(), &f);
         EXPECT_EQ(f.chkSayInCall_IC->checkState(), Qt::Unchecked);
         EXPECT_EQ(f.txtCLoseBallonAfter->text(), u"5");
         EXPECT_TRUE(f.ptnDefault->isChecked());

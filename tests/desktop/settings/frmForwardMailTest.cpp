@@ -44,7 +44,7 @@ protected:
     frmForward& test(const QString& server)
     {
         store(kSmtp, u"txtSMTP"_s, server);
-        window = std::make_unique<frmForward>(&queue);
+        window = std::make_unique<frmForward>(state.services, state.stores, &queue);
         window->chkSendToMail->setChecked(true);
         window->txtMailTo->setText(kTo);
         window->cmdTestMail->click();

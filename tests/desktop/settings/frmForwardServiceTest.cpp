@@ -1,7 +1,8 @@
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmForward.h"
 #include "desktop/settings/frmMailDetails.h"
 #include "desktop/settings/frmSmtp.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/SmtpSink.h"
 #include "tests/support/WaitUntil.h"
@@ -24,21 +25,22 @@ TEST_F(frmForwardServiceTest, TheServiceMailsACallAsTheWindowsSetItUp)
 {
     SmtpSink sink;
     ASSERT_TRUE(sink.start());
-    ScriptedDialogs dialogs;
+    TestDesktop desktop;
+    ScriptedDialogs& dialogs = desktop.services.dialogs;
     {
-        frmSmtp smtp;
+        frmSmtp smtp(desktop.state.services);
         smtp.ptnAppSMTP->click();
         smtp.txtSMTP->setText(sink.server());
         smtp.cmdOK->click();
     }
     {
-        frmMailDetails details;
+        frmMailDetails details(desktop.state.services);
         details.txtFromMail->setText(u"ringvale@example.com"_s);
         details.cmdDefault->click();
         details.cmdOK->click();
     }
     {
-        frmForward forward(nullptr);
+        frmForward forward(desktop.state.services, desktop.state.stores, nullptr);
         forward.chkSendToMail->setChecked(true);
         forward.txtMailTo->setText(u"ann@example.com"_s);
         forward.cmdOK->click();

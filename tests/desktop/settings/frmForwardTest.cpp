@@ -4,7 +4,6 @@
 
 #include "common/RegistryRoutines.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/settings/frmSmtp.h"
@@ -36,7 +35,6 @@ protected:
     void TearDown() override
     {
         window.reset();
-        UnloadContactEditor();
         ForwardFixture::TearDown();
     }
 
@@ -45,7 +43,7 @@ protected:
     {
         window.reset();
         mail = new TestSmtpMail;
-        window = std::make_unique<frmForward>(&queue, nullptr, mail);
+        window = std::make_unique<frmForward>(state.services, state.stores, &queue, nullptr, mail);
         return *window;
     }
 
@@ -348,7 +346,8 @@ TEST_F(frmForwardTest, CancelAndTheCloseBoxStoreNothing)
 
 TEST_F(frmForwardTest, OkGivesTheContactEditorTheNewDefaults)
 {
-    frmContact& editor = LoadContactEditor(state);
+    // The editor is told through the stores, not looked up.
+    frmContact editor(state);
     EXPECT_FALSE(editor.chkSendToMail->isChecked());
     store(kSmtp, u"MAPI"_s, u"1"_s);
     frmForward& f = openWithRecipient(u"ann@example.com"_s);

@@ -32,7 +32,7 @@ protected:
     }
     frmMailDetails& open()
     {
-        window = std::make_unique<frmMailDetails>();
+        window = std::make_unique<frmMailDetails>(state.services);
         return *window;
     }
     std::unique_ptr<frmMailDetails> window;

@@ -115,7 +115,7 @@ TEST_F(frmPropertiesOkTest, OkTellsTheServiceWhatChanged)
     };
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         state.bLineOff = row.lineOff;
@@ -138,7 +138,7 @@ TEST_F(frmPropertiesOkTest, WithNoPeerOn305NothingGoesOutThere)
     // Only the speech and command channels listen: the service is taken as gone.
     ChannelListener listener(env, {u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     form.cmbSoundDev->setCurrentIndex(1);
     form.cmdSay_DC_Click();
     form.cmdStopSay_DC_Click();
@@ -156,7 +156,7 @@ TEST_F(frmPropertiesOkTest, SayUsesThePagesUnsavedVoiceAndRate)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     ASSERT_EQ(form.TTSVoices->count(), 0) << "no voice key entries";
     form.txtTTS->setText(u"Hello there"_s);
     form.sldrTTS->setValue(-3);
@@ -173,7 +173,7 @@ TEST_F(frmPropertiesOkTest, TheCloseBoxWaitsWhileOkIsAtWork)
 {
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     form.show();
     form.ptnOff->setChecked(true);
     form.cmbModemDev->setCurrentText(u"Line B"_s);
@@ -213,7 +213,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}, {"UNLOAD"},
             u"1"_s},
     };
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     ASSERT_FALSE(form.ChkRunAsProc->isHidden());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -235,7 +235,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceSwitchesTheServiceProgram)
 // however long it takes, and the window stays free meanwhile.
 TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
 {
-    // The hub's endpoint: install first unloads the plain process there.
+    // The link's endpoint: install first unloads the plain process there.
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
     const struct {
@@ -247,7 +247,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
         {"ticked, the service does not run", false, Qt::Checked, {u"install"_s, u"start -gc"_s}},
         {"cleared", true, Qt::Unchecked, {u"uninstall"_s, u"start -gc"_s}},
     };
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     service.runsAfterInstall = false;
     service.holdAnswers = true;
     for (const auto& row : rows) {
@@ -272,7 +272,7 @@ TEST_F(frmPropertiesOkTest, RunAsAServiceWaitsForTheSwitchToReportBack)
 
 TEST_F(frmPropertiesOkTest, RunAsAServiceWithoutTheServiceOnlyStoresTheChoice)
 {
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     form.ChkRunAsProc->setCheckState(Qt::Checked);
     pressOk(form);
     EXPECT_EQ(service.calls, QStringList{});
@@ -286,7 +286,7 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
     store(kLineStat, u"cmbLineStat"_s, u"0"_s);
     ChannelListener listener(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     form.show();
     form.OpenPage(2);
     form.ptnOff->setChecked(true);
@@ -322,7 +322,7 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
 // nothing of it stored, and the window's steps still end.
 TEST_F(frmPropertiesOkTest, OkOnAFullDiskStoresNothingAndSaysWhy)
 {
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = services.dialogs;
     const QString folder = env.registryFolder();
     QMap<QString, QByteArray> before;
     for (const QFileInfo& file : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {

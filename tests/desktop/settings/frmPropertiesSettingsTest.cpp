@@ -111,7 +111,7 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
 
 TEST_F(frmPropertiesSettingsTest, TheHourListsHoldTheTimesTheServiceParses)
 {
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     for (QComboBox* hours : {form.txtTimeOn, form.txtTimeOff}) {
         ASSERT_EQ(hours->count(), 24);
         EXPECT_EQ(hours->itemText(0), u"00:00:00");
@@ -149,7 +149,7 @@ TEST_F(frmPropertiesSettingsTest, WithNoVoiceStoredTheSpeechEnginesDefaultStays)
 
 TEST_F(frmPropertiesSettingsTest, CancelAndTheCloseBoxForgetEditsUntilTheProgramEnds)
 {
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     form.show();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -168,7 +168,7 @@ TEST_F(frmPropertiesSettingsTest, CancelAndTheCloseBoxForgetEditsUntilTheProgram
         EXPECT_FALSE(form.bModemStateClicked);
         form.show();
     }
-    EXPECT_EQ(LoadedPropertiesWindow(), &form) << "hidden, not closed";
+    EXPECT_EQ(m_window.get(), &form) << "hidden, not closed";
     state.bExiting = true;
     form.close();
     EXPECT_TRUE(form.isHidden());
@@ -199,7 +199,7 @@ TEST_F(frmPropertiesSettingsTest, TheStoredLineShowsWhateverTheFilter)
 
 TEST_F(frmPropertiesSettingsTest, LineStateButtonsSelectedFromCodeTouchThePage)
 {
-    frmProperties& form = LoadPropertiesWindow(state, &client);
+    frmProperties& form = loaded();
     ASSERT_TRUE(form.ptnOn->isChecked());
     EXPECT_FALSE(form.bModemStateClicked);
     EXPECT_FALSE(form.txtTimeOn->isEnabled());

@@ -27,7 +27,7 @@ class frmPropertiesWindowTest : public PropertiesFixture {
 protected:
     frmProperties& shown()
     {
-        frmProperties& f = LoadPropertiesWindow(state, &client);
+        frmProperties& f = loaded();
         f.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         return f;
@@ -140,10 +140,13 @@ TEST_F(frmPropertiesWindowTest, OpenJournalAndCallerIdGoToTheirWindows)
     frmProperties& f = shown();
     f.OpenPage(4);
     QTest::mouseClick(f.cmdDisplayLog, Qt::LeftButton);
-    EXPECT_EQ(openers.journalShown, 1);
+    EXPECT_EQ(openers.shown(), QStringList{u"show frmLog"_s});
     f.OpenPage(1);
     QTest::mouseClick(f.cmdCallerIDfeature, Qt::LeftButton);
-    EXPECT_EQ(openers.callerIdSetupShown, 1);
+    EXPECT_EQ(openers.shown(), (QStringList{u"show frmLog"_s, u"show frmCallerID"_s}));
+    // Over the properties window, whose buttons wait for the set-up.
+    for (const auto& [name, request] : openers.requests)
+        EXPECT_EQ(request.owner, &f) << name.toStdString();
 }
 
 TEST_F(frmPropertiesWindowTest, OnlyTheEntryAsThisWindowWritesItTicksRunOnStarts)
@@ -177,7 +180,7 @@ TEST_F(frmPropertiesWindowTest, OnlyTheEntryAsThisWindowWritesItTicksRunOnStarts
         EXPECT_EQ(QFile::exists(AutostartEntry::path()), row.shown == Qt::Checked)
             << "OK removes what is not ours";
     }
-    frmProperties& f = LoadPropertiesWindow(state, &client);
+    frmProperties& f = loaded();
     f.chkRunOnStart->setCheckState(Qt::Checked);
     pressOk(f);
     EXPECT_EQ(entry(), *ours);
@@ -250,7 +253,7 @@ TEST_F(frmPropertiesWindowTest, InfoStoresTheAnswerOnlyUnderItsValue)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         (void)root.DeleteValue(u"ServiceMSG"_s);
-        frmInfo info;
+        frmInfo info(state.services);
         info.sReg = row.sReg;
         info.chkDontShowAgain->setVisible(true);
         info.chkDontShowAgain->setCheckState(row.box);
@@ -265,7 +268,7 @@ TEST_F(frmPropertiesWindowTest, InfoStoresTheAnswerOnlyUnderItsValue)
             EXPECT_EQ(root.getString(u"ServiceMSG"_s), *row.stored);
         }
     }
-    EXPECT_EQ(frmInfo().cmdOK->text(), u"#11");
+    EXPECT_EQ(frmInfo(state.services).cmdOK->text(), u"#11");
 }
 
 TEST_F(frmPropertiesWindowTest, Screenshots)

@@ -25,7 +25,7 @@ protected:
     }
     frmSmtp& open()
     {
-        window = std::make_unique<frmSmtp>();
+        window = std::make_unique<frmSmtp>(state.services);
         return *window;
     }
     QList<QWidget*> serverFields() const

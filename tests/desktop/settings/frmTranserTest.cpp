@@ -3,7 +3,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmTrans.h"
 #include "desktop/settings/frmTransFile.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -101,13 +101,14 @@ protected:
     }
 
     TestEnvironment env;
-    ScriptedDialogs dialogs;
+    TestDesktop desktop;
+    ScriptedDialogs& dialogs = desktop.services.dialogs;
     QString trans;
 };
 
 TEST_F(frmTranserTest, ListsAndRowsFromTheTwoTranslations)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     EXPECT_EQ(items(f.cmbSource), QStringList({u"alpha.txt"_s, u"Basic.txt"_s}));
     EXPECT_EQ(items(f.cmbTrans), items(f.cmbSource));
     EXPECT_EQ(f.cmbSource->currentText(), u"Basic.txt"); // the translation in use
@@ -131,7 +132,7 @@ TEST_F(frmTranserTest, ListsAndRowsFromTheTwoTranslations)
 
 TEST_F(frmTranserTest, BasicTranslationsAreNeitherRenamedNorDeleted)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     f.cmbTrans->setCurrentText(u"Basic.txt"_s);
     const QByteArray before = read(u"Basic.txt"_s);
     f.cmdEdit_Click();
@@ -143,7 +144,7 @@ TEST_F(frmTranserTest, BasicTranslationsAreNeitherRenamedNorDeleted)
 
 TEST_F(frmTranserTest, DeleteRemovesAUserTranslationAtOnce)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     f.cmdDelete_Click();
     EXPECT_FALSE(QFile::exists(trans + u"alpha.txt"_s));
     EXPECT_EQ(items(f.cmbTrans), QStringList({u"Basic.txt"_s}));
@@ -154,7 +155,7 @@ TEST_F(frmTranserTest, DeleteRemovesAUserTranslationAtOnce)
 
 TEST_F(frmTranserTest, AnEntryEditChangesExactlyItsLine)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     const QList<QByteArray> before = linesOf(read(u"alpha.txt"_s));
     frmTrans entry(&f);
     entry.lblCode->setText(u"13"_s);
@@ -172,7 +173,7 @@ TEST_F(frmTranserTest, AnEntryEditChangesExactlyItsLine)
 // The buffer holds alpha's lines: saved as Basic they would replace it.
 TEST_F(frmTranserTest, AnEntryIsNotSavedIntoATargetThatWasNotLoaded)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     const QByteArray basic = read(u"Basic.txt"_s);
     const QByteArray alpha = read(u"alpha.txt"_s);
     f.cmbTrans->setCurrentText(u"Basic.txt"_s);
@@ -199,7 +200,7 @@ TEST_F(frmTranserTest, AnEntryIsNotSavedIntoATargetThatWasNotLoaded)
 
 TEST_F(frmTranserTest, NewWritesAnEmptyUserTranslation)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     frmTransFile name(&f);
     name.sNewOrEdit = u"NEW"_s;
     name.txtTransFileName->setText(u"Hebrew"_s);
@@ -234,7 +235,7 @@ TEST_F(frmTranserTest, NamesThatAreTakenOrNotPlainAreRefused)
         {u"EDIT"_s, u".quiet"_s, false},
         {u"NEW"_s, u"nul"_s + QChar(0) + u"x"_s, false},
     };
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     const QStringList before = folder();
     const QByteArray alpha = read(u"alpha.txt"_s);
     for (const Row& row : rows) {
@@ -256,7 +257,7 @@ TEST_F(frmTranserTest, NamesThatAreTakenOrNotPlainAreRefused)
 
 TEST_F(frmTranserTest, RenameKeepsEveryLineButTheDirection)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     const QList<QByteArray> before = linesOf(read(u"alpha.txt"_s));
     frmTransFile name(&f);
     name.sNewOrEdit = u"EDIT"_s;
@@ -284,7 +285,7 @@ TEST_F(frmTranserTest, RenameKeepsEveryLineButTheDirection)
 
 TEST_F(frmTranserTest, AFileThatCannotBeWrittenKeepsTheDialogOpen)
 {
-    frmTranser f;
+    frmTranser f(desktop.state.services);
     const QString tooLong(300, u'x'); // longer than a file name may be
     for (const QString& mode : {u"NEW"_s, u"EDIT"_s}) {
         dialogs.messageRequests.clear();

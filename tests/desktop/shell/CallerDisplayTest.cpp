@@ -69,7 +69,7 @@ TEST_F(LineEventsTest, CallerTextsArePlainTextAndBalloonsEscapeMarkup)
 TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     arrive(307, kIncoming);
     ASSERT_TRUE(messenger.IsLoaded());
@@ -81,17 +81,17 @@ TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
     ASSERT_FALSE(messenger.IsLoaded());
     arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, {}, u"True"_s, u"0"_s));
     EXPECT_FALSE(messenger.IsLoaded());
-    EXPECT_FALSE(IsFormLoaded(u"frmMessenger"_s));
+    EXPECT_EQ(messenger.window(), nullptr);
     EXPECT_EQ(window->lblMainCallerName->text(), u"Ann Lee"_s);
     EXPECT_EQ(window->lblMainCallerNumber->text(), u"5551234"_s);
     EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     putPicture(env.programFolder() + u"/Pics"_s, u"ann.png"_s, Qt::red);
     arrive(307, kIncoming);
@@ -102,7 +102,7 @@ TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
     EXPECT_EQ(messenger.lblCallerName->textFormat(), Qt::PlainText);
     EXPECT_FALSE(messenger.imgContact->pixmap().isNull());
     EXPECT_FALSE(window->imgMainCallerPic->pixmap().isNull());
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 // A picture name is a plain file name inside Pics/; anything else is none,
@@ -260,11 +260,11 @@ TEST_F(LineEventsTest, TwoIdlesReloadOnceAndGreetTwiceAfterThreeSeconds)
 
     clock.advance(2999);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(hub().tmrHello.isActive());
+    EXPECT_FALSE(link().tmrHello.isActive());
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return hub().tmrHello.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return link().tmrHello.isActive(); }));
     EXPECT_EQ(service.waitForLines(2, testTimeout(5000)), QList<QByteArray>({"308 HELLO", "308 HELLO"}));
-    ASSERT_TRUE(waitUntil([&] { return !hub().tmrHello.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !link().tmrHello.isActive(); }));
     EXPECT_TRUE(staysFalse([&] { return service.waitForLines(3, 0).size() > 2; }, 300));
 }
 
@@ -276,7 +276,7 @@ TEST_F(LineEventsTest, ANewCallWithinTheThreeSecondsIsHandledAndTheGreetingStill
     EXPECT_EQ(balloons(), QStringList({balloon(u"UNKNOWN  UNKNOWN"_s)}));
     EXPECT_EQ(call().phase(), Phase::Income);
     clock.advance(3000);
-    EXPECT_TRUE(waitUntil([&] { return hub().tmrHello.isActive(); }));
+    EXPECT_TRUE(waitUntil([&] { return link().tmrHello.isActive(); }));
     // The new call's end is its own.
     arrive(310, kIdle);
     EXPECT_EQ(call().phase(), Phase::Nothing);
@@ -291,7 +291,7 @@ namespace {
 TEST_F(LineEventsTest, ScreenshotOfTheMainWindowWithACaller)
 {
     frmMessenger messenger;
-    SetCallerPopUp(&messenger);
+    state.services.popUp = &messenger;
     state.sCallDisplay = 0;
     QDir().mkpath(env.programFolder() + u"/Pics"_s);
     QImage face(60, 60, QImage::Format_RGB32);
@@ -316,7 +316,7 @@ TEST_F(LineEventsTest, ScreenshotOfTheMainWindowWithACaller)
     QCoreApplication::processEvents();
     EXPECT_TRUE(WidgetShots::save(
         WidgetShots::grabWithOverlays(window, {messenger.window()}), u"main-window-caller.png"_s));
-    SetCallerPopUp(&popUp);
+    state.services.popUp = &popUp;
 }
 
 } // namespace

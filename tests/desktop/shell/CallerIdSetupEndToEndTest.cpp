@@ -1,7 +1,8 @@
 #include "common/ChannelMessages.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/settings/frmCallerID.h"
-#include "desktop/shell/WindowSwitch.h"
+#include "desktop/shell/DesktopWindows.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/e2e/LiveModem.h"
 #include "tests/support/WaitUntil.h"
 
@@ -17,11 +18,14 @@ namespace {
 // service while it is open and gives the line back when it closes.
 class CallerIdSetupEndToEnd : public LiveModem {
 protected:
-    // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    // First: the windows and links below hold it until they go.
+    ShellRoot root;
+    DesktopState& state = root.state;
+    // The program's registry, as "--window" uses it.
+    DesktopWindows windows{state};
     void TearDown() override
     {
-        WindowSwitch::unload(state, u"frmCallerID"_s);
+        windows.unloadAll();
         state.bExiting = false;
         LiveModem::TearDown();
     }
@@ -42,7 +46,7 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     ASSERT_TRUE(waitUntil([&] { return received() == stored; }, 10000)) << received().toStdString();
 
     // Opening sends "OFF": the service closes the line and the modem's port.
-    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(state, u"frmCallerID"_s, QString()));
+    auto* window = qobject_cast<frmCallerID*>(windows.loadAlone(u"frmCallerID"_s, QString()));
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(lineStatusSeen(1)) << events.join(u" | "_s).toStdString();
     EXPECT_EQ(window->nLineState, 0);
@@ -63,7 +67,7 @@ TEST_F(CallerIdSetupEndToEnd, OpeningTakesThePortTestPlaysTheScenarioAndOkGivesT
     ASSERT_TRUE(lineStatusSeen(0)) << events.join(u" | "_s).toStdString();
     const QString replayed = tested + u"received: ATZ\nreceived: AT+VCID=1\n"_s;
     EXPECT_TRUE(waitUntil([&] { return received() == replayed; }, 15000)) << received().toStdString();
-    WindowSwitch::unload(state, u"frmCallerID"_s);
+    windows.unloadAll();
 }
 
 TEST_F(CallerIdSetupEndToEnd, ClosingAloneSendsBackTheStoredAutoState)
@@ -74,7 +78,7 @@ TEST_F(CallerIdSetupEndToEnd, ClosingAloneSendsBackTheStoredAutoState)
     set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, u"2"_s);
     set(u"Properties\\TabLineStat"_s, u"txtTimeOn"_s, u"00:00:00"_s);
     set(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s, u"23:59:59"_s);
-    auto* window = qobject_cast<frmCallerID*>(WindowSwitch::load(state, u"frmCallerID"_s, QString()));
+    auto* window = qobject_cast<frmCallerID*>(windows.loadAlone(u"frmCallerID"_s, QString()));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->nLineState, 2);
     ASSERT_TRUE(waitForEvent(ChannelMessages::lineStatus(0, 1, false), 15000))

@@ -1,5 +1,6 @@
 #include "desktop/shell/ControlGallery.h"
 #include "common/TranslationFile.h"
+#include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogProvider.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/cSlider.h"
@@ -37,7 +38,6 @@ class ControlGalleryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetCommonDialogs();
         qputenv("RINGVALE_AUDIO_SINK", sink.path().toUtf8());
         ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Sound"_s));
         for (const QString& name : {u"Ring.wav"_s, u"Bell.wav"_s}) {
@@ -50,13 +50,12 @@ protected:
         gallery.reset();
         QApplication::setLayoutDirection(Qt::LeftToRight);
         qunsetenv("RINGVALE_AUDIO_SINK");
-        ResetCommonDialogs();
     }
 
     ControlGallery& show(Qt::LayoutDirection direction = Qt::LeftToRight)
     {
         QApplication::setLayoutDirection(direction);
-        gallery = std::make_unique<ControlGallery>();
+        gallery = std::make_unique<ControlGallery>(services);
         gallery->move(40, 40);
         gallery->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(gallery.get()));
@@ -93,6 +92,10 @@ protected:
     // Owns the pending watchdogs, so none outlives its test.
     QObject m_watchdogs;
     int m_shooting = 0;
+    // Qt's own dialogs: the tests drive and photograph them.
+    QtDialogProvider qtDialogs;
+    CommonDialogs commonDialogs{qtDialogs};
+    DesktopServices services{.dialogs = &qtDialogs, .commonDialogs = &commonDialogs};
     std::unique_ptr<ControlGallery> gallery;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
 #include "tests/support/CallDays.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/ServiceProcess.h"
@@ -18,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -152,15 +155,7 @@ TEST_F(MainWindowScreenshot, TheScreenshotShowsTheLineAsTheServiceOpenedIt)
     EXPECT_TRUE(waitUntil(serviceEnded, 20000));
 }
 
-// The listening sockets a process holds for number in the runtime folder
-// (named "chan_<number>_<pid>_<token>").
-int socketsOf(qint64 pid, qint32 number)
-{
-    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(pid);
-    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
-}
-
-// A running desktop has each of its channels bound once: the hub, the
+// A running desktop has each of its channels bound once: the link, the
 // windows that send and the mail queue share the one client's endpoints.
 TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
 {
@@ -173,14 +168,21 @@ TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
     const auto counts = [&] {
         QList<int> n;
         for (qint32 number : channels)
-            n << socketsOf(pid, number);
+            n << channelSocketsOf(number, pid);
         return n;
     };
-    // Linked, and the service it started greeted: by then the start-up's own
-    // listener on 307 has gone.
+    // Linked, and the service it started greeted; never two sockets on one
+    // channel meanwhile, the start-up's listener on 307 included.
+    int most = 0;
     EXPECT_TRUE(waitUntil(
-        [&] { return !counts().contains(0) && MessageControl().Channel(ChannelNumber::ProcChannel); }, 20000))
+        [&] {
+            const QList<int> now = counts();
+            most = std::max(most, *std::max_element(now.begin(), now.end()));
+            return !now.contains(0) && MessageControl().Channel(ChannelNumber::ProcChannel);
+        },
+        20000))
         << QDir(AppPaths::runtimeFolder()).entryList(QDir::System).join(u' ').toStdString();
+    EXPECT_LE(most, 1);
     EXPECT_TRUE(waitUntil([&] { return counts() == QList<int>(channels.size(), 1); }, 5000));
     EXPECT_TRUE(staysFalse([&] { return counts() != QList<int>(channels.size(), 1); }, 500))
         << QDir(AppPaths::runtimeFolder()).entryList(QDir::System).join(u' ').toStdString();

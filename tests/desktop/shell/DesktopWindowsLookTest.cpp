@@ -1,11 +1,12 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
-#include "desktop/shell/WindowSwitch.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
@@ -51,19 +52,20 @@ enum class Look { English, RightToLeft, Longer };
 class DesktopWindowsLook : public ::testing::Test {
 protected:
     // First: the windows below hold it until they go.
-    DesktopState state;
+    ShellRoot root;
+    DesktopState& state = root.state;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
         writeDay(kDay, {storedCall(u"Ann Lee"_s, u"555-0101"_s, u"08:15:42"_s)});
         writeLast({u"1:"_s + kDay});
-        SetCallerPopUp(&popUp);
+        state.services.popUp = &popUp;
     }
     void TearDown() override
     {
         qApp->removeTranslator(&longer);
-        SetCallerPopUp(nullptr);
+        state.services.popUp = &root.popUp;
         ResetTranslation();
         state.bExiting = false;
         state.bStartingUp = false;
@@ -82,7 +84,7 @@ protected:
             qApp->installTranslator(&longer);
     }
 
-    static QStringList windows() { return WindowSwitch::names() << u"frmMain"_s; }
+    QStringList windows() const { return registry.names() << u"frmMain"_s; }
 
     // Windows whose texts are fixed English, so a translation leaves them
     // left to right: the about box, the translation editor and the gallery
@@ -102,14 +104,14 @@ protected:
         QWidget* window = nullptr;
         std::unique_ptr<frmMain> main;
         if (name == u"frmMain") {
-            main = std::make_unique<frmMain>(state);
-            SetMainWindow(main.get());
+            main = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+            state.services.mainWindow = main.get();
             main->Load(false);
             main->resize(
                 PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
             window = main.get();
         } else {
-            window = WindowSwitch::load(state, name, QString());
+            window = registry.loadAlone(name, QString());
         }
         ASSERT_NE(window, nullptr) << name.toStdString();
         if (size.isValid())
@@ -120,10 +122,10 @@ protected:
             window->layout()->activate();
         check(window);
         if (main) {
-            SetMainWindow(nullptr);
+            state.services.mainWindow = &root.windows;
             main.reset();
         } else {
-            WindowSwitch::unload(state, name);
+            registry.unloadAll();
         }
         state.bExiting = false;
     }
@@ -132,8 +134,10 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
+    RecordingWindows opener;
     frmMessenger popUp;
+    // Every window "--window" knows, made as it makes them.
+    DesktopWindows registry{state, &popUp};
     LongerTexts longer;
 };
 

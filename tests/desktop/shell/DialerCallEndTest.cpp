@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The real dialer and Qt's own message box under the real hub: what a
+// The real dialer and Qt's own message box under the real link and call presenter: what a
 // person sees when the far end hangs up after a dialled call.
 class DialerCallEndTest : public LineEventsTest {
 protected:
@@ -32,6 +32,11 @@ protected:
 
 TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 {
+    // Qt's own message box, which the far end's hang-up closes.
+    QtDialogProvider qtDialogs;
+    state.services.dialogs = &qtDialogs;
+    const std::unique_ptr<DesktopState, void (*)(DesktopState*)> restore(
+        &state, [](DesktopState* s) { s->services.dialogs = nullptr; });
     for (const bool recorded : {false, true}) {
         SCOPED_TRACE(recorded ? "recorded call" : "plain call");
         frmDialer dialer(state, &window->client());
@@ -76,7 +81,7 @@ TEST_F(DialerCallEndTest, TheFarEndHangingUpMakesTheDialerReadyAndClosesItsBox)
 
 TEST_F(DialerCallEndTest, AHangUpAfterTheBoxLeavesTheDialerReady)
 {
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = root.services.dialogs;
     frmDialer dialer(state, &window->client());
     state.bCallOutPending = true;
     arrive(307, {u"Tapi_Dialing"_s, u"0"_s});

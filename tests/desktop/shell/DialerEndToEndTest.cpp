@@ -5,10 +5,11 @@
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
-#include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -31,12 +32,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The dialer on the desktop's command endpoint, the real service on the
-// simulated line, and a far end played by ringvale-line. The real hub,
-// loaded under a main window, hears the service's events and hands them on
-// to the loaded dialer.
+// simulated line, and a far end played by ringvale-line. The real link,
+// made under a main window, binds the channels; the call presenter hears the
+// service's events and hands them on to the loaded dialer.
 class DialerEndToEnd : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
@@ -50,33 +51,35 @@ protected:
     }
     void TearDown() override
     {
-        // The hub goes before the window it reports to, and before the service.
-        hub.reset();
-        UnloadMainWindow();
+        // The link goes before the window it reports to, and before the service.
+        link.reset();
+        presenter.reset();
+        windows.unload();
         ResetTranslation();
         LiveLine::TearDown();
         state.bStartingUp = false;
         state.bServiceMode = false;
     }
 
-    // The service is up: the hub binds its channels and greets it. The
-    // fixture started the service already, so the hub's own start of it
+    // The service is up: the link binds its channels and greets it. The
+    // fixture started the service already, so the link's own start of it
     // is only recorded.
     void startWithHub()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
-        LoadMainWindow(state, false);
-        hub = std::make_unique<frmProc>(state, client);
+        windows.load(false);
+        presenter = std::make_unique<CallPresenter>(client, state, windows.loaded());
+        link = std::make_unique<ServiceLink>(state, client, windows.loaded());
         auto recording = std::make_unique<TestLauncher>();
         launcher = recording.get();
-        hub->launcher = std::move(recording);
-        hub->Form_Load();
-        ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+        link->launcher = std::move(recording);
+        link->Form_Load();
+        ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
         ASSERT_EQ(launcher->started().size(), 1);
         ASSERT_EQ(client.udiIn.number(), ChannelNumber::EventChannel);
     }
 
-    // The service sent the event, and the hub has shown what it means: the
+    // The service sent the event, and the presenter has shown what it means: the
     // two endpoints of this process hear it each in its own time.
     void seen(const QString& event, const std::function<bool()>& shown)
     {
@@ -97,9 +100,12 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordedFrames frames;
-    ScriptedDialogs dialogs;
+    MainWindowHost windows{state, frames.factory()};
+    TestServices services{state};
+    ScriptedDialogs& dialogs = services.dialogs;
     ServiceClient client;
-    std::unique_ptr<frmProc> hub;
+    std::unique_ptr<CallPresenter> presenter;
+    std::unique_ptr<ServiceLink> link;
     TestLauncher* launcher = nullptr;
 };
 

@@ -1,17 +1,18 @@
 #include "desktop/calls/frmDialer.h"
 #include "desktop/contacts/frmContact.h"
-#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
 #include "desktop/shell/frmMain.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
@@ -29,15 +30,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A person's first hour: the real main window, hub, pop-up, contact editor
+// A person's first hour: the real main window, link, pop-up, contact editor
 // and dialer over the real service on the simulated line, the far end played
 // by ringvale-line. Screenshots at each step go beside the others.
 class FirstHour : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    // First: the windows and links below hold it until they go.
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindows& registry = root.useProgramWindows(&popUp);
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -46,15 +49,13 @@ protected:
         state.bServiceMode = false;
         state.bCallOutPending = false;
         state.bCallOutRecPending = false;
-        SetCallerPopUp(&popUp);
-        SetWindowOpener(&windows);
+        state.services.popUp = &popUp;
     }
     void TearDown() override
     {
         popUp.Unload();
-        UnloadMainWindow();
-        SetWindowOpener(nullptr);
-        SetCallerPopUp(nullptr);
+        windows.unload();
+        state.services.popUp = &root.popUp;
         ResetTranslation();
         LiveLine::TearDown();
         state.bStartingUp = false;
@@ -80,7 +81,7 @@ protected:
         EXPECT_TRUE(WidgetShots::save(widget, u"first-hour-"_s + name + u".png"_s));
     }
 
-    ScriptedDialogs dialogs;
+    ScriptedDialogs& dialogs = root.services.dialogs;
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
@@ -98,7 +99,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     set(u"Events\\TabInCommingCall"_s, u"chkWhenCallerID"_s, u"0"_s);
     ASSERT_NO_FATAL_FAILURE(start());
     // The first window appears and shows the line the service opened.
-    window = dynamic_cast<frmMain*>(&LoadMainWindow(state, true));
+    window = dynamic_cast<frmMain*>(&windows.load(true));
     ASSERT_NE(window, nullptr);
     state.bDisplayIC = true;
     state.sCallDisplay = 0;
@@ -129,7 +130,7 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
     ASSERT_EQ(typedName.size(), 40);
     bool edited = false;
     QTimer::singleShot(0, window, [&] {
-        frmContact& f = LoadContactEditor(state);
+        frmContact& f = *qobject_cast<frmContact*>(registry.loaded(u"frmContact"_s));
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.activateWindow();
         f.txtContactName->setFocus();
@@ -151,7 +152,10 @@ TEST_F(FirstHour, CallsAContactTheDialerAndBackAgain)
         if (f.isVisible())
             f.cmdCancel_Click();
     });
-    NewContact(state, u"NADIA KOWALSKA"_s, number, QString());
+    WindowRequest added;
+    added.callerName = u"NADIA KOWALSKA"_s;
+    added.callerNumber = number;
+    registry.open(u"frmContact"_s, added);
     ASSERT_TRUE(edited);
     EXPECT_EQ(dialogs.messageRequests.size(), 0);
     ASSERT_EQ(GetContactNameByNumber(number), typedName.left(32));

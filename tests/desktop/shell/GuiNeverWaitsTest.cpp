@@ -3,11 +3,12 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/GuiStallProbe.h"
@@ -32,15 +33,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The real start-up (mdlMain), main window and hub over the real service on
+// The real start-up (mdlMain), main window and link over the real service on
 // the simulated line, with a stand-in systemctl that can be slow: the GUI
 // thread must never wait for it.
 class GuiNeverWaits : public LiveLine {
 protected:
-    // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    // First: the windows and links below hold it until they go.
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
     // The windows the main window loads and opens, as the program's.
-    DesktopWindowOpener windows{state};
+    DesktopWindows& registry = root.useProgramWindows();
     void SetUp() override
     {
         LiveLine::SetUp();
@@ -48,12 +51,10 @@ protected:
         state.bServiceMode = false;
         state.bExiting = false;
         set(QString(), u"First"_s, u"0"_s);
-        SetWindowOpener(&windows);
     }
     void TearDown() override
     {
-        UnloadMainWindow();
-        SetWindowOpener(nullptr);
+        windows.unload();
         startup.reset();
         ResetTranslation();
         LiveLine::TearDown();
@@ -63,16 +64,16 @@ protected:
         state.bMainHidden = false;
     }
 
-    // The start-up, shown; the hub the window loaded.
-    frmProc* startDesktop()
+    // The start-up, shown; the link the window made.
+    ServiceLink* startDesktop()
     {
-        startup = std::make_unique<mdlMain>(state);
+        startup = std::make_unique<mdlMain>(state, windows);
         if (startup->Main({}) != mdlMain::Outcome::Running)
             return nullptr;
-        MainWindowFrame* window = LoadedMainWindow();
+        MainWindowFrame* window = windows.loaded();
         if (!window || !window->IsWindowVisible())
             return nullptr;
-        return window->hub();
+        return window->link();
     }
     bool called(const QString& verb) const
     {
@@ -95,17 +96,17 @@ TEST_F(GuiNeverWaits, StartingBesideAServiceUnderSystemdThatAnswersSlowly)
     fake.setState(u"loaded"_s, u"active"_s);
     fake.setDelay(2000);
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr) << "the window is shown when the start-up returns";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000))
-        << "linked " << hub->bLinked;
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000))
+        << "linked " << link->bLinked;
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
     EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
     EXPECT_TRUE(state.bServiceMode);
-    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_TRUE(link->service.isPolling());
     EXPECT_FALSE(called(u"start"_s)) << "a reachable service is left running";
 }
 
@@ -120,11 +121,11 @@ TEST_F(GuiNeverWaits, InstallingTheServiceWithASlowSystemctl)
     fake.setDelay(2000);
     TestClock clock;
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr) << "the window is shown when the start-up returns";
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr) << "the window is shown when the start-up returns";
     EXPECT_EQ(clock.elapsedMs(), 0) << "no wait came before the window";
     GuiStallProbe probe;
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 60000));
     probe.stop();
     RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
 
@@ -142,13 +143,13 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
     ASSERT_NO_FATAL_FAILURE(LiveLine::start());
     set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
 
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
     // The start-up's own questions: is a unit running, can one run here.
-    ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
     EXPECT_FALSE(state.bServiceMode);
-    EXPECT_FALSE(hub->service.isPolling());
+    EXPECT_FALSE(link->service.isPolling());
     fake.clearCalls();
 
     // Three of the old once-a-second refreshes would have come by now.
@@ -166,10 +167,10 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
     ASSERT_NO_FATAL_FAILURE(LiveLine::start());
     set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
     set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, u"0"_s);
-    frmProc* hub = startDesktop();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked && hub->client.lineStatusCount() > 0; }, 20000));
-    ASSERT_TRUE(waitUntil([&] { return hub->service.isIdle() && called(u"show-environment"_s); }));
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
     fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     fake.setDelay(2000);
@@ -194,8 +195,12 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->hide();
     });
+    // As the toolbar opens it: over the main window, on its first page.
     // Returns once OK has hidden the window.
-    windows.ShowModal(u"frmProperties"_s, 1, nullptr);
+    WindowRequest request;
+    request.owner = dynamic_cast<QWidget*>(windows.loaded());
+    request.page = u"1"_s;
+    registry.open(u"frmProperties"_s, request);
     ASSERT_NE(form, nullptr) << "the properties window was shown modally";
     ASSERT_TRUE(probe);
     probe->stop();

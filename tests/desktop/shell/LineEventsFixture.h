@@ -8,10 +8,11 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMain.h"
-#include "desktop/shell/frmProc.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,11 +24,15 @@
 
 #include <memory>
 
-// A dialer window that keeps what the hub asked of it.
+// A dialer window that keeps what the call presenter asked of it.
 class RecordedDialer final : public DialerFeedback {
 public:
-    RecordedDialer() { SetLoadedDialer(this); }
-    ~RecordedDialer() override { SetLoadedDialer(nullptr); }
+    explicit RecordedDialer(DesktopState& state)
+        : m_state(state)
+    {
+        m_state.dialer = this;
+    }
+    ~RecordedDialer() override { m_state.dialer = nullptr; }
     RecordedDialer(const RecordedDialer&) = delete;
     RecordedDialer& operator=(const RecordedDialer&) = delete;
 
@@ -39,6 +44,9 @@ public:
     void CallEnded() override { log << QStringLiteral("ended"); }
 
     QStringList log;
+
+private:
+    DesktopState& m_state;
 };
 
 // The real main window loaded into the tray over a throw-away installation,
@@ -50,22 +58,24 @@ protected:
     using Phase = CallSession::Phase;
     using Once = CallSession::Once;
 
-    // First: the windows and hubs below hold it until they go.
-    DesktopState state;
+    // First: the windows and links below hold it until they go.
+    ShellRoot root;
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
+    RecordedPopUp& popUp = root.popUp;
     void SetUp() override
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        SetCallerPopUp(&popUp);
-        // Loaded as the program loads it, so the hub links and reports to it.
-        window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+        // Loaded as the program loads it, so the link is made and reports to it.
+        window = dynamic_cast<frmMain*>(&windows.load(false));
         ASSERT_NE(window, nullptr);
-        ASSERT_NE(window->hub(), nullptr);
+        ASSERT_NE(window->link(), nullptr);
         // It links once the service's state is read.
-        ASSERT_TRUE(waitUntil([&] { return hub().bLinked; }));
+        ASSERT_TRUE(waitUntil([&] { return link().bLinked; }));
         // The load's greetings are not what these tests count.
-        hub().tmrHello.stop();
-        hub().lHelloCount = 0;
+        link().tmrHello.stop();
+        link().lHelloCount = 0;
         state.bDisplayIC = true;
         state.sCallDisplay = 1;
         state.bWhenCallerID = false;
@@ -79,9 +89,8 @@ protected:
     }
     void TearDown() override
     {
-        UnloadMainWindow();
+        windows.unload();
         window = nullptr;
-        SetCallerPopUp(nullptr);
         ResetTranslation();
         state.bStartingUp = false;
         state.bMainHidden = false;
@@ -90,7 +99,7 @@ protected:
         state.bExiting = false;
     }
 
-    frmProc& hub() { return *window->hub(); }
+    ServiceLink& link() { return *window->link(); }
     CallSession& call() { return window->client().call(); }
     // Arrives on 307, 309 or 310: the lines joined by CR LF.
     void arrive(int channel, const QStringList& lines)
@@ -121,7 +130,6 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    RecordedPopUp popUp;
+    RecordingWindows& opener = root.opener;
     frmMain* window = nullptr;
 };

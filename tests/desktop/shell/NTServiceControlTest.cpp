@@ -21,7 +21,7 @@ using namespace ServiceCalls;
 
 class NTServiceControlTest : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {

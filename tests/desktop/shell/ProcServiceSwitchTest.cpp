@@ -4,10 +4,14 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "platform/ProgramLauncher.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestClock.h"
@@ -18,6 +22,8 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -35,7 +41,7 @@ struct RecordingLauncher final : ProgramLauncher {
 } // namespace
 
 // "Run as a service" ticked in the properties window and OK pressed, with the
-// hub's own service control over systemctl.
+// link's own service control over systemctl.
 TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainProcess)
 {
     const struct {
@@ -52,6 +58,9 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         env.installDefaults();
         TestClock clock;
         DesktopState state;
+        TestServices services{state};
+        DesktopDevices devices;
+        state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
@@ -63,17 +72,21 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         state.bServiceMode = false;
         state.bExiting = false;
         ServiceClient client;
-        frmProc proc(state, client);
-        proc.Form_Load();
+        ServiceLink link(state, client, nullptr);
+        frmProc panel(state, link);
+        link.Form_Load();
         state.sAppFolder = u"/opt/ringvale/"_s;
         auto launcher = std::make_unique<RecordingLauncher>();
         RecordingLauncher& launches = *launcher;
-        ProcServiceSwitch serviceSwitch(proc, std::move(launcher));
-        SetServiceSwitch(&serviceSwitch);
+        ProcServiceSwitch serviceSwitch(std::move(launcher));
+        serviceSwitch.attach(&link, &panel);
+        state.services.serviceSwitch = &serviceSwitch;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
 
-        frmProperties& form = LoadPropertiesWindow(state, &client);
+        RecordingWindows windows;
+        auto properties = std::make_unique<frmProperties>(state, &client, windows);
+        frmProperties& form = *properties;
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
@@ -88,8 +101,8 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
             RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"1");
 
         state.bExiting = true;
-        UnloadPropertiesWindow();
-        SetServiceSwitch(nullptr);
+        properties.reset();
+        state.services.serviceSwitch = nullptr;
         state.bServiceMode = false;
         state.bExiting = false;
         state.sAppFolder.clear();

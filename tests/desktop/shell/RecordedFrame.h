@@ -1,18 +1,20 @@
 #pragma once
 
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/ProgramLauncher.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
 
 #include <QStringList>
 
 #include <memory>
 
 // A main window that only keeps what it was asked, with a real tray object
-// (give it RecordingTrays). Installed as the maker of the main window for its
-// lifetime; window is the one loaded.
+// (give it RecordingTrays). factory() makes them for a MainWindowHost; window
+// is the one loaded.
 class RecordedFrames {
 public:
     class Frame : public RecordedMainWindow, public MainWindowFrame {
@@ -35,12 +37,15 @@ public:
             m_visible = shown;
             if (m_owner.withHub) {
                 m_client = std::make_unique<ServiceClient>();
-                m_hub = std::make_unique<frmProc>(m_state, *m_client);
-                m_hub->launcher = std::make_unique<NoLaunches>();
-                m_hub->Form_Load();
+                m_presenter = std::make_unique<CallPresenter>(*m_client, m_state, this);
+                m_link = std::make_unique<ServiceLink>(m_state, *m_client, this);
+                QObject::connect(
+                    m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
+                m_link->launcher = std::make_unique<NoLaunches>();
+                m_link->Form_Load();
             }
         }
-        frmProc* hub() const override { return m_hub.get(); }
+        ServiceLink* link() const override { return m_link.get(); }
         void ShowWindow() override
         {
             m_visible = true;
@@ -79,7 +84,7 @@ public:
         }
 
     private:
-        // The hub's plain start of the service, not made.
+        // The link's plain start of the service, not made.
         struct NoLaunches final : ProgramLauncher {
             LaunchResult Start(const QString&, const QStringList&, WindowStyle) override { return {}; }
         };
@@ -87,24 +92,23 @@ public:
         DesktopState& m_state;
         std::unique_ptr<frmSysTray> m_tray;
         std::unique_ptr<ServiceClient> m_client;
-        std::unique_ptr<frmProc> m_hub;
+        std::unique_ptr<CallPresenter> m_presenter;
+        std::unique_ptr<ServiceLink> m_link;
         bool m_visible = false;
     };
 
-    RecordedFrames()
-    {
-        SetMainWindowFactory([this](DesktopState& state) { return std::make_unique<Frame>(*this, state); });
-    }
-    ~RecordedFrames()
-    {
-        UnloadMainWindow();
-        SetMainWindowFactory({});
-    }
+    RecordedFrames() = default;
     RecordedFrames(const RecordedFrames&) = delete;
     RecordedFrames& operator=(const RecordedFrames&) = delete;
 
+    // The maker of the main window for a MainWindowHost.
+    MainWindowHost::Factory factory()
+    {
+        return [this](DesktopState& state) { return std::make_unique<Frame>(*this, state); };
+    }
+
     Frame* window = nullptr;
     QStringList log;
-    // The frames load a real hub (frmProc) that starts no program.
+    // The frames make a real link (ServiceLink) that starts no program.
     bool withHub = false;
 };

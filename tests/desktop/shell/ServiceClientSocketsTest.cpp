@@ -3,9 +3,11 @@
 #include "desktop/settings/frmAccess.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/settings/frmProperties.h"
-#include "desktop/shell/WindowOpener.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,38 +18,33 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int socketsOfThisProcess(qint32 number)
-{
-    const QString pattern = u"chan_%1_%2_*"_s.arg(number).arg(QCoreApplication::applicationPid());
-    return int(QDir(AppPaths::runtimeFolder()).entryList({pattern}, QDir::System).size());
-}
-
-// The settings windows send on the endpoints the linked hub bound: sending
+// The settings windows send on the endpoints the link bound: sending
 // makes no second socket on any channel of the process.
 TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
 {
     ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
     ServiceClient& client = window->client();
-    frmProperties& properties = LoadPropertiesWindow(state, &client);
+    frmProperties properties(state, &client, opener);
     properties.cmdStopSay_DC_Click();
-    LoadEventsWindow(state, &client).cmdStopSay_IC_Click();
+    frmEvents events(state, &client);
+    events.cmdStopSay_IC_Click();
     {
-        frmAccess access(&client);
+        frmAccess access(state.services, &client);
         access.chkAllowWWWRemoteAccess->setChecked(false);
         access.cmdOK_Click();
     }
-    SendModemState(&client, 1, {}, {});
+    SendModemState(&client, state.services.MainWindow(), 1, {}, {});
     const QList<QByteArray> heard = service.waitForLines(4);
     EXPECT_EQ(heard.count("306 StopSay"), 2) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("308 OFF")) << heard.join(' ').constData();
     for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
 }
 
 // The windows the main window's load makes (the events window before the
-// hub, the properties window after it) are handed its client.
+// link, the properties window after it) are handed its client.
 TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
 {
     TestEnvironment env;
@@ -57,26 +54,25 @@ TEST(MainWindowClient, TheWindowsItLoadsSendThroughIt)
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    DesktopState state;
-    // The windows the main window loads, as the program's; uninstalled
-    // even when an assertion ends the test early.
-    DesktopWindowOpener windows{state};
-    SetWindowOpener(&windows);
-    const std::unique_ptr<WindowOpener, void (*)(WindowOpener*)> installed(
-        &windows, [](WindowOpener*) { SetWindowOpener(nullptr); });
-    auto* window = dynamic_cast<frmMain*>(&LoadMainWindow(state, false));
+    ShellRoot root;
+    MainWindowHost& windows = root.windows;
+    // The windows the main window loads, as the program's.
+    DesktopWindows& registry = root.useProgramWindows();
+    auto* window = dynamic_cast<frmMain*>(&windows.load(false));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return window->hub() && window->hub()->bLinked; }));
+    ASSERT_TRUE(waitUntil([&] { return window->link() && window->link()->bLinked; }));
     ChannelListener service(env, {u"305"_s, u"306"_s});
     ASSERT_TRUE(service.waitUntilListening());
-    ASSERT_NE(LoadedEventsWindow(), nullptr);
-    ASSERT_NE(LoadedPropertiesWindow(), nullptr);
-    LoadedEventsWindow()->cmdStopSay_IC_Click();
-    LoadedPropertiesWindow()->cmdStopSay_DC_Click();
+    auto* events = qobject_cast<frmEvents*>(registry.loaded(u"frmEvents"_s));
+    auto* properties = qobject_cast<frmProperties*>(registry.loaded(u"frmProperties"_s));
+    ASSERT_NE(events, nullptr);
+    ASSERT_NE(properties, nullptr);
+    events->cmdStopSay_IC_Click();
+    properties->cmdStopSay_DC_Click();
     EXPECT_EQ(service.waitForLines(2), QList<QByteArray>({"306 StopSay", "306 StopSay"}));
     for (qint32 number : {305, 306})
-        EXPECT_EQ(socketsOfThisProcess(number), 1) << number;
-    UnloadMainWindow();
+        EXPECT_EQ(channelSocketsOf(number), 1) << number;
+    windows.unload();
     ResetTranslation();
 }
 

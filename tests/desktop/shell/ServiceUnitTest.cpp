@@ -43,7 +43,7 @@ QString makeProgramFolder(const QString& folder)
 
 class ServiceUnitFile : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {

@@ -2,6 +2,7 @@
 #include "desktop/foundation/MailQueue.h"
 #include "desktop/settings/frmForward.h"
 #include "desktop/shell/frmMAPI.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/desktop/settings/ForwardFixture.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestMailAndLauncher.h"
@@ -36,7 +37,8 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
     form.Form_Load();
 
     auto* mail = new TestSmtpMail;
-    frmForward window(&form, nullptr, mail);
+    TestDesktop desktop;
+    frmForward window(desktop.state.services, desktop.state.stores, &form, nullptr, mail);
     window.chkSendToMail->setChecked(true);
     window.txtMailTo->setText(u"bob@example.org"_s);
     window.cmdTestMail->click();

@@ -4,7 +4,7 @@
 #include "common/ChannelLayout.h"
 #include "common/ChannelMessages.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceMail.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMailAndLauncher.h"
@@ -30,7 +30,7 @@ QString fields(const QStringList& pieces)
 
 class frmMAPITest : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
@@ -208,20 +208,19 @@ TEST_F(frmMAPITest, UnloadSaysUnloadToPostrunAndDropsTheWaitingMails)
 
 // From the service's channel to Postrun's: a request sent by another process
 // on 311 reaches the loaded mail form, which hands it over on 112.
-TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
+TEST(ServiceMail, ARequestOnTheMailChannelGoesToPostrun)
 {
     TestEnvironment env;
     TestClock clock;
     TestPostrun postrun;
     postrun.bind();
-    DesktopState state;
     ServiceClient client;
-    frmProc hub(state, client);
+    ServiceMail mail(client);
     auto form = std::make_unique<frmMAPI>(MessageControl::Delivery::SameProcessToo);
     auto recorder = std::make_unique<TestLauncher>();
     form->launcher = std::move(recorder);
-    hub.LoadMailForm(std::move(form));
-    ASSERT_NE(hub.MailForm(), nullptr);
+    mail.LoadMailForm(std::move(form));
+    ASSERT_NE(mail.MailForm(), nullptr);
     client.udiMail.Channel(ChannelNumber::MailChannel);
 
     QProcess sender;
@@ -234,7 +233,7 @@ TEST(frmProcMail, ARequestOnTheMailChannelGoesToPostrun)
     ASSERT_TRUE(waitUntil([&] { return !postrun.received.isEmpty(); }));
     EXPECT_EQ(postrun.received[0],
         fields({u"SENDMAIL"_s, u"ann@example.com"_s, u"Call from Ann"_s, u"Ann Lee 5551234"_s, u"NOFILE"_s}));
-    hub.UnloadMailForm();
+    mail.UnloadMailForm();
     ASSERT_TRUE(waitUntil([&] { return postrun.received.size() == 2; }));
     EXPECT_EQ(postrun.received[1], u"UNLOAD");
 }

@@ -10,8 +10,9 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/QtPrinters.h"
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         ResetTranslation();
         state.bMarkAsReadInPlay = false;
@@ -70,8 +71,8 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         return *window;
     }
@@ -115,8 +116,9 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    DesktopState state;
+    RecordingWindows opener;
+    ShellRoot root;
+    DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -412,7 +414,7 @@ TEST_F(frmMainCallsListTest, ADoubleClickOpensTheCallUnlessTheWindowWaits)
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 
     QTest::mouseDClick(grid().viewport(), Qt::LeftButton, {}, cellCentre(1, CallColumn::Caller));
-    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails 0"_s}));
+    EXPECT_EQ(opener.shown(), QStringList({u"show frmCallDetails"_s}));
     EXPECT_TRUE(waitedWhileOpen);
     EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
 }

@@ -13,9 +13,10 @@
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
-#include "tests/desktop/shell/RecordingOpener.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/ChannelListener.h"
@@ -104,10 +105,9 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         ResetTranslation();
-        ResetCommonDialogs();
         state.bServiceMode = false;
         state.bExiting = false;
         state.bStartingUp = false;
@@ -118,8 +118,8 @@ protected:
 
     frmMain& load()
     {
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         window->cToolbar2_ButtonClick(1); // today's three calls, the first selected
         return *window;
@@ -151,11 +151,12 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    ScriptedDialogs dialogs;
-    RecordedAddresses addresses;
+    RecordingWindows opener;
+    ShellRoot root;
+    DesktopState& state = root.state;
+    ScriptedDialogs& dialogs = root.services.dialogs;
+    RecordedAddresses& addresses = root.services.addresses;
     QList<CallRecord> calls;
-    DesktopState state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -165,18 +166,18 @@ TEST_F(frmMainCommandsTest, WindowItemsOpenTheirWindowsThroughTheOpener)
         QString key;
         QString shown;
     } rows[] = {
-        {u"Events"_s, u"show frmEvents 1"_s},
-        {u"Notice"_s, u"show frmForward 0"_s},
-        {u"Access"_s, u"show frmAccess 0"_s},
-        {u"Contacts"_s, u"show frmContactList 0"_s},
-        {u"srContacts"_s, u"show frmContactList 0"_s},
+        {u"Events"_s, u"show frmEvents IncommingCallEvents"_s},
+        {u"Notice"_s, u"show frmForward"_s},
+        {u"Access"_s, u"show frmAccess"_s},
+        {u"Contacts"_s, u"show frmContactList"_s},
+        {u"srContacts"_s, u"show frmContactList"_s},
         {u"Properties"_s, u"show frmProperties 1"_s},
         {u"stProporties"_s, u"show frmProperties 1"_s},
-        {u"Journal"_s, u"show frmLog 0"_s},
-        {u"Dialer"_s, u"show frmDialer 0"_s},
-        {u"Search"_s, u"show frmSearch 0"_s},
-        {u"mnuHelp(3)"_s, u"show frmAbout 0"_s},
-        {u"RCC_CallProp"_s, u"show frmCallDetails 0"_s},
+        {u"Journal"_s, u"show frmLog"_s},
+        {u"Dialer"_s, u"show frmDialer"_s},
+        {u"Search"_s, u"show frmSearch"_s},
+        {u"mnuHelp(3)"_s, u"show frmAbout"_s},
+        {u"RCC_CallProp"_s, u"show frmCallDetails"_s},
     };
     load();
     for (const auto& row : rows) {
@@ -303,7 +304,7 @@ TEST_F(frmMainCommandsTest, TheExitNoteShowsOnlyInServiceModeUntilItsBoxWasTicke
         }
         EXPECT_TRUE(state.bExiting);
         EXPECT_EQ(stored(QString(), u"bRun"_s), u"0");
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         state.bExiting = false;
     }
@@ -366,7 +367,7 @@ TEST_F(frmMainCommandsTest, BackAndNextStopAtTheEnds)
         grid().SetSelectedRow(c.from);
         click(QString::fromLatin1(c.key));
         EXPECT_EQ(grid().SelectedRow(), c.to);
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
     }
 }
@@ -381,28 +382,25 @@ TEST_F(frmMainCommandsTest, TheContactCommandEditsTheContactOfTheNumberOrMakesAN
         const char* key;
         QString seen;
     } cases[] = {
-        {1, "Edit", u"EDIT|Annie|2|CALLER Annie|5551234|Annie"_s},
-        {1, "RCC_CreateEditContact", u"EDIT|Annie|2|CALLER Annie|5551234|Annie"_s},
+        {1, "Edit", u"EDIT|Annie|2||"_s},
+        {1, "RCC_CreateEditContact", u"EDIT|Annie|2||"_s},
         // Bob's name is a contact's, his number is not.
-        {2, "Edit", u"NEW|||Bob|222|"_s},
+        {2, "Edit", u"NEW|||Bob|222"_s},
     };
     load();
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " on row " + std::to_string(c.row));
         grid().SetSelectedRow(c.row);
-        QString seen;
-        ShownWindows shown([&](QWidget* w) {
-            auto* editor = qobject_cast<frmContact*>(w);
-            ASSERT_NE(editor, nullptr);
-            seen = QStringList{editor->NewOrEdit, editor->OriginalContact,
-                editor->NewOrEdit == u"EDIT" ? QString::number(editor->ContactListIndex) : QString(),
-                editor->txtCallerName->text(), editor->txtCallerNumber->text(),
-                editor->txtContactName->text()}
-                       .join(u'|');
-            editor->cmdCancel->click();
-        });
+        opener.log.clear();
+        opener.requests.clear();
         click(QString::fromLatin1(c.key));
-        EXPECT_EQ(shown.names, QStringList{u"frmContact"_s});
+        EXPECT_EQ(opener.shown(), QStringList{u"show frmContact"_s});
+        ASSERT_EQ(opener.requests.size(), 1);
+        const WindowRequest& r = opener.requests[0].second;
+        const QString seen = QStringList{r.contactRecord ? u"EDIT"_s : u"NEW"_s, r.contactName,
+            r.contactRecord ? QString::number(*r.contactRecord) : QString(), r.callerName,
+            r.callerNumber.value_or(QString())}
+                                 .join(u'|');
         EXPECT_EQ(seen, c.seen);
     }
 }
@@ -472,7 +470,8 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), text);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picBG"_s), storedBack);
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), storedText);
-    frmEvents& events = LoadEventsWindow(state, &w.client());
+    frmEvents events(state, &w.client());
+    opener.loadedWindows.insert(u"frmEvents"_s, &events);
     dialogs.colorAnswers << ColorDialogResult{true, QColor(0x12, 0x34, 0x56), {}};
     click(u"rcViewBG"_s);
     EXPECT_EQ(w.PaneBackColour(), QColor(0x12, 0x34, 0x56));
@@ -483,7 +482,7 @@ TEST_F(frmMainCommandsTest, ColoursChosenReachThePaneTheStoreAndTheLoadedEventsW
     EXPECT_EQ(w.PaneTextColour(), QColor(0xaa, 0xbb, 0xcc));
     EXPECT_EQ(stored(u"Events\\Advanced"_s, u"picFont"_s), QString::number(0xccbbaa));
     EXPECT_EQ(events.BoxColour(events.picFont), QColor(0xaa, 0xbb, 0xcc));
-    UnloadEventsWindow();
+    opener.loadedWindows.clear();
 
     w.lblMainCallerName->setText(u"Ann Lee"_s);
     w.lblMainTime->setText(u"09:10"_s);

@@ -2,8 +2,9 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/LayoutChecks.h"
@@ -31,8 +32,8 @@ protected:
     {
         env.installDefaults();
         ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         window->resize(
             PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips));
@@ -41,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         ResetTranslation();
         state.bStartingUp = false;
@@ -61,8 +62,9 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    DesktopState state;
+    RecordingWindows opener;
+    ShellRoot root;
+    DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -147,15 +149,15 @@ TEST_F(frmMainLook, ALongNameStaysInsideThePaneWithTheWholeNameAsTooltip)
 
 TEST_F(frmMainLook, RightToLeftThePaneReadsFromTheRightEdgeAtEveryWidth)
 {
-    SetMainWindow(nullptr);
+    state.services.mainWindow = &root.windows;
     window.reset();
     ResetTranslation();
     ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
     const QString rtl = env.programFolder() + u"/Trans/Rtl.txt"_s;
     ASSERT_TRUE(LayoutChecks::writeEnglish(rtl, u"RTL"_s, false));
     ASSERT_EQ(LoadTranslation(rtl), 0);
-    window = std::make_unique<frmMain>(state);
-    SetMainWindow(window.get());
+    window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+    state.services.mainWindow = window.get();
     window->Load(false);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));

@@ -6,10 +6,11 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "platform/grid/vbalGrid.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/ChannelListener.h"
@@ -58,7 +59,7 @@ protected:
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
         state.bExiting = false;
         state.bServiceMode = false;
@@ -69,8 +70,8 @@ protected:
 
     frmMain& load(bool shown = false)
     {
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, desktop.client, desktop.serviceSwitch, opener, false);
+        state.services.mainWindow = window.get();
         window->Load(shown);
         return *window;
     }
@@ -80,8 +81,9 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    DesktopState state;
+    RecordingWindows opener;
+    ShellRoot desktop;
+    DesktopState& state = desktop.state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -132,7 +134,7 @@ TEST_F(frmMainTest, OptionsConvertAsStoredAndKeepTheirValueWhereTheTextIsNoNumbe
         EXPECT_EQ(state.bMarkAsReadInPlay, c.after);
         EXPECT_EQ(state.bWhenCallerID, c.after);
         EXPECT_EQ(state.lClosePersonalAfter, c.numberAfter);
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
 }
@@ -168,7 +170,7 @@ TEST_F(frmMainTest, SortRestoreReplaysTheStoredColumnAndOrder)
         w.ExitApp();
         EXPECT_EQ(root(u"lCol"_s), QString::number(c.column));
         EXPECT_EQ(root(u"g_sColOrder"_s), QString::fromLatin1(c.orderAfter));
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
 }
@@ -183,7 +185,7 @@ TEST_F(frmMainTest, PlacementIsRestoredInTwipsAndAMaximisedExitKeepsTheNormalRec
         EXPECT_NEAR(w.x() - screen.x(), (screen.width() * 15 / 2 - 9495 / 2) / 15, 1);
         EXPECT_NEAR(w.y() - screen.y(), (screen.height() * 15 / 2 - 7380 / 2) / 15, 1);
         EXPECT_EQ(w.windowState(), Qt::WindowNoState);
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
     struct Case {
@@ -211,7 +213,7 @@ TEST_F(frmMainTest, PlacementIsRestoredInTwipsAndAMaximisedExitKeepsTheNormalRec
         EXPECT_EQ(root(u"lHeight"_s), u"6000");
         EXPECT_EQ(root(u"lLeft"_s), u"1500");
         EXPECT_EQ(root(u"bRun"_s), u"0");
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
 }
@@ -263,7 +265,7 @@ TEST_F(frmMainTest, TheCloseBoxHidesAndExitEndsTheServiceOnlyOutsideServiceMode)
         EXPECT_FALSE(state.bExiting);
         EXPECT_EQ(root(u"bRun"_s), u"1");
         EXPECT_TRUE(staysFalse([&] { return !service.waitForLines(1, 0).isEmpty(); }, 300));
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
     struct Case {
@@ -284,7 +286,7 @@ TEST_F(frmMainTest, TheCloseBoxHidesAndExitEndsTheServiceOnlyOutsideServiceMode)
             EXPECT_TRUE(staysFalse([&] { return !service.waitForLines(1, 0).isEmpty(); }, 300));
         else
             EXPECT_EQ(service.waitForLines(1), c.heard);
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
         state.bExiting = false;
     }
@@ -305,7 +307,7 @@ TEST_F(frmMainTest, PaneColoursKeepTheDesignWhenMissingAndApplyAStoredZero)
     const QColor back = designed.PaneBackColour();
     const QColor text = designed.PaneTextColour();
     EXPECT_NE(back, text);
-    SetMainWindow(nullptr);
+    state.services.mainWindow = &desktop.windows;
     window.reset();
 
     struct Case {
@@ -329,7 +331,7 @@ TEST_F(frmMainTest, PaneColoursKeepTheDesignWhenMissingAndApplyAStoredZero)
         EXPECT_EQ(w.PaneTextColour(), c.text);
         EXPECT_EQ(w.lblMainCallerName->font().family(), u"Tahoma");
         EXPECT_TRUE(w.lblMainCallerName->font().bold());
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
 }
@@ -386,7 +388,7 @@ TEST_F(frmMainTest, ScreenshotsWithRecentCallsAndACallerInThePane)
         const int last = w.cToolbar1->widgetForAction(w.toolbar1Buttons.at(1))->x();
         EXPECT_EQ(first < last, shot.direction == Qt::LeftToRight);
         EXPECT_TRUE(WidgetShots::save(&w, shot.file));
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &desktop.windows;
         window.reset();
     }
     QApplication::setLayoutDirection(Qt::LeftToRight);

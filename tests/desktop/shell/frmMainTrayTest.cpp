@@ -6,10 +6,11 @@
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmSysTray.h"
-#include "tests/desktop/shell/RecordingOpener.h"
+#include "tests/desktop/foundation/RecordingWindows.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestClock.h"
@@ -33,14 +34,14 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
-        window = std::make_unique<frmMain>(state);
-        SetMainWindow(window.get());
+        window = std::make_unique<frmMain>(state, root.client, root.serviceSwitch, opener, false);
+        state.services.mainWindow = window.get();
         window->Load(false);
         trays.last->requests.clear();
     }
     void TearDown() override
     {
-        SetMainWindow(nullptr);
+        state.services.mainWindow = &root.windows;
         window.reset();
         state.bStartingUp = false;
         state.bMainHidden = false;
@@ -54,8 +55,9 @@ protected:
     ScriptedServiceManager manager;
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
-    RecordingOpener opener;
-    DesktopState state;
+    RecordingWindows opener;
+    ShellRoot root;
+    DesktopState& state = root.state;
     std::unique_ptr<frmMain> window;
 };
 
@@ -92,7 +94,7 @@ TEST_F(frmMainTray, ARightClickOpensTheTrayMenuAndEndsTheBlinkVisible)
 
 TEST_F(frmMainTray, ABalloonClickShowsTheWindowOnlyWhileNoCallIsInProgress)
 {
-    ASSERT_NE(window->hub(), nullptr);
+    ASSERT_NE(window->link(), nullptr);
     for (const CallSession::Phase phase : {CallSession::Phase::Income, CallSession::Phase::Answered}) {
         window->client().call().setPhase(phase);
         trays.last->messageClicked();
@@ -174,13 +176,13 @@ TEST_F(frmMainTray, ToolbarButtonsOpenTheirWindowsAndSwitchTheLine)
         bool changingText;
     };
     const Case cases[] = {
-        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents 1"_s}, {}, false},
-        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward 0"_s}, {}, false},
-        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess 0"_s}, {}, false},
-        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList 0"_s}, {}, false},
-        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch 0"_s}, {}, false},
+        {1, false, false, CallSession::Phase::Nothing, {u"show frmEvents IncommingCallEvents"_s}, {}, false},
+        {2, false, false, CallSession::Phase::Nothing, {u"show frmForward"_s}, {}, false},
+        {3, false, false, CallSession::Phase::Nothing, {u"show frmAccess"_s}, {}, false},
+        {4, false, false, CallSession::Phase::Nothing, {u"show frmContactList"_s}, {}, false},
+        {5, false, false, CallSession::Phase::Nothing, {u"show frmSearch"_s}, {}, false},
         {6, false, false, CallSession::Phase::Nothing, {u"show frmProperties 1"_s}, {}, false},
-        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog 0"_s}, {}, false},
+        {7, false, false, CallSession::Phase::Nothing, {u"show frmLog"_s}, {}, false},
         {0, false, false, CallSession::Phase::Nothing, {}, {"308 OFF"}, true},
         {0, false, true, CallSession::Phase::Nothing, {}, {"308 ON"}, true},
         {0, true, false, CallSession::Phase::Nothing, {u"show frmProperties 3"_s}, {}, false},

@@ -79,7 +79,7 @@ TEST_F(frmMessengerTest, TheWindowIsMadeAboveTheScreenOnTopAndWithoutFocus)
     popUp.Load();
     QWidget* window = popUp.window();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(IsFormLoaded(u"frmMessenger"_s));
+    EXPECT_EQ(window->objectName(), u"frmMessenger"_s);
     const Qt::WindowFlags flags = window->windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -108,7 +108,7 @@ TEST_F(frmMessengerTest, WithoutAnimationDisplayPlacesItAndAClickDestroysIt)
     EXPECT_TRUE(popUp.IsLoaded());
     release(popUp.lblCallerNumber);
     EXPECT_FALSE(popUp.IsLoaded());
-    EXPECT_FALSE(IsFormLoaded(u"frmMessenger"_s));
+    EXPECT_EQ(popUp.window(), nullptr);
     // Every other part closes it too.
     popUp.Display(); // made anew
     release(popUp.imgClose);

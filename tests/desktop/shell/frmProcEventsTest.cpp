@@ -19,7 +19,7 @@ QString lineStat()
 TEST_F(LineEventsTest, EachNameReachesItsHandlerOnItsChannels)
 {
     state.bWhenCallerID = true; // the phases alone
-    RecordedDialer dialer;
+    RecordedDialer dialer{state};
     struct Case {
         int channel;
         QStringList lines;
@@ -93,9 +93,10 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     RecordingTrays trays;
     RecordedFrames frames;
     DesktopState state;
-    LoadMainWindow(state, false);
+    MainWindowHost windows{state, frames.factory()};
+    windows.load(false);
     ServiceClient client;
-    frmProc hub(state, client);
+    ServiceLink link(state, client, windows.loaded());
     emit client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log, QStringList({u"load hidden"_s, u"exit"_s}));
     // On the other channels it means nothing.
@@ -106,7 +107,8 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
 
 TEST_F(LineEventsTest, LineStatusSetsTheStoreTheButtonTheStatusAndTheMarks)
 {
-    frmProperties& properties = LoadPropertiesWindow(state, &window->client());
+    // The open properties window follows the client's line state itself.
+    frmProperties properties(state, &window->client(), opener);
     state.sTimeOn = u"08:00:00"_s;
     state.sTimeOff = u"18:00:00"_s;
     struct Case {
@@ -192,7 +194,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.plain << c.recorded);
-        RecordedDialer dialer;
+        RecordedDialer dialer{state};
         state.bCallOutPending = c.plain;
         state.bCallOutRecPending = c.recorded;
         for (Once step : {Once::EndActions, Once::InCallActions, Once::IdleHandled})
@@ -211,3 +213,26 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
 }
 
 } // namespace
+
+// An exit while the load's link steps are still queued (an "-uia" during the
+// start-up): the steps that come after it find the tray gone with the exit
+// and link nothing, rather than reaching for it.
+TEST(LineEventsExit, AnExitBeforeTheHubLinkedEndsTheLinkQuietly)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    TestClock clock;
+    ScriptedServiceManager manager;
+    ServiceManagerOverride managerInstalled{manager};
+    RecordingTrays trays;
+    ShellRoot root;
+    MainWindowFrame& window = root.windows.load(false);
+    ServiceLink* link = window.link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_FALSE(link->bLinked);
+    window.ExitApp();
+    EXPECT_TRUE(staysFalse([&] { return link->bLinked; }, 300));
+    EXPECT_TRUE(root.state.bExiting);
+    EXPECT_FALSE(root.state.bStartingUp);
+    root.windows.unload();
+}

@@ -4,6 +4,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/FakeSystemctl.h"
@@ -39,7 +40,7 @@ const QStringList kDisable = ArgumentList({"--user", "disable", kUnit});
 
 class frmProcTest : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
@@ -49,7 +50,7 @@ protected:
         ASSERT_EQ(general.CreateKey(), QStringLiteral("0"));
         ASSERT_TRUE(general.setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("0")));
         state.bServiceMode = false;
-        form.Form_Load();
+        link.Form_Load();
         state.sAppFolder = TestEnvironment::binary(QString());
         {
             // Answers the read made as the panel is shown.
@@ -71,13 +72,13 @@ protected:
     void installRunServ()
     {
         bool done = false;
-        form.InstallRunServ([&done] { done = true; });
+        link.InstallRunServ([&done] { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     void unInstallRunServ()
     {
         bool done = false;
-        form.UnInstallRunServ([&done] { done = true; });
+        link.UnInstallRunServ([&done] { done = true; });
         ASSERT_TRUE(waitUntil([&] { return done; }));
     }
     void TearDown() override
@@ -116,7 +117,8 @@ protected:
     TestEnvironment env;
     TestClock clock;
     ServiceClient client;
-    frmProc form{state, client};
+    ServiceLink link{state, client, nullptr};
+    frmProc form{state, link};
 };
 
 TEST_F(frmProcTest, PanelAtLoad)
@@ -296,7 +298,7 @@ TEST_F(frmProcTest, InstallRunServInstallsWaitsStartsAndSwitchesServiceModeOn)
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kShow, kReload, kEnable, kShow, kStart, kShow}));
     EXPECT_TRUE(QFileInfo::exists(ServiceUnitPath()));
     EXPECT_EQ(form.txtPassword->text(), QString());
-    EXPECT_EQ(form.lServiceState, 4);
+    EXPECT_EQ(link.lServiceState, 4);
     EXPECT_TRUE(state.bServiceMode);
     EXPECT_EQ(clock.elapsedMs(), 3000);
 }
@@ -405,7 +407,7 @@ TEST_F(frmProcTest, UnInstallRunServOfAStoppedServiceRemovesItAndSwitchesService
 
     EXPECT_EQ(fake.calls(), (QList<QStringList>{kStop, kShow, kStop, kDisable, kReload, kShow, kShow}));
     EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
-    EXPECT_EQ(form.lServiceState, 0);
+    EXPECT_EQ(link.lServiceState, 0);
     EXPECT_FALSE(state.bServiceMode);
 }
 

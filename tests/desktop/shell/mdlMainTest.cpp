@@ -5,12 +5,14 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/desktop/shell/ShellRoot.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 
@@ -26,18 +29,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-class RecordedAddresses : public AddressOpener {
-public:
-    RecordedAddresses() { SetAddressOpener(this); }
-    ~RecordedAddresses() override { SetAddressOpener(nullptr); }
-    bool Open(const QString& address) override
-    {
-        opened << address;
-        return true;
-    }
-    QStringList opened;
-};
 
 QString setting(const QString& subkey, const QString& name)
 {
@@ -63,8 +54,6 @@ void installNumberedTranslation(const TestEnvironment& env)
 
 class mdlMainTest : public ::testing::Test {
 protected:
-    // First: the windows the start-up loads hold it until they go.
-    DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
@@ -78,7 +67,7 @@ protected:
     }
     void TearDown() override
     {
-        UnloadMainWindow();
+        windows.unload();
         state.bExiting = false;
         state.bServiceMode = false;
     }
@@ -103,8 +92,11 @@ protected:
     ServiceManagerOverride managerInstalled{manager};
     RecordingTrays trays;
     RecordedFrames frames;
-    ScriptedDialogs dialogs;
-    RecordedAddresses addresses;
+    ShellRoot root{frames.factory()};
+    DesktopState& state = root.state;
+    MainWindowHost& windows = root.windows;
+    ScriptedDialogs& dialogs = root.services.dialogs;
+    RecordedAddresses& addresses = root.services.addresses;
     QList<qint64> balloonTimes;
 };
 
@@ -128,10 +120,10 @@ TEST_F(mdlMainTest, OnlyTheWholeCommandLineIsASwitch)
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());
         frames.log.clear();
         {
-            mdlMain start(state);
+            mdlMain start(state, windows);
             EXPECT_EQ(start.Main(c.arguments), mdlMain::Outcome::Running);
             EXPECT_EQ(frames.log, QStringList{c.load});
-            UnloadMainWindow();
+            windows.unload();
         }
     }
     EXPECT_TRUE(trays.balloons().isEmpty());
@@ -162,10 +154,10 @@ TEST_F(mdlMainTest, ARightToLeftTranslationMirrorsTheWindowsOfANormalStart)
         SCOPED_TRACE(c.translation.toStdString());
         ResetTranslation(); // as a program of its own
         ASSERT_TRUE(RegistryRoutines::forProduct(u"Language"_s).setString(u"Select"_s, c.translation));
-        mdlMain start(state);
+        mdlMain start(state, windows);
         EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
-        UnloadMainWindow();
+        windows.unload();
     }
     ResetTranslation();
 }
@@ -174,7 +166,7 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     trays.available = false;
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({u"-st"_s}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, (QStringList{u"load hidden"_s, u"minimised"_s}));
 }
@@ -182,15 +174,15 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 TEST_F(mdlMainTest, ASecondInstanceEndsAtOnceAndTheFirstIsLeftAlone)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
-    mdlMain first(state);
+    mdlMain first(state, windows);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
-    MainWindowFrame* running = LoadedMainWindow();
+    MainWindowFrame* running = windows.loaded();
     frames.log.clear();
-    DesktopState secondsOwn; // another process
-    mdlMain second(secondsOwn);
+    ShellRoot secondsOwn{frames.factory()}; // another process
+    mdlMain second(secondsOwn.state, secondsOwn.windows);
     EXPECT_EQ(second.Main({}), mdlMain::Outcome::Ended);
     EXPECT_TRUE(frames.log.isEmpty());
-    EXPECT_EQ(LoadedMainWindow(), running);
+    EXPECT_EQ(windows.loaded(), running);
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
 }
 
@@ -199,15 +191,50 @@ TEST_F(mdlMainTest, UiaAsksTheRunningDesktopToEndBesideItsLock)
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     ChannelListener runningDesktop(env, {u"307"_s});
     ASSERT_TRUE(runningDesktop.waitUntilListening());
-    mdlMain first(state);
+    mdlMain first(state, windows);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
-    UnloadMainWindow();
+    windows.unload();
     frames.log.clear();
-    DesktopState uiasOwn; // another process
-    mdlMain uia(uiasOwn);
+    ShellRoot uiasOwn{frames.factory()}; // another process
+    mdlMain uia(uiasOwn.state, uiasOwn.windows);
     EXPECT_EQ(uia.Main({u"-uia"_s}), mdlMain::Outcome::Ended);
     EXPECT_EQ(runningDesktop.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
     EXPECT_TRUE(frames.log.isEmpty());
+}
+
+// While the link restarts a service it cannot reach, the start-up's "-uia"
+// listening is the client's 307 endpoint: one socket per channel, and an
+// "UnLoad_Me" from a second desktop still ends this one.
+TEST_F(mdlMainTest, WhileTheLinkRestartsTheServiceOneSocketPerChannelHearsUnloadMe)
+{
+    ASSERT_NO_FATAL_FAILURE(notFirstRun(u"1"_s));
+    manager.setState(u"loaded"_s, u"active"_s); // running, nobody on 308
+    manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
+    clock.setAutoAdvance(false); // the restart holds at its pauses
+    frames.withHub = true;
+    mdlMain start(state, windows);
+    ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
+    ServiceLink* link = frames.window->link();
+    ASSERT_NE(link, nullptr);
+    const auto sockets = [] {
+        QList<int> n;
+        for (qint32 number : {305, 306, 307, 308, 309, 310, 311})
+            n << channelSocketsOf(number);
+        return n;
+    };
+    EXPECT_EQ(channelSocketsOf(307), 1) << "the client's, from the window's load on";
+    ASSERT_TRUE(waitUntil([&] { return manager.verbs().contains(u"stop"_s); }));
+    ASSERT_FALSE(link->bLinked);
+    EXPECT_EQ(sockets(), QList<int>(7, 1));
+
+    QProcess uia;
+    uia.setProcessEnvironment(env.processEnvironment());
+    uia.start(QStringLiteral(RINGVALE_BIN_DIR "/ringvale-chan"), {u"send"_s, u"307"_s, u"UnLoad_Me"_s});
+    ASSERT_TRUE(uia.waitForFinished(testTimeout(10000)));
+    EXPECT_EQ(uia.exitCode(), 0) << uia.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return frames.log.contains(u"exit"_s); }));
+    EXPECT_EQ(frames.log.count(u"exit"_s), 1);
+    EXPECT_FALSE(link->bLinked);
 }
 
 TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
@@ -215,7 +242,7 @@ TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
     manager.setState(u"loaded"_s, u"active"_s);
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
-    mdlMain uis(state);
+    mdlMain uis(state, windows);
     EXPECT_EQ(uis.Main({u"-uis"_s}), mdlMain::Outcome::Ended);
     const QStringList verbs = manager.verbs();
     EXPECT_TRUE(verbs.contains(u"stop"_s)) << verbs.join(u' ').toStdString();
@@ -237,7 +264,7 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
                                 .arg(hasSetting(QString(), u"First"_s))
                                 .arg(hasSetting(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s));
     };
-    mdlMain start(state);
+    mdlMain start(state, windows);
     const mdlMain::Outcome outcome = start.Main({u"-st"_s});
     qunsetenv("RINGVALE_AUDIO_SINK");
     EXPECT_EQ(outcome, mdlMain::Outcome::Running);
@@ -271,7 +298,7 @@ TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
     // The service writes "0" here when it finds no name; a first run must not wipe it.
     ASSERT_TRUE(
         RegistryRoutines::forProduct(u"Properties\\TabDevices"_s).setString(u"cmbSoundDev"_s, u"0"_s));
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     const QString written = setting(u"Properties\\TabDevices"_s, u"cmbSoundDev"_s);
     // Without a sound card (as on the build machines) no name is read.
@@ -283,7 +310,7 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     clearFirstRunValues();
     QTemporaryDir noSpeech;
     qputenv("ESPEAK_DATA_PATH", noSpeech.path().toLocal8Bit());
-    mdlMain start(state);
+    mdlMain start(state, windows);
     const mdlMain::Outcome outcome = start.Main({});
     qunsetenv("ESPEAK_DATA_PATH");
     EXPECT_EQ(outcome, mdlMain::Outcome::Ended);
@@ -309,13 +336,13 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     manager.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     frames.withHub = true;
-    mdlMain start(state);
+    mdlMain start(state, windows);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
-    frmProc* hub = frames.window->hub();
-    ASSERT_NE(hub, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
+    ServiceLink* link = frames.window->link();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
     ASSERT_TRUE(waitUntil([&] { return trays.balloons().size() == 2 && trays.last == nullptr; }));
     EXPECT_EQ(trays.balloons(),
         (QStringList{
@@ -333,7 +360,7 @@ TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWind
     EXPECT_EQ(setting(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s), u"1"_s);
     EXPECT_TRUE(state.bServiceMode);
     // Linked after the install: in service mode it polls, and started no plain copy.
-    EXPECT_TRUE(hub->service.isPolling());
+    EXPECT_TRUE(link->service.isPolling());
 }
 
 TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
@@ -354,12 +381,12 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         trays.all.clear();
         frames.withHub = true;
         {
-            mdlMain start(state);
+            mdlMain start(state, windows);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
-            frmProc* hub = frames.window->hub();
-            ASSERT_NE(hub, nullptr);
-            ASSERT_TRUE(waitUntil([&] { return hub->bLinked; }));
-            UnloadMainWindow();
+            ServiceLink* link = frames.window->link();
+            ASSERT_NE(link, nullptr);
+            ASSERT_TRUE(waitUntil([&] { return link->bLinked; }));
+            windows.unload();
         }
         // Postrun's start forks on a worker; until its exec the child holds
         // the instance lock too, and the next start would find it taken.

@@ -1,16 +1,14 @@
-#include "desktop/shell/DesktopMain.h"
+#include "desktop/app/DesktopMain.h"
 
 #include "common/ChannelMessages.h"
 #include "common/Waits.h"
-#include "desktop/calls/CallsOpeners.h"
+#include "desktop/app/DesktopRoot.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StandardErrorNote.h"
+#include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/WindowOpener.h"
-#include "desktop/shell/WindowSwitch.h"
-#include "desktop/shell/frmMessenger.h"
-#include "desktop/shell/frmProc.h"
+#include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/mdlMain.h"
 #include "platform/MessageControl.h"
 
@@ -126,42 +124,45 @@ void waitForTheLineState(const ServiceClient& client)
                            "as the window loaded it."));
 }
 
-int ShowOneWindow(DesktopState& state, const Options& options)
+int ShowOneWindow(DesktopWindows& windows, const Options& options)
 {
     LoadChosenTranslation();
-    QWidget* window = WindowSwitch::load(state, options.window, options.page);
+    QWidget* window = windows.loadAlone(options.window, options.page);
     if (!window) {
         SayOnStandardError(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
+        windows.unloadAll();
         return 2;
     }
     int status = 0;
     if (options.screenshot.isEmpty()) {
-        WindowSwitch::run(state, options.window);
+        windows.runAlone(options.window);
     } else {
         window->show();
         status = writeScreenshot(window, options.screenshot) ? 0 : 1;
     }
-    WindowSwitch::unload(state, options.window);
+    windows.unloadAll();
     return status;
 }
 
-int StartNormally(DesktopState& state, const Options& options)
+int StartNormally(DesktopRoot& root, const Options& options)
 {
+    DesktopState& state = root.state();
     // A screenshot run ends only the service it started itself.
     const bool serviceWasThere
         = !options.screenshot.isEmpty() && MessageControl().Channel(ChannelNumber::ProcChannel);
-    mdlMain start(state);
+    mdlMain start(state, root.windows());
     int status = 0;
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
-        auto* window = dynamic_cast<QWidget*>(LoadedMainWindow());
-        frmProc* hub = LoadedMainWindow() ? LoadedMainWindow()->hub() : nullptr;
-        if (running && window && hub) {
-            waitForTheLineState(hub->client);
+        MainWindowFrame* frame = root.windows().loaded();
+        auto* window = dynamic_cast<QWidget*>(frame);
+        ServiceLink* link = frame ? frame->link() : nullptr;
+        if (running && window && link) {
+            waitForTheLineState(link->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
             if (!serviceWasThere) {
-                waitForTheServiceToListen(state, hub->client);
-                LoadedMainWindow()->ExitApp();
+                waitForTheServiceToListen(state, link->client);
+                frame->ExitApp();
             }
         } else {
             SayOnStandardError(QStringLiteral("no screenshot: the main window was not loaded."));
@@ -170,7 +171,7 @@ int StartNormally(DesktopState& state, const Options& options)
     } else if (running) {
         status = QApplication::exec();
     }
-    UnloadMainWindow();
+    root.windows().unload();
     return status;
 }
 
@@ -209,7 +210,9 @@ void PrintDesktopHelp()
                          "\n"
                          "RINGVALE_HOME names the program folder (else the executable's folder);\n"
                          "RINGVALE_REGISTRY the settings folder (else $XDG_CONFIG_HOME/Ringvale).\n");
-    std::fputs(text.arg(WindowSwitch::names().join(QStringLiteral("\n                          ")))
+    DesktopState state;
+    const DesktopWindows windows(state);
+    std::fputs(text.arg(windows.names().join(QStringLiteral("\n                          ")))
                    .toLocal8Bit()
                    .constData(),
         stdout);
@@ -242,16 +245,7 @@ int DesktopMain(const QStringList& arguments)
         SayOnStandardError(options.problem);
         return 2;
     }
-    DesktopState state;
-    CallsWindowOpeners callsWindows(state);
-    DesktopWindowOpener windows(state);
-    SetWindowOpener(&windows);
-    // The caller pop-up of the whole run, for calls and the previews.
-    frmMessenger messenger;
-    SetCallerPopUp(&messenger);
-    const int status
-        = options.window.isEmpty() ? StartNormally(state, options) : ShowOneWindow(state, options);
-    SetWindowOpener(nullptr);
-    SetCallerPopUp(nullptr);
-    return status;
+    DesktopRoot root;
+    return options.window.isEmpty() ? StartNormally(root, options)
+                                    : ShowOneWindow(root.windowRegistry(), options);
 }

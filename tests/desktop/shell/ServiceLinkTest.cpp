@@ -1,8 +1,8 @@
+#include "desktop/shell/ServiceLink.h"
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
-#include "desktop/shell/frmProc.h"
 #include "platform/DetachedLauncher.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -29,9 +29,12 @@ public:
     LaunchResult Start(const QString& program, const QStringList& arguments, WindowStyle) override
     {
         starts << program + u' ' + arguments.join(u' ');
+        if (onStart)
+            onStart();
         return {};
     }
     QStringList starts;
+    std::function<void()> onStart;
 };
 
 // The scripted service manager, with something to do after a verb (a
@@ -50,15 +53,15 @@ public:
     std::function<void()> after;
 };
 
-class frmProcServiceLink : public ::testing::Test {
+class ServiceLinkTest : public ::testing::Test {
 protected:
-    // First: the windows and hubs below hold it until they go.
+    // First: the windows and links below hold it until they go.
     DesktopState state;
     void SetUp() override
     {
         env.installDefaults();
         state.bServiceMode = false;
-        LoadMainWindow(state, true);
+        windows.load(true);
         ASSERT_NE(frames.window, nullptr);
     }
     void TearDown() override
@@ -67,42 +70,43 @@ protected:
         state.sAppFolder.clear();
     }
 
-    // A hub that starts nothing for real.
-    std::unique_ptr<frmProc> makeHub()
+    // A link that starts nothing for real.
+    std::unique_ptr<ServiceLink> makeLink()
     {
-        auto hub = std::make_unique<frmProc>(state, client);
+        auto link = std::make_unique<ServiceLink>(state, client, windows.loaded());
         auto counting = std::make_unique<CountingLauncher>();
         launcher = counting.get();
-        hub->launcher = std::move(counting);
-        return hub;
+        link->launcher = std::move(counting);
+        return link;
     }
 
     // Form_Load reads the service's state first: linked() follows.
-    static void load(frmProc& hub)
+    static void load(ServiceLink& link)
     {
-        hub.Form_Load();
-        ASSERT_TRUE(waitUntil([&] { return hub.bLinked; }));
+        link.Form_Load();
+        ASSERT_TRUE(waitUntil([&] { return link.bLinked; }));
     }
 
     TestEnvironment env;
     RecordingTrays trays;
     RecordedFrames frames;
+    MainWindowHost windows{state, frames.factory()};
     ServiceClient client;
     CountingLauncher* launcher = nullptr;
 };
 
 } // namespace
 
-TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsEnvironment)
+TEST_F(ServiceLinkTest, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsEnvironment)
 {
     QTemporaryDir out;
     const QString record = out.filePath(u"launch"_s);
     qputenv("ARGS_RECORDER_OUT", record.toLocal8Bit());
     ServiceClient client;
-    frmProc hub(state, client);
-    hub.launcher = std::make_unique<DetachedLauncher>();
-    hub.sServiceProgram = argsRecorderPath();
-    ASSERT_NO_FATAL_FAILURE(load(hub));
+    ServiceLink link(state, client, windows.loaded());
+    link.launcher = std::make_unique<DetachedLauncher>();
+    link.sServiceProgram = argsRecorderPath();
+    ASSERT_NO_FATAL_FAILURE(load(link));
     qunsetenv("ARGS_RECORDER_OUT");
     std::optional<RecordedLaunch> launch;
     ASSERT_TRUE(waitUntil([&] { return (launch = readRecordedLaunch(record)).has_value(); }));
@@ -115,57 +119,85 @@ TEST_F(frmProcServiceLink, PlainModeStartsTheServiceBesideItOnceWithTheDesktopsE
     EXPECT_EQ(trays.last->requests.last(), u"tip Ringvale 1.1"_s);
 }
 
-TEST_F(frmProcServiceLink, ThePlainStartIsTheServiceProgramBesideTheDesktop)
+TEST_F(ServiceLinkTest, ThePlainStartIsTheServiceProgramBesideTheDesktop)
 {
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     EXPECT_EQ(launcher->starts, QStringList{state.sAppFolder + u"RingvaleSvc -gc"_s});
 }
 
-TEST_F(frmProcServiceLink, TheServiceIsGreetedThreeTimesASecondApart)
+// Linking in its order: the mail form, the seven channels, the service
+// program, then the first greeting; a plain desktop asks systemd nothing
+// more once linked.
+TEST_F(ServiceLinkTest, LinkingLoadsTheMailFormBindsTheChannelsStartsTheServiceThenGreets)
 {
     ChannelListener service(env, {u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    QStringList steps;
+    launcher->onStart = [&] {
+        steps << u"start"_s;
+        EXPECT_NE(link->mail.MailForm(), nullptr);
+        for (const MessageControl* endpoint : {&client.udiProc, &client.uDiTTS, &client.udiIn, &client.udiOut,
+                 &client.uDiCallerID, &client.udiIdle, &client.udiMail})
+            EXPECT_TRUE(endpoint->number().has_value());
+        EXPECT_TRUE(state.bStartingUp);
+        EXPECT_TRUE(service.waitForLines(0, 0).isEmpty()) << "greeted before the start";
+    };
+    QObject::connect(link.get(), &ServiceLink::linked, [&] {
+        steps << u"linked"_s;
+        EXPECT_FALSE(state.bStartingUp);
+    });
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    EXPECT_EQ(steps, (QStringList{u"start"_s, u"linked"_s}));
+    EXPECT_EQ(service.waitForLines(1), QList<QByteArray>{"308 HELLO"});
+    EXPECT_FALSE(link->service.isPolling());
+}
+
+TEST_F(ServiceLinkTest, TheServiceIsGreetedThreeTimesASecondApart)
+{
+    ChannelListener service(env, {u"308"_s});
+    ASSERT_TRUE(service.waitUntilListening());
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     EXPECT_EQ(service.waitForLines(3, testTimeout(5000)), QList<QByteArray>(3, "308 HELLO"));
-    ASSERT_TRUE(waitUntil([&] { return !hub->tmrHello.isActive(); }));
-    EXPECT_EQ(hub->lHelloCount, 0);
+    ASSERT_TRUE(waitUntil([&] { return !link->tmrHello.isActive(); }));
+    EXPECT_EQ(link->lHelloCount, 0);
     EXPECT_TRUE(staysFalse([&] { return service.waitForLines(4, 0).size() > 3; }, 1300));
 }
 
-TEST_F(frmProcServiceLink, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdTick)
+TEST_F(ServiceLinkTest, RefusedGreetingsStillCountAndTheTimerStopsOnItsThirdTick)
 {
-    auto hub = makeHub(); // nobody on 308
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
-    hub->tmrHello.stop();
-    hub->tmrHello.start(); // the ticks below are the test's
-    hub->tmrHello.setInterval(3600 * 1000);
-    hub->tmrHello_Timer();
-    hub->tmrHello_Timer();
-    EXPECT_EQ(hub->lHelloCount, 2);
-    EXPECT_TRUE(hub->tmrHello.isActive());
-    hub->tmrHello_Timer();
-    EXPECT_EQ(hub->lHelloCount, 0);
-    EXPECT_FALSE(hub->tmrHello.isActive());
+    auto link = makeLink(); // nobody on 308
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    link->tmrHello.stop();
+    link->tmrHello.start(); // the ticks below are the test's
+    link->tmrHello.setInterval(3600 * 1000);
+    link->tmrHello_Timer();
+    link->tmrHello_Timer();
+    EXPECT_EQ(link->lHelloCount, 2);
+    EXPECT_TRUE(link->tmrHello.isActive());
+    link->tmrHello_Timer();
+    EXPECT_EQ(link->lHelloCount, 0);
+    EXPECT_FALSE(link->tmrHello.isActive());
 }
 
-TEST_F(frmProcServiceLink, UnloadMeFromASecondInstanceEndsTheProgram)
+TEST_F(ServiceLinkTest, UnloadMeFromASecondInstanceEndsTheProgram)
 {
-    auto hub = makeHub();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
     ServiceClient secondClient;
-    frmProc second(state, secondClient); // as "-uia" loads it: no main window behind it
-    UnloadMainWindow();
+    ServiceLink second(state, secondClient, nullptr); // as "-uia" loads it: no main window behind it
+    windows.unload();
     second.Form_Load();
-    LoadMainWindow(state, true);
-    emit hub->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
+    windows.load(true);
+    emit link->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
-    emit hub->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
+    emit link->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
 }
 
-TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
+TEST(ServiceLinkWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
     DesktopState state;
@@ -174,40 +206,44 @@ TEST(frmProcWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
     auto counting = std::make_unique<CountingLauncher>();
     CountingLauncher* launcher = counting.get();
     ServiceClient client;
-    frmProc hub(state, client);
-    hub.launcher = std::move(counting);
-    hub.Form_Load();
-    EXPECT_FALSE(hub.client.udiIn.number().has_value());
-    EXPECT_FALSE(hub.client.udiProc.number().has_value());
+    ServiceLink link(state, client, nullptr);
+    link.launcher = std::move(counting);
+    link.Form_Load();
+    EXPECT_FALSE(link.client.udiIn.number().has_value());
+    EXPECT_FALSE(link.client.udiProc.number().has_value());
     EXPECT_TRUE(launcher->starts.isEmpty());
-    EXPECT_FALSE(hub.service.isPolling());
-    EXPECT_TRUE(hub.service.isIdle()) << "no systemctl without a main window";
-    EXPECT_FALSE(hub.tmrHello.isActive());
+    EXPECT_FALSE(link.service.isPolling());
+    EXPECT_TRUE(link.service.isIdle()) << "no systemctl without a main window";
+    EXPECT_FALSE(link.tmrHello.isActive());
     // The "-uia" request goes out on 307.
-    hub.UnLoadApp();
+    link.UnLoadApp();
     EXPECT_EQ(service.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
 }
 
-// Service mode: what the hub does about a service it cannot reach.
+// Service mode: what the link does about a service it cannot reach.
 struct ServiceModeCase {
     const char* name;
     bool reachable; // something answers on 308 from the start
     const char* activeState; // of the installed unit
     bool comesBack; // reachable again after its start
     QStringList verbs; // stop and start requests, in order
+    bool stopRefused = false; // systemctl stop fails
 };
 
-class frmProcServiceMode : public frmProcServiceLink,
-                           public ::testing::WithParamInterface<ServiceModeCase> { };
+class ServiceLinkServiceMode : public ServiceLinkTest,
+                               public ::testing::WithParamInterface<ServiceModeCase> { };
 
-TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
+TEST_P(ServiceLinkServiceMode, RestartsOnlyARunningServiceItCannotReach)
 {
     const ServiceModeCase& c = GetParam();
     TestClock clock;
     HookedServiceManager manager;
     const ServiceManagerOverride installed(manager);
     manager.script.setState(u"loaded"_s, QString::fromLatin1(c.activeState));
-    manager.script.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
+    if (c.stopRefused)
+        manager.script.setResult(u"stop"_s, 1, u"Failed to stop RingvaleSvc.service: Access denied"_s);
+    else
+        manager.script.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.script.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     std::unique_ptr<ChannelListener> service;
     if (c.reachable) {
@@ -224,10 +260,10 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     state.bServiceMode = true; // as the main window read it
     const RegistryRoutines general = RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s);
     const QString before = general.getString(u"ChkRunAsProc"_s);
-    auto hub = makeHub();
+    auto link = makeLink();
     const qint64 start = clock.elapsedMs();
-    ASSERT_NO_FATAL_FAILURE(load(*hub));
-    hub->service.SetPolling(false);
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    link->service.SetPolling(false);
 
     QStringList verbs;
     qint64 stopAt = -1, startAt = -1;
@@ -242,10 +278,12 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(verbs, c.verbs);
     EXPECT_TRUE(launcher->starts.isEmpty());
     // Bound whatever happened, so the service's events reach the desktop.
-    EXPECT_EQ(hub->client.udiIn.number(), 307);
-    EXPECT_EQ(hub->client.udiMail.number(), 311);
+    EXPECT_EQ(link->client.udiIn.number(), 307);
+    EXPECT_EQ(link->client.udiMail.number(), 311);
     if (startAt >= 0) {
+        // The pause after the stop, and no 30 s wait for a stop refused.
         EXPECT_GE(startAt - stopAt, 4000);
+        EXPECT_LT(startAt - stopAt, 5000);
     }
     if (!c.verbs.isEmpty() && !c.comesBack) {
         EXPECT_GE(clock.elapsedMs() - startAt, 30000);
@@ -258,9 +296,10 @@ TEST_P(frmProcServiceMode, RestartsOnlyARunningServiceItCannotReach)
     EXPECT_EQ(general.getString(u"ChkRunAsProc"_s), qstrcmp(c.activeState, "active") == 0 ? u"1"_s : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, frmProcServiceMode,
+INSTANTIATE_TEST_SUITE_P(Cases, ServiceLinkServiceMode,
     ::testing::Values(ServiceModeCase{"reachable", true, "active", false, {}},
         ServiceModeCase{"unreachable_running", false, "active", true, {u"stop"_s, u"start"_s}},
         ServiceModeCase{"stopped", false, "inactive", false, {}},
-        ServiceModeCase{"never_back", false, "active", false, {u"stop"_s, u"start"_s}}),
+        ServiceModeCase{"never_back", false, "active", false, {u"stop"_s, u"start"_s}},
+        ServiceModeCase{"stop_refused", false, "active", true, {u"stop"_s, u"start"_s}, true}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -13,7 +13,7 @@ class QWidget;
 //   its Exit does, ending the service it started (one that ran before is
 //   left running, and nothing stored): 0, or 1 with a message when the file
 //   cannot be written or the window did not load.
-// - "--window NAME [--page KEY]": that one window alone (WindowSwitch), with
+// - "--window NAME [--page KEY]": that one window alone (DesktopWindows), with
 //   "--screenshot FILE" written instead of shown.
 // 2 for a bad command line.
 int DesktopMain(const QStringList& arguments);

@@ -1,0 +1,26 @@
+#include "desktop/shell/ServiceMail.h"
+
+#include "desktop/foundation/ServiceClient.h"
+#include "desktop/shell/frmMAPI.h"
+
+ServiceMail::ServiceMail(ServiceClient& client)
+    : m_client(client)
+{
+}
+
+ServiceMail::~ServiceMail() = default;
+
+void ServiceMail::LoadMailForm(std::unique_ptr<frmMAPI> form)
+{
+    if (m_frmMAPI)
+        return;
+    m_frmMAPI = form ? std::move(form) : std::make_unique<frmMAPI>();
+    m_frmMAPI->Form_Load();
+    QObject::connect(&m_client, &ServiceClient::mailRequested, m_frmMAPI.get(), &frmMAPI::SendByQ);
+}
+
+void ServiceMail::UnloadMailForm()
+{
+    if (m_frmMAPI)
+        m_frmMAPI->Form_Unload();
+}

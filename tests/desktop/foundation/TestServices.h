@@ -1,0 +1,47 @@
+#pragma once
+
+#include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/mdlCommDialog.h"
+#include "tests/desktop/foundation/RecordedAddresses.h"
+#include "tests/desktop/foundation/RecordedMainWindow.h"
+#include "tests/desktop/foundation/ScriptedDialogs.h"
+
+// The back-ends of the foundation as a test's windows work through them: a
+// double for each, which state's services point at while this lives. The
+// settings' back-ends (devices, pop-up, service switch) a test adds itself.
+struct TestServices {
+    explicit TestServices(DesktopState& state)
+        : m_state(state)
+    {
+        DesktopServices& services = state.services;
+        services.dialogs = &dialogs;
+        services.commonDialogs = &commonDialogs;
+        services.addresses = &addresses;
+        services.mainWindow = &mainWindow;
+    }
+    ~TestServices()
+    {
+        DesktopServices& services = m_state.services;
+        services.dialogs = nullptr;
+        services.commonDialogs = nullptr;
+        services.addresses = nullptr;
+        services.mainWindow = nullptr;
+    }
+    TestServices(const TestServices&) = delete;
+    TestServices& operator=(const TestServices&) = delete;
+
+    ScriptedDialogs dialogs;
+    CommonDialogs commonDialogs{dialogs};
+    RecordedAddresses addresses;
+    RecordedMainWindow mainWindow;
+
+private:
+    DesktopState& m_state;
+};
+
+// A state and its doubles, for tests that build windows without a fixture
+// of their own.
+struct TestDesktop {
+    DesktopState state;
+    TestServices services{state};
+};
