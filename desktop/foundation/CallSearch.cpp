@@ -16,10 +16,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Rows found and not yet in the grid, at most (a little more when one day
-// file brings more): the worker waits beyond, so a search that matches
-// everything never holds the whole store in memory twice.
+// Rows found and not yet in the grid, at most (a part more): the worker
+// waits beyond, so a search that matches everything never holds the whole
+// store in memory twice.
 constexpr qint64 kMostWaitingRows = 4096;
+// A day file's matches are handed over in parts of this many rows: taking
+// in and freeing a whole day's at once (10,000 calls, 3 MB) kept the window
+// from its loop for tens of milliseconds.
+constexpr qsizetype kPartRows = 256;
 // Rows go into the grid in turns of about this long, so timers, input and
 // painting run in between. A row takes some 20 microseconds (the first far
 // more, while fonts load), so the clock is looked at after each.
@@ -78,16 +82,23 @@ bool CallSearch::StartIn(const QString& folder, const SearchCriteria& criteria)
     QThreadPool::globalInstance()->start([run, threads, generation] {
         run->search.run(
             [&run, generation](QList<FoundCall>&& found) {
-                std::unique_lock lock(run->mutex);
-                run->room.wait(lock, [&run] { return !run->receiver || run->waiting < kMostWaitingRows; });
-                CallSearch* receiver = run->receiver;
-                if (!receiver)
-                    return;
-                run->waiting += found.size();
-                QMetaObject::invokeMethod(
-                    receiver,
-                    [receiver, generation, found = std::move(found)] { receiver->take(generation, found); },
-                    Qt::QueuedConnection);
+                for (qsizetype from = 0; from < found.size(); from += kPartRows) {
+                    const auto first = std::make_move_iterator(found.begin() + from);
+                    QList<FoundCall> part(first, first + qMin(kPartRows, found.size() - from));
+                    std::unique_lock lock(run->mutex);
+                    run->room.wait(
+                        lock, [&run] { return !run->receiver || run->waiting < kMostWaitingRows; });
+                    CallSearch* receiver = run->receiver;
+                    if (!receiver)
+                        return;
+                    run->waiting += part.size();
+                    QMetaObject::invokeMethod(
+                        receiver,
+                        [receiver, generation, part = std::move(part)]() mutable {
+                            receiver->take(generation, std::move(part));
+                        },
+                        Qt::QueuedConnection);
+                }
             },
             threads);
         const std::lock_guard lock(run->mutex);
@@ -99,11 +110,12 @@ bool CallSearch::StartIn(const QString& folder, const SearchCriteria& criteria)
     return true;
 }
 
-void CallSearch::take(quint64 generation, const QList<FoundCall>& found)
+void CallSearch::take(quint64 generation, QList<FoundCall>&& found)
 {
     if (generation != m_generation || !m_run)
         return; // from a search stopped before this one
-    m_pending.insert(m_pending.end(), found.cbegin(), found.cend());
+    m_pending.insert(
+        m_pending.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
     if (!m_addScheduled) {
         m_addScheduled = true;
         QMetaObject::invokeMethod(this, &CallSearch::addRows, Qt::QueuedConnection);

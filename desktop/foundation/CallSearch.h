@@ -55,7 +55,7 @@ signals:
 private:
     struct Run;
 
-    void take(quint64 generation, const QList<FoundCall>& found);
+    void take(quint64 generation, QList<FoundCall>&& found);
     void addRows();
     void walkEnded(quint64 generation);
     void finish();

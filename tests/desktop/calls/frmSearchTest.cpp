@@ -11,6 +11,7 @@
 #include "platform/widgets/KeyedPopupMenu.h"
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/support/CallDays.h"
+#include "tests/support/GuiStallProbe.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -185,6 +186,44 @@ TEST_F(frmSearchTest, StopKeepsTheRowsFoundAndTheirCount)
     EXPECT_TRUE(window.vbalGrid1->Redraw());
     EXPECT_TRUE(staysFalse([&] { return window.vbalGrid1->Rows() != rows; }, 100));
     EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(rows));
+}
+
+// A search over 100,000 calls that lists one in ten: the walk, the reads and
+// the 10,000 rows going into the grid all happen while the window keeps to
+// its event loop. (The figures, listing all of them too, are
+// benchmarks/gui-figures.sh's.)
+TEST_F(frmSearchTest, ASearchOverAHundredThousandCallsKeepsTheWindowLive)
+{
+    constexpr int kDays = 10;
+    constexpr int kPerDay = 10000;
+    QList<CallRecord> day;
+    day.reserve(kPerDay);
+    for (int n = 0; n < kPerDay; ++n)
+        day << call(
+            u"Hundred %1"_s.arg(n), u"555"_s + QString::number(n), n % 10 == 0 ? u"ring back"_s : QString());
+    const auto folder = [](int d) { return u"\\Data\\Log\\2025\\02\\%1\\"_s.arg(d, 2, 10, QChar(u'0')); };
+    for (int d = 1; d <= kDays; ++d)
+        writeDay(folder(d), day);
+
+    frmSearch window(state, windows);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.txtNotes->setText(u"ring back"_s);
+    GuiStallProbe probe;
+    QTest::mouseClick(window.cmdSearch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !window.IsSearching(); }, 60000));
+    probe.stop();
+    RecordProperty("longest_stall_ms", int(probe.longestStallMs()));
+
+    EXPECT_LT(probe.longestStallMs(), guiStallBound()) << "over " << probe.ticks() << " ticks";
+    const qint32 found = kDays * kPerDay / 10;
+    ASSERT_EQ(window.vbalGrid1->Rows(), found);
+    EXPECT_EQ(window.PanelText(), u"#161 "_s + QString::number(found));
+    EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::CallerName), u"Hundred 0"_s);
+    EXPECT_EQ(window.vbalGrid1->CellText(1, CallColumn::Folder), folder(1));
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::CallerName), u"Hundred 9990"_s);
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::Folder), folder(kDays));
+    EXPECT_EQ(window.vbalGrid1->CellText(found, CallColumn::Index), u"9991"_s);
 }
 
 TEST_F(frmSearchTest, NewEmptiesAllButTheFlagBox)

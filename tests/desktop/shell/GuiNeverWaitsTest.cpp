@@ -2,6 +2,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/settings/frmProperties.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
@@ -14,12 +15,19 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -147,4 +155,63 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
     // Three of the old once-a-second refreshes would have come by now.
     EXPECT_TRUE(staysFalse([&] { return !fake.calls().isEmpty(); }, 3500))
         << fake.calls().size() << " runs, the first: " << fake.calls().value(0).join(u' ').toStdString();
+}
+
+// The properties window's OK as a person gives it, opened from the main
+// window: the line turned off and the program switched to run as a service
+// under a systemd that answers slowly. The settings' write, the commands to
+// the service with their pauses, the unit's install and start all happen
+// while the window keeps to its event loop.
+TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystemctl)
+{
+    ASSERT_NO_FATAL_FAILURE(LiveLine::start());
+    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
+    set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, u"0"_s);
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
+    fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
+    fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
+    fake.setDelay(2000);
+    fake.clearCalls();
+
+    std::optional<GuiStallProbe> probe;
+    QPointer<frmProperties> form;
+    // The timers below end with the test.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        form = qobject_cast<frmProperties*>(QApplication::activeModalWidget());
+        if (!form)
+            return;
+        form->OpenPage(2);
+        form->ptnOff->setChecked(true);
+        form->ChkRunAsProc->setChecked(true);
+        probe.emplace();
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+    });
+    // Whatever went wrong, the modal loop ends.
+    QTimer::singleShot(testTimeout(60000), &scope, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->hide();
+    });
+    // As the toolbar opens it: over the main window, on its first page.
+    // Returns once OK has hidden the window.
+    WindowRequest request;
+    request.owner = dynamic_cast<QWidget*>(windows.loaded());
+    request.page = u"1"_s;
+    registry.open(u"frmProperties"_s, request);
+    ASSERT_NE(form, nullptr) << "the properties window was shown modally";
+    ASSERT_TRUE(probe);
+    probe->stop();
+    RecordProperty("longest_stall_ms", int(probe->longestStallMs()));
+
+    EXPECT_LT(probe->longestStallMs(), guiStallBound()) << "over " << probe->ticks() << " ticks";
+    EXPECT_FALSE(form->IsOkRunning());
+    EXPECT_TRUE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
+    EXPECT_TRUE(called(u"enable"_s));
+    EXPECT_TRUE(called(u"start"_s));
+    EXPECT_TRUE(state.bServiceMode);
+    EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"1");
+    EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabLineStat"_s).getString(u"cmbLineStat"_s), u"1");
 }
