@@ -188,9 +188,7 @@ TEST_F(ServiceLinkTest, UnloadMeFromASecondInstanceEndsTheProgram)
     ASSERT_NO_FATAL_FAILURE(load(*link));
     ServiceClient secondClient;
     ServiceLink second(state, secondClient, nullptr); // as "-uia" loads it: no main window behind it
-    windows.unload();
     second.Form_Load();
-    windows.load(true);
     emit link->client.udiIn.MessageArrived(u"LineStatus\r\n0\r\n0\r\n0"_s);
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit link->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
