@@ -44,3 +44,28 @@ SerialPort* CreateSerialPort(QObject* parent)
 {
     return new SystemSerialPort(parent);
 }
+
+TelephonyControl* BackendFactory::NewTelephonyControl(QObject* parent)
+{
+    return CreateTelephonyControl(parent);
+}
+
+WaveControl* BackendFactory::NewWaveControl(QObject* parent)
+{
+    return CreateWaveControl(parent);
+}
+
+SmtpMailControl* BackendFactory::NewSmtpMailControl(QObject* parent)
+{
+    return CreateSmtpMailControl(parent);
+}
+
+std::unique_ptr<ProgramLauncher> BackendFactory::NewProgramLauncher()
+{
+    return CreateProgramLauncher();
+}
+
+SerialPort* BackendFactory::NewSerialPort(QObject* parent)
+{
+    return CreateSerialPort(parent);
+}

@@ -22,3 +22,17 @@ SmtpMailControl* CreateSmtpMailControl(QObject* parent);
 std::unique_ptr<ProgramLauncher> CreateProgramLauncher();
 // Serial port: a device path through Qt SerialPort.
 SerialPort* CreateSerialPort(QObject* parent);
+
+// The same choices as an object that can be handed down: the desktop's root
+// makes one and its windows make their own devices through it, so a test can
+// hand them a double instead. Each call makes a new device, owned as the
+// function above says.
+class BackendFactory {
+public:
+    virtual ~BackendFactory() = default;
+    virtual TelephonyControl* NewTelephonyControl(QObject* parent);
+    virtual WaveControl* NewWaveControl(QObject* parent);
+    virtual SmtpMailControl* NewSmtpMailControl(QObject* parent);
+    virtual std::unique_ptr<ProgramLauncher> NewProgramLauncher();
+    virtual SerialPort* NewSerialPort(QObject* parent);
+};

@@ -10,6 +10,7 @@
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/frmMessenger.h"
+#include "platform/Backends.h"
 
 // The desktop's composition root: builds every back-end of the program once,
 // in one place, and hands references down. The state the windows share
@@ -32,17 +33,20 @@ public:
 
 private:
     DesktopState m_state;
+    // The platform's devices and launchers: the shared ones below and those
+    // each window makes its own of are made through it.
+    BackendFactory m_backends;
     // What the windows ask the user through, and the browser.
     QtDialogProvider m_dialogs;
     CommonDialogs m_commonDialogs{m_dialogs};
     DesktopAddressOpener m_addresses;
     // The line and wave controls, made at their first use.
-    DesktopDevices m_devices;
+    DesktopDevices m_devices{m_backends};
     // The caller pop-up of the whole run, for calls and the previews.
     frmMessenger m_popUp;
     // The properties window's service switch; the main window's link does
     // the work once attached.
-    ProcServiceSwitch m_serviceSwitch;
+    ProcServiceSwitch m_serviceSwitch{m_backends.NewProgramLauncher()};
     // The process's one set of channels to the service.
     ServiceClient m_client;
     // Every other window, by name; they talk through the client above and

@@ -239,7 +239,7 @@ void frmContact::Form_Load()
     resize(520, 400);
 
     // 2, 3: the wave control and the balloon object.
-    Wave1 = CreateWaveControl(this);
+    Wave1 = m_state.services.Backends().NewWaveControl(this);
     Wave1->InitDevices();
     // 4
     mirrorForRightToLeft();

@@ -1,6 +1,7 @@
 #pragma once
 
 class AddressOpener;
+class BackendFactory;
 class CallerPopUp;
 class CommonDialogs;
 class DialogProvider;
@@ -27,6 +28,9 @@ struct DesktopServices {
     CallerPopUp* popUp = nullptr;
     // The service switch of the link; it does nothing until the link is there.
     ServiceSwitch* serviceSwitch = nullptr;
+    // What a window makes its own devices and launchers through (each window
+    // plays its own sounds, opens its own port).
+    BackendFactory* backends = nullptr;
 
     DialogProvider& Dialogs() const { return *dialogs; }
     CommonDialogs& FileDialogs() const { return *commonDialogs; }
@@ -35,4 +39,5 @@ struct DesktopServices {
     MainDevices& Devices() const { return *devices; }
     CallerPopUp& PopUp() const { return *popUp; }
     ServiceSwitch& Service() const { return *serviceSwitch; }
+    BackendFactory& Backends() const { return *backends; }
 };

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 
-DesktopDevices::DesktopDevices() = default;
+DesktopDevices::DesktopDevices(BackendFactory& backends)
+    : m_backends(backends)
+{
+}
 
 DesktopDevices::~DesktopDevices()
 {
@@ -17,7 +20,7 @@ DesktopDevices::~DesktopDevices()
 TelephonyControl& DesktopDevices::Tapi1()
 {
     if (!m_tapi) {
-        m_tapi = CreateTelephonyControl(nullptr);
+        m_tapi = m_backends.NewTelephonyControl(nullptr);
         if (const qint32 rc = m_tapi->Initialize(); rc != 0) {
             const QByteArray why = m_tapi->ErrorText(rc).toUtf8();
             std::fprintf(stderr, "Ringvale: the line devices cannot be listed: %s\n", why.constData());
@@ -29,7 +32,7 @@ TelephonyControl& DesktopDevices::Tapi1()
 WaveControl& DesktopDevices::Wave1()
 {
     if (!m_wave) {
-        m_wave = CreateWaveControl(nullptr);
+        m_wave = m_backends.NewWaveControl(nullptr);
         m_wave->InitDevices();
     }
     return *m_wave;

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+class BackendFactory;
 class TelephonyControl;
 class WaveControl;
 
@@ -14,11 +15,11 @@ public:
     virtual WaveControl& Wave1() = 0;
 };
 
-// The program's own, each made and initialised at its first use; a line
-// device list that cannot be read is said once on standard error.
+// The program's own, each made through backends and initialised at its first
+// use; a line device list that cannot be read is said once on standard error.
 class DesktopDevices final : public MainDevices {
 public:
-    DesktopDevices();
+    explicit DesktopDevices(BackendFactory& backends);
     ~DesktopDevices() override;
     DesktopDevices(const DesktopDevices&) = delete;
     DesktopDevices& operator=(const DesktopDevices&) = delete;
@@ -27,6 +28,7 @@ public:
     WaveControl& Wave1() override;
 
 private:
+    BackendFactory& m_backends;
     QPointer<TelephonyControl> m_tapi;
     QPointer<WaveControl> m_wave;
 };

@@ -119,7 +119,7 @@ frmCallerID::frmCallerID(const DesktopState& state, ServiceClient* client, QWidg
     layout->addWidget(buttons);
     resize(460, 520);
 
-    MSComm1 = CreateSerialPort(this);
+    MSComm1 = m_state.services.Backends().NewSerialPort(this);
     connect(MSComm1, &SerialPort::Received, this, &frmCallerID::MSComm1_OnComm);
     connect(MSComm1, &SerialPort::Failed, this, &frmCallerID::reportOpenFailure);
 

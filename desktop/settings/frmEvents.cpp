@@ -183,7 +183,7 @@ void frmEvents::Form_Load()
     resize(500, 380);
 
     // 1, 2: the wave control; the balloon object is a member.
-    Wave1 = CreateWaveControl(this);
+    Wave1 = m_state.services.Backends().NewWaveControl(this);
     Wave1->InitDevices();
     // 3, 4
     mirrorForRightToLeft();

@@ -55,8 +55,8 @@ frmForward::frmForward(const DesktopServices& services, StoreSignals& stores, Ma
     , m_services(services)
     , m_stores(stores)
     , m_mailQueue(mailQueue)
-    , Mail1(mail ? mail : CreateSmtpMailControl(nullptr))
-    , m_launcher(CreateProgramLauncher())
+    , Mail1(mail ? mail : services.Backends().NewSmtpMailControl(nullptr))
+    , m_launcher(services.Backends().NewProgramLauncher())
 {
     Mail1->setParent(nullptr);
     setObjectName(QStringLiteral("frmForward"));

@@ -104,9 +104,9 @@ ControlGallery::ControlGallery(const DesktopServices& services, QWidget* parent)
     connect(cmdMessage, &QPushButton::clicked, this, &ControlGallery::cmdMessage_Click);
     sldAnimateVal_Changed();
 
-    Tapi1 = CreateTelephonyControl(this);
+    Tapi1 = m_services.Backends().NewTelephonyControl(this);
     Tapi1->Initialize();
-    Wave1 = CreateWaveControl(this);
+    Wave1 = m_services.Backends().NewWaveControl(this);
     Wave1->InitDevices();
     FillLists();
 }

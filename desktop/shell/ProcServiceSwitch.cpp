@@ -4,7 +4,7 @@
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
-#include "platform/DetachedLauncher.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/ServiceManagerControl.h"
 
 #include "common/Waits.h"
@@ -14,7 +14,7 @@
 #include <cstdio>
 
 ProcServiceSwitch::ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher)
-    : m_launcher(launcher ? std::move(launcher) : std::make_unique<DetachedLauncher>())
+    : m_launcher(std::move(launcher))
 {
 }
 

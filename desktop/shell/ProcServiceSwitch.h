@@ -20,8 +20,8 @@ class frmProc;
 // which it says once.
 class ProcServiceSwitch final : public ServiceSwitch {
 public:
-    // Programs are started through launcher (detached when none is given).
-    explicit ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher = {});
+    // Programs are started through launcher.
+    explicit ProcServiceSwitch(std::unique_ptr<ProgramLauncher> launcher);
     ~ProcServiceSwitch() override;
     ProcServiceSwitch(const ProcServiceSwitch&) = delete;
     ProcServiceSwitch& operator=(const ProcServiceSwitch&) = delete;

@@ -43,7 +43,7 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
     : QObject(parent)
     , client(client)
     , m_state(state)
-    , mail(client)
+    , mail(client, state.services.Backends())
     , m_window(window)
 {
     tmrHello.setInterval(1000);
@@ -52,7 +52,7 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
         if (m_window)
             m_window->ExitApp();
     });
-    launcher = CreateProgramLauncher();
+    launcher = state.services.Backends().NewProgramLauncher();
 }
 
 ServiceLink::~ServiceLink() = default;

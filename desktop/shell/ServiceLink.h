@@ -79,7 +79,7 @@ public:
     // The service program started in plain mode; empty: RingvaleSvc beside
     // this program (the state's sAppFolder).
     QString sServiceProgram;
-    // Starts the service program; the program's own detached launcher unless
+    // Starts the service program; made through the state's back-ends unless
     // a test set another.
     std::unique_ptr<ProgramLauncher> launcher;
     // The account InstallRunServ installs the unit for, as typed; the panel

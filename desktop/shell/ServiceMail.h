@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class BackendFactory;
 class ServiceClient;
 class frmMAPI;
 
@@ -10,7 +11,9 @@ class frmMAPI;
 // the forwarding window for its test mail.
 class ServiceMail {
 public:
-    explicit ServiceMail(ServiceClient& client);
+    // A form loaded without one given starts Postrun through a launcher of
+    // backends.
+    ServiceMail(ServiceClient& client, BackendFactory& backends);
     ~ServiceMail();
     ServiceMail(const ServiceMail&) = delete;
     ServiceMail& operator=(const ServiceMail&) = delete;
@@ -25,5 +28,6 @@ public:
 
 private:
     ServiceClient& m_client;
+    BackendFactory& m_backends;
     std::unique_ptr<frmMAPI> m_frmMAPI;
 };

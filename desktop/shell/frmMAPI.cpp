@@ -5,7 +5,6 @@
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/StandardErrorNote.h"
-#include "platform/Backends.h"
 #include "platform/ProgramLauncher.h"
 
 #include <QPointer>
@@ -23,10 +22,11 @@ QString shown(const QString& text)
 
 } // namespace
 
-frmMAPI::frmMAPI(MessageControl::Delivery delivery, QObject* parent)
+frmMAPI::frmMAPI(
+    std::unique_ptr<ProgramLauncher> postrunLauncher, MessageControl::Delivery delivery, QObject* parent)
     : QObject(parent)
     , udiPostrun(nullptr, delivery)
-    , launcher(CreateProgramLauncher())
+    , launcher(std::move(postrunLauncher))
 {
     setObjectName(QStringLiteral("frmMAPI"));
     connect(&udiPostrun, &MessageControl::MessageArrived, this, &frmMAPI::udiPostrun_MessageArrived);

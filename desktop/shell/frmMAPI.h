@@ -27,9 +27,10 @@ public:
     static constexpr qint64 kRetryMs = 5000;
     static constexpr qint32 kHandOvers = 2;
 
-    // delivery: how udiPostrun finds its peers (tests put Postrun in this
-    // process).
-    explicit frmMAPI(MessageControl::Delivery delivery = MessageControl::Delivery::OtherProcesses,
+    // postrunLauncher starts Postrun; delivery: how udiPostrun finds its peers
+    // (tests put Postrun in this process).
+    explicit frmMAPI(std::unique_ptr<ProgramLauncher> postrunLauncher,
+        MessageControl::Delivery delivery = MessageControl::Delivery::OtherProcesses,
         QObject* parent = nullptr);
     ~frmMAPI() override;
     frmMAPI(const frmMAPI&) = delete;
@@ -65,7 +66,7 @@ public:
     MessageControl udiPostrun;
     // The mail program; empty: Postrun beside this program.
     QString sPostrunProgram;
-    // Starts Postrun; the program's detached launcher unless a test set another.
+    // Starts Postrun.
     std::unique_ptr<ProgramLauncher> launcher;
 
 private:

@@ -21,7 +21,6 @@
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
-#include "platform/Backends.h"
 #include "platform/DeviceLookups.h"
 #include "platform/ProgramLauncher.h"
 #include "platform/TelephonyControl.h"

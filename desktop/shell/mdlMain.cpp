@@ -185,7 +185,7 @@ mdlMain::Outcome mdlMain::FirstRun()
         return Outcome::Ended;
     }
     {
-        const std::unique_ptr<WaveControl> wave(CreateWaveControl(nullptr));
+        const std::unique_ptr<WaveControl> wave(m_state.services.Backends().NewWaveControl(nullptr));
         const QString device = wave ? GetSoundDeviceName(*wave, 0) : QString();
         // An empty name would wipe the "0" the service writes there later.
         if (!device.isEmpty())

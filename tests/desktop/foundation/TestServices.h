@@ -2,13 +2,16 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/mdlCommDialog.h"
+#include "platform/Backends.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
 #include "tests/desktop/foundation/RecordedMainWindow.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 
 // The back-ends of the foundation as a test's windows work through them: a
-// double for each, which state's services point at while this lives. The
-// settings' back-ends (devices, pop-up, service switch) a test adds itself.
+// double for each, which state's services point at while this lives, and the
+// platform's own factory of devices (the test environment picks what it
+// makes). The settings' back-ends (devices, pop-up, service switch) a test
+// adds itself.
 struct TestServices {
     explicit TestServices(DesktopState& state)
         : m_state(state)
@@ -18,6 +21,7 @@ struct TestServices {
         services.commonDialogs = &commonDialogs;
         services.addresses = &addresses;
         services.mainWindow = &mainWindow;
+        services.backends = &backends;
     }
     ~TestServices()
     {
@@ -26,6 +30,7 @@ struct TestServices {
         services.commonDialogs = nullptr;
         services.addresses = nullptr;
         services.mainWindow = nullptr;
+        services.backends = nullptr;
     }
     TestServices(const TestServices&) = delete;
     TestServices& operator=(const TestServices&) = delete;
@@ -34,9 +39,17 @@ struct TestServices {
     CommonDialogs commonDialogs{dialogs};
     RecordedAddresses addresses;
     RecordedMainWindow mainWindow;
+    BackendFactory backends;
 
 private:
     DesktopState& m_state;
+};
+
+// The platform's factory of devices alone, for tests that build a link or a
+// window over a state with no other doubles.
+struct TestBackends {
+    explicit TestBackends(DesktopState& state) { state.services.backends = &factory; }
+    BackendFactory factory;
 };
 
 // A state and its doubles, for tests that build windows without a fixture

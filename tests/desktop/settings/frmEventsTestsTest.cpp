@@ -3,12 +3,14 @@
 #include "tests/desktop/settings/frmEventsFixture.h"
 
 #include "desktop/foundation/cSlider.h"
+#include "platform/WaveControl.h"
 #include "tests/support/ChannelListener.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -17,6 +19,17 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using frmEventsTestsTest = frmEventsFixture;
+
+// The platform's wave controls, each one kept in sight as it is made.
+struct WatchedWaves final : BackendFactory {
+    WaveControl* NewWaveControl(QObject* parent) override
+    {
+        WaveControl* wave = BackendFactory::NewWaveControl(parent);
+        made << wave;
+        return wave;
+    }
+    QList<QPointer<WaveControl>> made;
+};
 
 } // namespace
 
@@ -139,4 +152,30 @@ TEST_F(frmEventsTestsTest, SayAndStopSendNothingWithoutTheService)
     client.uDiTTS.Send(u"MARK"_s);
     const QList<QByteArray> lines = listener.waitForLines(1);
     EXPECT_EQ(lines, QList<QByteArray>({"306 MARK"}));
+}
+
+// Each window plays its own sounds and closes its own device: a wave control
+// shared between two windows would be stopped or closed under the other.
+TEST_F(frmEventsTestsTest, EachWindowMakesItsOwnWaveControlAndTakesItAlong)
+{
+    WatchedWaves waves;
+    state.services.backends = &waves;
+    auto first = std::make_unique<frmEvents>(state, &client);
+    auto second = std::make_unique<frmEvents>(state, &client);
+    ASSERT_EQ(waves.made.size(), 2);
+    ASSERT_TRUE(waves.made[0] && waves.made[1]);
+    EXPECT_NE(waves.made[0].data(), waves.made[1].data());
+    EXPECT_EQ(waves.made[0]->parent(), first.get());
+    EXPECT_EQ(waves.made[1]->parent(), second.get());
+
+    state.bExiting = true;
+    first.reset();
+    state.bExiting = false;
+    EXPECT_TRUE(waves.made[0].isNull());
+    ASSERT_FALSE(waves.made[1].isNull());
+    EXPECT_EQ(waves.made[1]->parent(), second.get());
+    state.bExiting = true;
+    second.reset();
+    state.bExiting = false;
+    state.services.backends = &services.backends;
 }

@@ -5,6 +5,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlCommDialog.h"
+#include "platform/Backends.h"
 #include "platform/SimulatedLines.h"
 #include "platform/SinkWave.h"
 #include "platform/widgets/BalloonTip.h"
@@ -95,7 +96,8 @@ protected:
     // Qt's own dialogs: the tests drive and photograph them.
     QtDialogProvider qtDialogs;
     CommonDialogs commonDialogs{qtDialogs};
-    DesktopServices services{.dialogs = &qtDialogs, .commonDialogs = &commonDialogs};
+    BackendFactory backends;
+    DesktopServices services{.dialogs = &qtDialogs, .commonDialogs = &commonDialogs, .backends = &backends};
     std::unique_ptr<ControlGallery> gallery;
 };
 

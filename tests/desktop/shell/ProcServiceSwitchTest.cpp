@@ -59,7 +59,7 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         TestClock clock;
         DesktopState state;
         TestServices services{state};
-        DesktopDevices devices;
+        DesktopDevices devices{services.backends};
         state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());

@@ -4,6 +4,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "platform/DetachedLauncher.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/doubles/ScriptedServiceManager.h"
@@ -57,6 +58,7 @@ class ServiceLinkTest : public ::testing::Test {
 protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
+    TestBackends backends{state};
     void SetUp() override
     {
         env.installDefaults();
@@ -199,6 +201,7 @@ TEST(ServiceLinkWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
 {
     TestEnvironment env;
     DesktopState state;
+    TestBackends backends{state};
     ChannelListener service(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(service.waitUntilListening());
     auto counting = std::make_unique<CountingLauncher>();

@@ -54,8 +54,8 @@ struct ShellRoot {
     DesktopState state;
     TestServices services{state};
     RecordedPopUp popUp;
-    DesktopDevices devices;
-    ProcServiceSwitch serviceSwitch;
+    DesktopDevices devices{services.backends};
+    ProcServiceSwitch serviceSwitch{services.backends.NewProgramLauncher()};
     ServiceClient client;
     RecordingWindows opener;
     std::unique_ptr<DesktopWindows> programWindows;

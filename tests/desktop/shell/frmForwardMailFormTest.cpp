@@ -32,8 +32,7 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
     TestPostrun postrun;
     postrun.bind();
     postrun.answerAtOnce = true;
-    frmMAPI form{MessageControl::Delivery::SameProcessToo};
-    form.launcher = std::make_unique<TestLauncher>();
+    frmMAPI form{std::make_unique<TestLauncher>(), MessageControl::Delivery::SameProcessToo};
     form.Form_Load();
 
     auto* mail = new TestSmtpMail;

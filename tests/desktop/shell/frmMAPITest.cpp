@@ -5,6 +5,7 @@
 #include "common/ChannelMessages.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/ServiceMail.h"
+#include "platform/Backends.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestMailAndLauncher.h"
@@ -34,9 +35,7 @@ protected:
     DesktopState state;
     void SetUp() override
     {
-        auto recorder = std::make_unique<TestLauncher>();
-        launches = recorder.get();
-        form.launcher = std::move(recorder);
+        launches = static_cast<TestLauncher*>(form.launcher.get());
         form.sPostrunProgram = u"/opt/ringvale/Postrun"_s;
     }
 
@@ -48,7 +47,7 @@ protected:
 
     TestEnvironment env;
     TestClock clock;
-    frmMAPI form{MessageControl::Delivery::SameProcessToo};
+    frmMAPI form{std::make_unique<TestLauncher>(), MessageControl::Delivery::SameProcessToo};
     TestLauncher* launches = nullptr;
 };
 
@@ -215,10 +214,10 @@ TEST(ServiceMail, ARequestOnTheMailChannelGoesToPostrun)
     TestPostrun postrun;
     postrun.bind();
     ServiceClient client;
-    ServiceMail mail(client);
-    auto form = std::make_unique<frmMAPI>(MessageControl::Delivery::SameProcessToo);
-    auto recorder = std::make_unique<TestLauncher>();
-    form->launcher = std::move(recorder);
+    BackendFactory backends;
+    ServiceMail mail(client, backends);
+    auto form = std::make_unique<frmMAPI>(
+        std::make_unique<TestLauncher>(), MessageControl::Delivery::SameProcessToo);
     mail.LoadMailForm(std::move(form));
     ASSERT_NE(mail.MailForm(), nullptr);
     client.udiMail.Channel(ChannelNumber::MailChannel);

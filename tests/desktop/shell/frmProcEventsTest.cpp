@@ -93,6 +93,7 @@ TEST(LineEventsExit, UnLoadMeAloneEndsTheProgram)
     RecordingTrays trays;
     RecordedFrames frames;
     DesktopState state;
+    TestBackends backends{state};
     MainWindowHost windows{state, frames.factory()};
     windows.load(false);
     ServiceClient client;

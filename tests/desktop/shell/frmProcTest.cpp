@@ -5,6 +5,7 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/ServiceLink.h"
+#include "tests/desktop/foundation/TestServices.h"
 #include "tests/desktop/shell/SystemctlArguments.h"
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/FakeSystemctl.h"
@@ -42,6 +43,7 @@ class frmProcTest : public ::testing::Test {
 protected:
     // First: the windows and links below hold it until they go.
     DesktopState state;
+    TestBackends backends{state};
     void SetUp() override
     {
         // The setting the buttons must leave alone, there to be overwritten.
