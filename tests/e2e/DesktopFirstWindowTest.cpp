@@ -95,7 +95,9 @@ TEST_F(DesktopFirstWindow, TheMainWindowIsShownWithinASecondOfTheStart)
         ASSERT_GE(shown.afterMs, 0) << desktop.readAllStandardError().toStdString();
         RecordProperty(start.property, int(shown.afterMs));
         RecordProperty(start.property + "_waited"s, int(shown.waitedMs));
-        EXPECT_LT(shown.afterMs, testTimeout(1000));
+        // Ends the fault, not the figure (about 1 s, benchmarks/gui-figures.sh):
+        // a window held back behind the greeting's 15 s of balloons.
+        EXPECT_LT(shown.afterMs, testTimeout(2500));
         EXPECT_EQ(desktop.state(), QProcess::Running);
         desktop.kill();
         desktop.waitForFinished();

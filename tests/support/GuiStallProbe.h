@@ -6,13 +6,19 @@
 
 #include "tests/support/WaitUntil.h"
 
-// How long the GUI thread may be kept from its event loop: 50 ms, with the
-// room testTimeout() leaves a loaded machine and AddressSanitizer (a fork or a
-// synced write takes several times longer there). A wait for systemctl or a
-// state poll of the old kind shows as seconds.
+// How long the GUI thread may be kept from its event loop in a test: below
+// the 2 s a stand-in systemctl takes to answer, so a wait for it, or a walk
+// of a large folder tree, fails the test, with room for a loaded machine
+// (296 ms was seen once at a load of 41 on 8 cores, more again under
+// AddressSanitizer). The bound ends a fault, it does not measure: the
+// figure itself, under 50 ms, is benchmarks/gui-figures.sh's.
 constexpr qint64 guiStallBound()
 {
-    return testTimeout(50);
+#if defined(__SANITIZE_ADDRESS__)
+    return 1000;
+#else
+    return 500;
+#endif
 }
 
 // A 10 ms timer on the calling thread's event loop that records the longest
