@@ -71,6 +71,8 @@ struct DesktopState {
     // True while the link to the service is made at start-up: a left click on
     // the tray then tells the user to wait.
     bool bStartingUp = false;
+    // A line command found no service link: said once on standard error.
+    bool bSaidNoServiceLink = false;
     // The main window's day and hidden state, kept across its load, its clock
     // and its exit.
     QString sToday; // "MM/dd/yyyy" of the day the window calls today

@@ -46,6 +46,8 @@ QString ImageList2Name(int position)
 
 const QList<QIcon>& vbalImageList2()
 {
+    // A constant made on first use (it needs the application object); the
+    // icons follow a theme change by themselves.
     static const QList<QIcon> images = [] {
         QList<QIcon> list;
         for (int position = 0; position < kImageList2Count; ++position)

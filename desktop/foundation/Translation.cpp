@@ -78,19 +78,12 @@ void TranslationEditBuffer::setEntry(int code, const QString& text)
         m_lines[code - 1] = text;
 }
 
-TranslationEditBuffer& g_sTransEdit()
+bool TranslationEditBuffer::save(const QString& targetName) const
 {
-    static TranslationEditBuffer buffer;
-    return buffer;
-}
-
-bool SaveTranslationFile(const QString& targetName)
-{
-    const TranslationEditBuffer& buffer = g_sTransEdit();
-    if (targetName.isEmpty() || buffer.fileName() != targetName)
+    if (targetName.isEmpty() || m_fileName != targetName)
         return false;
     const std::optional<QString> path = TranslationFile::pathFor(targetName);
     if (!path)
         return false;
-    return TranslationFile::write(*path, buffer.lines());
+    return TranslationFile::write(*path, m_lines);
 }

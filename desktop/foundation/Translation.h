@@ -26,10 +26,10 @@ void ResetTranslation();
 // The translation editor's folder: <program folder>/Trans/.
 QString g_sTransPath();
 
-// The translation editor's buffer: lines 1 to 1000 of the translation being
+// A translation editor's buffer: lines 1 to 1000 of the translation being
 // edited, header lines and headings included, and the file they came from.
-// The editor fills it with load() when it loads its grid, so a save can tell
-// whose lines it holds.
+// Each editor window owns one and fills it with load() when it loads its grid,
+// so a save can tell whose lines it holds.
 class TranslationEditBuffer {
 public:
     // Fills every entry from the file <g_sTransPath()>/fileName; the result as
@@ -43,16 +43,15 @@ public:
     QString fileName() const { return m_fileName; }
     const QStringList& lines() const { return m_lines; }
 
+    // Writes the buffer as the target translation (the name the editor's
+    // target list shows): all 1000 lines through a temporary file and a
+    // rename, so a failed save leaves the old file whole. False, with nothing
+    // written, when the name is not a plain file name, when the buffer holds
+    // the lines of another file (they would replace this one), or when the
+    // write failed.
+    bool save(const QString& targetName) const;
+
 private:
     QStringList m_lines = QStringList(1000);
     QString m_fileName;
 };
-
-TranslationEditBuffer& g_sTransEdit();
-
-// Writes the edit buffer as the target translation (the name the editor's
-// target list shows): all 1000 lines through a temporary file and a rename, so
-// a failed save leaves the old file whole. False, with nothing written, when
-// the name is not a plain file name, when the buffer holds the lines of
-// another file (they would replace this one), or when the write failed.
-bool SaveTranslationFile(const QString& targetName);

@@ -1,6 +1,7 @@
 #include "desktop/foundation/mdlModemState.h"
 
 #include "common/ChannelMessages.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
@@ -12,29 +13,28 @@ namespace {
 constexpr int kChangingLineState = 813;
 constexpr qint32 kStatusPanel = 3;
 
-void sayOnceNoHub()
+void sayOnceNoHub(DesktopState& state)
 {
-    static bool said = false;
-    if (said)
+    if (state.bSaidNoServiceLink)
         return;
-    said = true;
+    state.bSaidNoServiceLink = true;
     std::fprintf(stderr, "No link to the service: line commands are not sent\n");
     std::fflush(stderr);
 }
 
 } // namespace
 
-void SendModemState(ServiceClient* client, MainWindowSurfaces& window, qint16 mode, const QString& timeOn,
-    const QString& timeOff)
+void SendModemState(
+    ServiceClient* client, DesktopState& state, qint16 mode, const QString& timeOn, const QString& timeOff)
 {
     if (!client) {
-        sayOnceNoHub();
+        sayOnceNoHub(state);
         return;
     }
     MessageControl& udiOut = client->udiOut;
     if (!udiOut.Channel(ChannelNumber::CommandChannel))
         return;
-    window.SetPanelText(kStatusPanel, g_sTrans(kChangingLineState));
+    state.services.MainWindow().SetPanelText(kStatusPanel, g_sTrans(kChangingLineState));
     // The line is not switched under a call that is ringing or connected.
     if (!client->call().isQuiet())
         return;

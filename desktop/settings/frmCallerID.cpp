@@ -64,7 +64,7 @@ QString shownReport(const QByteArray& report)
 
 } // namespace
 
-frmCallerID::frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent)
+frmCallerID::frmCallerID(DesktopState& state, ServiceClient* client, QWidget* parent)
     : QDialog(parent)
     , m_state(state)
     , m_client(client)
@@ -173,7 +173,7 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
-    SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString());
+    SendModemState(m_client, m_state, 1, QString(), QString());
     TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     const qint32 count = tapi.DeviceCount();
     for (qint32 i = 0; i < count; ++i) {
@@ -437,9 +437,9 @@ void frmCallerID::Unload(int result)
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
         if (nLineState == 2)
-            SendModemState(m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
+            SendModemState(m_client, m_state, 2, m_state.sTimeOn, m_state.sTimeOff);
         else
-            SendModemState(m_client, m_state.services.MainWindow(), nLineState, QString(), QString());
+            SendModemState(m_client, m_state, nLineState, QString(), QString());
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;

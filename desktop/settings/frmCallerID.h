@@ -26,7 +26,7 @@ public:
     // The line state to give back is state's as the window opens. client:
     // what the line is switched through; none for a window run alone, which
     // switches nothing.
-    explicit frmCallerID(const DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
+    explicit frmCallerID(DesktopState& state, ServiceClient* client, QWidget* parent = nullptr);
     ~frmCallerID() override;
 
     // Name of the line under test, written by the opening.
@@ -90,7 +90,7 @@ private:
     // The scenario file's trouble is said once per window.
     bool m_saidRead = false;
     bool m_saidWrite = false;
-    const DesktopState& m_state;
+    DesktopState& m_state;
     ServiceClient* const m_client;
 
     void Form_Load();

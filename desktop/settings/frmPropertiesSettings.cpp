@@ -175,8 +175,8 @@ void frmProperties::changeLine()
     if (cmbModemDev->currentText() == sOriginalModemDeviceName)
         return;
     m_okSteps->prepend({
-        {[this] { SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString()); }, 10},
-        {[this] { SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, m_state, 1, QString(), QString()); }, 10},
+        {[this] { SendModemState(m_client, m_state, 0, QString(), QString()); }, 10},
         {[this] { sOriginalModemDeviceName = cmbModemDev->currentText(); }},
     });
 }
@@ -192,29 +192,25 @@ void frmProperties::applyLineState()
             // The line reported open inside the daily window is not on for
             // good: "On" must leave the window too.
             if (ptnOn->isChecked() && (m_state.bLineOff || m_state.bAutoMode))
-                m_okSteps->prepend(
-                    {{[this] {
-                          storeLineState(QStringLiteral("0"));
-                          SendModemState(m_client, m_state.services.MainWindow(), 0, QString(), QString());
-                      },
-                        5}});
+                m_okSteps->prepend({{[this] {
+                                         storeLineState(QStringLiteral("0"));
+                                         SendModemState(m_client, m_state, 0, QString(), QString());
+                                     },
+                    5}});
         }},
         {[this] {
             if (ptnOff->isChecked())
                 m_okSteps->prepend({{nullptr, 5},
                     {[this] {
                          storeLineState(QStringLiteral("1"));
-                         SendModemState(m_client, m_state.services.MainWindow(), 1, QString(), QString());
+                         SendModemState(m_client, m_state, 1, QString(), QString());
                      },
                         5}});
         }},
         {[this] {
             if (ptnAuto->isChecked())
                 m_okSteps->prepend({{[this] { storeLineState(QStringLiteral("2")); }, 5},
-                    {[this] {
-                         SendModemState(
-                             m_client, m_state.services.MainWindow(), 2, m_state.sTimeOn, m_state.sTimeOff);
-                     },
+                    {[this] { SendModemState(m_client, m_state, 2, m_state.sTimeOn, m_state.sTimeOff); },
                         5}});
         }},
         {[this] { bModemStateClicked = false; }},

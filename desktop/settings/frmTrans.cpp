@@ -54,13 +54,14 @@ void frmTrans::cmdOK_Click()
     const QString target = m_editor->cmbTrans->currentText();
     // The buffer holds the loaded translation's lines: saved under another
     // name they would replace that file.
-    if (g_sTransEdit().fileName() != target) {
+    TranslationEditBuffer& buffer = m_editor->editBuffer();
+    if (buffer.fileName() != target) {
         ShowMessage(m_editor->services().Dialogs(),
             QStringLiteral("The translation chosen is not the one loaded: press Load first."), false);
         return;
     }
-    g_sTransEdit().setEntry(code, txtTrn->toPlainText());
-    if (!SaveTranslationFile(target)) {
+    buffer.setEntry(code, txtTrn->toPlainText());
+    if (!buffer.save(target)) {
         ShowWriteFailure(
             m_editor->services().Dialogs(), QStringLiteral("The translation could not be saved"));
         return;

@@ -128,7 +128,7 @@ void frmTranser::SetCmbs(const QString& sSuorce, const QString& sTras)
 void frmTranser::FillTable(int lRowNum)
 {
     const QStringList source = allLines(cmbSource->currentText());
-    (void)g_sTransEdit().load(cmbTrans->currentText());
+    (void)m_editBuffer.load(cmbTrans->currentText());
     vbalGrid1->setUpdatesEnabled(false);
     vbalGrid1->setRowCount(0);
     QString category;
@@ -144,7 +144,7 @@ void frmTranser::FillTable(int lRowNum)
         }
         if (s == TranslationFile::kRightToLeft || s == TranslationFile::kLeftToRight)
             continue;
-        const QString cells[] = {QString::number(code), category, s, g_sTransEdit().entry(code)};
+        const QString cells[] = {QString::number(code), category, s, m_editBuffer.entry(code)};
         for (int column = Code; column <= Trans; ++column)
             vbalGrid1->setItem(row, column, new QTableWidgetItem(cells[column]));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/foundation/Translation.h"
+
 struct DesktopServices;
 
 #include <QDialog>
@@ -20,6 +22,8 @@ public:
     frmTranser(const DesktopServices& services, QWidget* parent = nullptr);
     // The back-ends its own dialogs (frmTrans, frmTransFile) work through.
     const DesktopServices& services() const { return m_services; }
+    // The lines of the target last loaded, which frmTrans edits and saves.
+    TranslationEditBuffer& editBuffer() { return m_editBuffer; }
 
     // Reloads the grid from the two listed translations and selects row
     // (from 1); the target's 1000 lines go into the edit buffer.
@@ -51,4 +55,5 @@ public:
 
 private:
     const DesktopServices& m_services;
+    TranslationEditBuffer m_editBuffer;
 };

@@ -58,29 +58,21 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Translation", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmTranser")); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON",
-            [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
-            }},
+        {u"ON", [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOn, QString(), QString()); }},
         {u"stOpenLine",
-            [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOn, QString(), QString());
-            }},
+            [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOn, QString(), QString()); }},
         {u"OFF",
             [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
+                SendModemState(&w.client(), w.m_state, LineOff, QString(), QString());
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
                     ShowWriteFailure(w.m_state.services.Dialogs(),
                         QStringLiteral("The line's state for the next start was not saved"));
             }},
         {u"stCloseLine",
-            [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineOff, QString(), QString());
-            }},
+            [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOff, QString(), QString()); }},
         {u"AUTO",
             [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state.services.MainWindow(), LineAuto, w.m_state.sTimeOn,
-                    w.m_state.sTimeOff);
+                SendModemState(&w.client(), w.m_state, LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff);
             }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},

@@ -19,8 +19,7 @@ void frmMain::cToolbar1_ButtonClick(qint32 lButton)
         if (m_state.bAutoMode)
             open("frmProperties", "3");
         else
-            SendModemState(
-                m_client, m_state.services.MainWindow(), m_state.bLineOff ? 0 : 1, QString(), QString());
+            SendModemState(m_client, m_state, m_state.bLineOff ? 0 : 1, QString(), QString());
         break;
     case 1:
         open("frmEvents", "IncommingCallEvents");

@@ -29,6 +29,8 @@ frmSysTray::~frmSysTray()
 
 QIcon frmSysTray::DefaultIcon()
 {
+    // A constant drawn on first use (it needs the application object): one
+    // icon, so IconHandle can tell it by its cache key.
     static const QIcon icon = [] {
         QPixmap pixmap(32, 32);
         pixmap.fill(Qt::transparent);

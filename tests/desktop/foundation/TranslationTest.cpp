@@ -98,10 +98,10 @@ TEST_F(TranslationTest, SavingAfterOneEditRewritesAllThousandLinesAsTheyWere)
     QMap<int, QString> lines{
         {1, u"1"_s}, {10, u"RTL"_s}, {11, u"''Main window"_s}, {12, QString()}, {700, u"שלום <%S>"_s}};
     const QString file = makeFile(u"Mine.txt"_s, 1000, lines);
-    TranslationEditBuffer& buffer = g_sTransEdit();
+    TranslationEditBuffer buffer;
     ASSERT_EQ(buffer.load(u"Mine.txt"_s), 0);
     buffer.setEntry(500, u"Neuer Text"_s);
-    ASSERT_TRUE(SaveTranslationFile(u"Mine.txt"_s));
+    ASSERT_TRUE(buffer.save(u"Mine.txt"_s));
 
     QFile saved(file);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -118,10 +118,11 @@ TEST_F(TranslationTest, SavingAfterOneEditRewritesAllThousandLinesAsTheyWere)
 
 TEST_F(TranslationTest, AnEditHoldingALineBreakCannotShiftTheFollowingLines)
 {
+    TranslationEditBuffer buffer;
     makeFile(u"Mine.txt"_s, 1000, {{1, u"1"_s}});
-    ASSERT_EQ(g_sTransEdit().load(u"Mine.txt"_s), 0);
-    g_sTransEdit().setEntry(20, u"two\r\nlines"_s);
-    ASSERT_TRUE(SaveTranslationFile(u"Mine.txt"_s));
+    ASSERT_EQ(buffer.load(u"Mine.txt"_s), 0);
+    buffer.setEntry(20, u"two\r\nlines"_s);
+    ASSERT_TRUE(buffer.save(u"Mine.txt"_s));
     const QStringList read = TranslationFile::readLines(path(u"Mine.txt"_s), 1000).lines;
     EXPECT_EQ(read[19], u"two lines");
     EXPECT_EQ(read[20], u"text 21");
@@ -130,43 +131,46 @@ TEST_F(TranslationTest, AnEditHoldingALineBreakCannotShiftTheFollowingLines)
 
 TEST_F(TranslationTest, SaveRefusesAnotherFilesLinesAndBadNames)
 {
+    TranslationEditBuffer buffer;
     makeFile(u"Mine.txt"_s, 1000, {{1, u"1"_s}});
     const QString other = makeFile(u"Other.txt"_s, 1000, {{1, u"1"_s}, {11, u"keep me"_s}});
-    ASSERT_EQ(g_sTransEdit().load(u"Mine.txt"_s), 0);
+    ASSERT_EQ(buffer.load(u"Mine.txt"_s), 0);
     // The target list moved on without a new load: Other.txt must not get Mine.txt's lines.
-    EXPECT_FALSE(SaveTranslationFile(u"Other.txt"_s));
+    EXPECT_FALSE(buffer.save(u"Other.txt"_s));
     EXPECT_EQ(TranslationFile::readLines(other, 11).lines.value(10), u"keep me");
 
     for (const QString& name : {u"../Mine.txt"_s, u"..\\Mine.txt"_s, QString()})
-        EXPECT_FALSE(SaveTranslationFile(name)) << name.toStdString();
+        EXPECT_FALSE(buffer.save(name)) << name.toStdString();
 }
 
 TEST_F(TranslationTest, SaveReportsAWriteThatCannotBeMade)
 {
+    TranslationEditBuffer buffer;
     const QString file = makeFile(u"Mine.txt"_s, 1000, {{1, u"1"_s}});
-    ASSERT_EQ(g_sTransEdit().load(u"Mine.txt"_s), 0);
-    g_sTransEdit().setEntry(11, u"changed"_s);
+    ASSERT_EQ(buffer.load(u"Mine.txt"_s), 0);
+    buffer.setEntry(11, u"changed"_s);
     // The folder is gone: the write cannot be made.
     ASSERT_TRUE(QDir(g_sTransPath()).removeRecursively());
-    EXPECT_FALSE(SaveTranslationFile(u"Mine.txt"_s));
+    EXPECT_FALSE(buffer.save(u"Mine.txt"_s));
     EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST_F(TranslationTest, AShortOrMissingTargetIsCompletedByTheSave)
 {
+    TranslationEditBuffer buffer;
     makeFile(u"Short.txt"_s, 12, {{1, u"1"_s}});
-    ASSERT_EQ(g_sTransEdit().load(u"Short.txt"_s), TranslationFile::InputPastEnd);
-    g_sTransEdit().setEntry(999, u"late"_s);
-    ASSERT_TRUE(SaveTranslationFile(u"Short.txt"_s));
+    ASSERT_EQ(buffer.load(u"Short.txt"_s), TranslationFile::InputPastEnd);
+    buffer.setEntry(999, u"late"_s);
+    ASSERT_TRUE(buffer.save(u"Short.txt"_s));
     const TranslationFile::ReadResult read = TranslationFile::readLines(path(u"Short.txt"_s), 1000);
     EXPECT_EQ(read.error, TranslationFile::NoError);
     EXPECT_EQ(read.lines[11], u"text 12");
     EXPECT_EQ(read.lines[12], QString());
     EXPECT_EQ(read.lines[998], u"late");
 
-    ASSERT_EQ(g_sTransEdit().load(u"New.txt"_s), TranslationFile::FileNotFound);
-    EXPECT_EQ(g_sTransEdit().entry(1), QString());
-    EXPECT_TRUE(SaveTranslationFile(u"New.txt"_s));
+    ASSERT_EQ(buffer.load(u"New.txt"_s), TranslationFile::FileNotFound);
+    EXPECT_EQ(buffer.entry(1), QString());
+    EXPECT_TRUE(buffer.save(u"New.txt"_s));
 }
 
 TEST_F(TranslationTest, ANewTranslationReadsBackWithItsMarks)

@@ -23,15 +23,15 @@ TEST_F(SendModemStateService, TheServiceSwitchesItsLineAndSaysSo)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(waitUntil([&] { return m_client.udiOut.Channel(308); }));
 
-    SendModemState(&m_client, m_desktop.window, 1, {}, {});
+    SendModemState(&m_client, m_desktop.state, 1, {}, {});
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n1\r\nFalse"_s)) << events.join(u" | "_s).toStdString();
 
     // The window is the service's to judge; it reports the closed line in
     // auto mode at once, before its timer looks at the clock.
-    SendModemState(&m_client, m_desktop.window, 2, u"16:00:00"_s, u"08:00:00"_s);
+    SendModemState(&m_client, m_desktop.state, 2, u"16:00:00"_s, u"08:00:00"_s);
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n1\r\nTrue"_s)) << events.join(u" | "_s).toStdString();
 
-    SendModemState(&m_client, m_desktop.window, 0, {}, {});
+    SendModemState(&m_client, m_desktop.state, 0, {}, {});
     EXPECT_TRUE(waitForEvent(u"LineStatus\r\n0\r\n0\r\nFalse"_s)) << events.join(u" | "_s).toStdString();
     const RecordedMainWindow::Call shown{
         RecordedMainWindow::Call::PanelText, 3, u"Changing the line state..."_s};

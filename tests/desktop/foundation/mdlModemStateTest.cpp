@@ -28,9 +28,9 @@ protected:
 TEST_F(SendModemStateTest, WithoutAPeerNothingChangesNotEvenTheStatus)
 {
     for (qint16 mode : {0, 1, 2, 3}) {
-        SendModemState(&m_client, m_desktop.window, mode, u"16:00:00"_s, u"08:00:00"_s);
+        SendModemState(&m_client, m_desktop.state, mode, u"16:00:00"_s, u"08:00:00"_s);
         m_client.call().setPhase(CallSession::Phase::Answered);
-        SendModemState(&m_client, m_desktop.window, mode, u"16:00:00"_s, u"08:00:00"_s);
+        SendModemState(&m_client, m_desktop.state, mode, u"16:00:00"_s, u"08:00:00"_s);
         m_client.call().setPhase(CallSession::Phase::Nothing);
     }
     EXPECT_TRUE(m_window.calls().isEmpty());
@@ -40,7 +40,14 @@ TEST_F(SendModemStateTest, WithoutAClientNothingIsSentAndNothingShown)
 {
     ChannelListener listener(m_env, {u"308"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    SendModemState(nullptr, m_desktop.window, 1, {}, {});
+    // Said once per run, however often the windows ask; a new run says it again.
+    ::testing::internal::CaptureStderr();
+    SendModemState(nullptr, m_desktop.state, 1, {}, {});
+    SendModemState(nullptr, m_desktop.state, 0, {}, {});
+    DesktopState nextRun;
+    SendModemState(nullptr, nextRun, 0, {}, {});
+    const QString said = QString::fromStdString(::testing::internal::GetCapturedStderr());
+    EXPECT_EQ(said.count(u"No link to the service"_s), 2) << said.toStdString();
     EXPECT_TRUE(m_window.calls().isEmpty());
     // The client's own endpoint is the first to reach it.
     ASSERT_TRUE(m_client.udiOut.Channel(308));
@@ -78,7 +85,7 @@ TEST_F(SendModemStateTest, SendsTheModesCommandOnlyWithNoCallInProgress)
         SCOPED_TRACE(row.what);
         m_window.clear();
         m_client.call().setPhase(row.phase);
-        SendModemState(&m_client, m_desktop.window, row.mode, row.timeOn, row.timeOff);
+        SendModemState(&m_client, m_desktop.state, row.mode, row.timeOn, row.timeOff);
         const QList<RecordedMainWindow::Call> shown{{RecordedMainWindow::Call::PanelText, 3, kChanging}};
         EXPECT_EQ(m_window.calls(), shown);
         // Texts on one endpoint arrive in order: what came before the mark is

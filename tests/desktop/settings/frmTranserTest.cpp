@@ -121,8 +121,8 @@ TEST_F(frmTranserTest, ListsAndRowsFromTheTwoTranslations)
     EXPECT_EQ(row(f, 3), QStringList({u"13"_s, u"''General"_s, u"World"_s, u"Welt"_s}));
     EXPECT_EQ(row(f, 4), blank); // "RTL" past line 10, after the empty line 14
     EXPECT_EQ(row(f, 5), QStringList({u"16"_s, u"''General"_s, u"Last"_s, u"Ende"_s}));
-    EXPECT_EQ(g_sTransEdit().entry(900), u"far");
-    EXPECT_EQ(g_sTransEdit().entry(5), u"kept");
+    EXPECT_EQ(f.editBuffer().entry(900), u"far");
+    EXPECT_EQ(f.editBuffer().entry(5), u"kept");
     EXPECT_FALSE(frmTranser::IsRTL(u"alpha.txt"_s));
     EXPECT_TRUE(frmTranser::TransEditable(u"alpha.txt"_s));
     EXPECT_FALSE(frmTranser::TransEditable(u"Basic.txt"_s));
@@ -168,6 +168,33 @@ TEST_F(frmTranserTest, AnEntryEditChangesExactlyItsLine)
     EXPECT_EQ(linesOf(read(u"alpha.txt"_s)), expected);
     EXPECT_EQ(row(f, 3).last(), u"Welt neu");
     EXPECT_EQ(f.vbalGrid1->selectedRanges().first().topRow(), 2);
+}
+
+// Each editor holds the lines it loaded: a load in one must not turn the
+// other's save into a refusal, nor put one file's lines into the other.
+TEST_F(frmTranserTest, TwoEditorsEachSaveTheirOwnTarget)
+{
+    frmTranser first(desktop.state.services);
+    frmTranser second(desktop.state.services);
+    second.cmbTrans->setCurrentText(u"Basic.txt"_s);
+    second.cmdLoad_Click();
+    QList<QByteArray> alpha = linesOf(read(u"alpha.txt"_s));
+    QList<QByteArray> basic = linesOf(read(u"Basic.txt"_s));
+
+    const auto edit = [](frmTranser& editor, const QString& code, const QString& text) {
+        frmTrans entry(&editor);
+        entry.lblCode->setText(code);
+        entry.txtTrn->setPlainText(text);
+        entry.cmdOK_Click();
+        return entry.result();
+    };
+    EXPECT_EQ(edit(first, u"13"_s, u"Welt neu"_s), QDialog::Accepted);
+    EXPECT_EQ(edit(second, u"12"_s, u"Hello again"_s), QDialog::Accepted);
+    EXPECT_TRUE(messages().isEmpty());
+    alpha[12] = "Welt neu\r";
+    basic[11] = "Hello again\r";
+    EXPECT_EQ(linesOf(read(u"alpha.txt"_s)), alpha);
+    EXPECT_EQ(linesOf(read(u"Basic.txt"_s)), basic);
 }
 
 // The buffer holds alpha's lines: saved as Basic they would replace it.

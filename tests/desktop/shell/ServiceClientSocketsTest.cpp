@@ -34,7 +34,7 @@ TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
         access.chkAllowWWWRemoteAccess->setChecked(false);
         access.cmdOK_Click();
     }
-    SendModemState(&client, state.services.MainWindow(), 1, {}, {});
+    SendModemState(&client, state, 1, {}, {});
     const QList<QByteArray> heard = service.waitForLines(4);
     EXPECT_EQ(heard.count("306 StopSay"), 2) << heard.join(' ').constData();
     EXPECT_TRUE(heard.contains("305 CLOSE_WEB")) << heard.join(' ').constData();
