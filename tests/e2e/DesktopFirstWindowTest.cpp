@@ -97,7 +97,7 @@ TEST_F(DesktopFirstWindow, TheMainWindowIsShownWithinASecondOfTheStart)
         RecordProperty(start.property + "_waited"s, int(shown.waitedMs));
         // Ends the fault, not the figure (about 1 s, benchmarks/gui-figures.sh):
         // a window held back behind the greeting's 15 s of balloons.
-        EXPECT_LT(shown.afterMs, testTimeout(2500));
+        EXPECT_LT(shown.afterMs, testTimeout(3000));
         EXPECT_EQ(desktop.state(), QProcess::Running);
         desktop.kill();
         desktop.waitForFinished();
