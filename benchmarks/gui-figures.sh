@@ -4,7 +4,7 @@
 # run-queue waits taken off) in the start-up beside a slow systemd, the
 # service's install, the properties window's OK and a search listing 100,000
 # calls; and how soon the X server shows the real program's first window
-# (under xvfb-run). Each test runs RUNS times, one at a time; min, median and
+# (under Xvfb). Each test runs RUNS times, one at a time; min, median and
 # max of what it recorded, with the 1-minute load average before and after.
 # "a-b" is property a less property b of the same run: the first window's
 # time less the time the program's main thread waited for a processor.
@@ -77,7 +77,7 @@ for entry in "${cases[@]}"; do
             report="$work/${program}-${test}-${run}.xml"
             command=("$build/tests/test_$program" "--gtest_filter=$test" "--gtest_output=xml:$report")
             if [ "$display" = xvfb ]; then
-                QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" "${command[@]}" >/dev/null 2>&1 \
+                QT_QPA_PLATFORM=xcb "$here/tests/support/with-xvfb" -screen 0 1280x1024x24 -- "${command[@]}" >/dev/null 2>&1 \
                     || echo "run $run of $test failed" >&2
             else
                 QT_QPA_PLATFORM=offscreen "${command[@]}" >/dev/null 2>&1 || echo "run $run of $test failed" >&2
