@@ -124,9 +124,10 @@ void waitForTheLineState(const ServiceClient& client)
                            "as the window loaded it."));
 }
 
-int ShowOneWindow(DesktopWindows& windows, const Options& options)
+int ShowOneWindow(DesktopRoot& root, const Options& options)
 {
-    LoadChosenTranslation();
+    LoadChosenTranslation(root.translation());
+    DesktopWindows& windows = root.windowRegistry();
     QWidget* window = windows.loadAlone(options.window, options.page);
     if (!window) {
         SayOnStandardError(QStringLiteral("--window: no window is named \"%1\".").arg(options.window));
@@ -149,8 +150,8 @@ int StartNormally(DesktopRoot& root, const Options& options)
     DesktopState& state = root.state();
     // A screenshot run ends only the service it started itself.
     const bool serviceWasThere
-        = !options.screenshot.isEmpty() && MessageControl().Channel(ChannelNumber::ProcChannel);
-    mdlMain start(state, root.windows());
+        = !options.screenshot.isEmpty() && root.client().udiProc.Channel(ChannelNumber::ProcChannel);
+    mdlMain start(state, root.windows(), root.client());
     int status = 0;
     const bool running = start.Main(options.switches) == mdlMain::Outcome::Running && !state.bExiting;
     if (!options.screenshot.isEmpty()) {
@@ -246,6 +247,5 @@ int DesktopMain(const QStringList& arguments)
         return 2;
     }
     DesktopRoot root;
-    return options.window.isEmpty() ? StartNormally(root, options)
-                                    : ShowOneWindow(root.windowRegistry(), options);
+    return options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(root, options);
 }

@@ -26,6 +26,7 @@ DesktopRoot::DesktopRoot()
     services.popUp = &m_popUp;
     services.serviceSwitch = &m_serviceSwitch;
     services.backends = &m_backends;
+    services.translation = &m_translation;
 }
 
 DesktopRoot::~DesktopRoot()

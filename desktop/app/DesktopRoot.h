@@ -4,6 +4,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogProvider.h"
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/shell/DesktopWindows.h"
@@ -30,8 +31,11 @@ public:
     MainWindowHost& windows() { return m_windows; }
     DesktopWindows& windowRegistry() { return m_registry; }
     ServiceClient& client() { return m_client; }
+    TranslationTable& translation() { return m_translation; }
 
 private:
+    // The text table goes last, after every window that shows its texts.
+    TranslationTable m_translation;
     DesktopState m_state;
     // The platform's devices and launchers: the shared ones below and those
     // each window makes its own of are made through it.

@@ -8,6 +8,7 @@ class DialogProvider;
 class MainDevices;
 class MainWindowSurfaces;
 class ServiceSwitch;
+class TranslationTable;
 
 // The back-ends the desktop's windows work through. DesktopRoot builds each
 // once and points these at them; a test points them at its doubles. Nothing
@@ -31,6 +32,8 @@ struct DesktopServices {
     // What a window makes its own devices and launchers through (each window
     // plays its own sounds, opens its own port).
     BackendFactory* backends = nullptr;
+    // The run's text table, which the start-up loads and installs.
+    TranslationTable* translation = nullptr;
 
     DialogProvider& Dialogs() const { return *dialogs; }
     CommonDialogs& FileDialogs() const { return *commonDialogs; }
@@ -40,4 +43,5 @@ struct DesktopServices {
     CallerPopUp& PopUp() const { return *popUp; }
     ServiceSwitch& Service() const { return *serviceSwitch; }
     BackendFactory& Backends() const { return *backends; }
+    TranslationTable& Translation() const { return *translation; }
 };

@@ -3,48 +3,67 @@
 #include "common/ProgramPath.h"
 #include "common/TranslationFile.h"
 
+#include <QCoreApplication>
+#include <QGuiApplication>
+
 namespace {
 
 constexpr int kDesktopEntries = 5000;
-
-struct DesktopTable {
-    QStringList texts = QStringList(kDesktopEntries + 1);
-    bool rightToLeft = false;
-};
-
-DesktopTable& table()
-{
-    static DesktopTable desktop;
-    return desktop;
-}
+// The context the desktop's entries are asked under; the source text is
+// the entry's number.
+constexpr char kTableContext[] = "Ringvale";
+// Marks an answer of the table, so an empty entry is told from no table.
+constexpr QChar kAnswered = u'\x01';
 
 } // namespace
 
+TranslationTable::TranslationTable(QObject* parent)
+    : QTranslator(parent)
+{
+    clear();
+}
+
+qint32 TranslationTable::load(const QString& path)
+{
+    const TranslationFile::ReadResult read = TranslationFile::readLines(path, TranslationFile::kLineCount);
+    for (int i = 0; i < read.lines.size(); ++i)
+        m_texts[i + 1] = read.lines[i];
+    if (read.error == TranslationFile::NoError
+        && m_texts[TranslationFile::kDirectionLine] == TranslationFile::kRightToLeft)
+        m_rightToLeft = true;
+    m_loaded = true;
+    return read.error;
+}
+
+void TranslationTable::clear()
+{
+    m_texts = QStringList(kDesktopEntries + 1);
+    m_rightToLeft = false;
+    m_loaded = false;
+}
+
+QString TranslationTable::translate(const char* context, const char* sourceText, const char*, int) const
+{
+    if (!m_loaded || qstrcmp(context, kTableContext) != 0)
+        return {};
+    bool isNumber = false;
+    const int entry = QByteArrayView(sourceText).toInt(&isNumber);
+    if (!isNumber)
+        return {};
+    return kAnswered + m_texts.value(entry);
+}
+
 QString g_sTrans(int entry)
 {
-    return table().texts.value(entry);
+    if (entry < 0 || entry > kDesktopEntries)
+        return {};
+    const QString answer = QCoreApplication::translate(kTableContext, QByteArray::number(entry).constData());
+    return answer.startsWith(kAnswered) ? answer.mid(1) : QString();
 }
 
 bool g_bRTL()
 {
-    return table().rightToLeft;
-}
-
-qint32 LoadTranslation(const QString& path)
-{
-    const TranslationFile::ReadResult read = TranslationFile::readLines(path, TranslationFile::kLineCount);
-    DesktopTable& desktop = table();
-    for (int i = 0; i < read.lines.size(); ++i)
-        desktop.texts[i + 1] = read.lines[i];
-    if (read.error == TranslationFile::NoError
-        && desktop.texts[TranslationFile::kDirectionLine] == TranslationFile::kRightToLeft)
-        desktop.rightToLeft = true;
-    return read.error;
-}
-
-void ResetTranslation()
-{
-    table() = DesktopTable();
+    return QGuiApplication::layoutDirection() == Qt::RightToLeft;
 }
 
 QString g_sTransPath()

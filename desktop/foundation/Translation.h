@@ -2,26 +2,47 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTranslator>
 
-// The desktop's text table: every caption, tooltip and message by number.
-// Loaded once at start-up, before any window, from <program folder>/Trans/ and
-// the file named by Language\Select (TranslationFile::pathFor).
+// The desktop's text table: every caption, tooltip and message by number,
+// from <program folder>/Trans/ and the file named by Language\Select
+// (TranslationFile::pathFor). The composition root owns the one table of
+// the run and installs it in the application object, where Qt keeps a
+// program's translators; windows read it through g_sTrans and g_bRTL.
+class TranslationTable : public QTranslator {
+public:
+    explicit TranslationTable(QObject* parent = nullptr);
 
-// Entry n (0 to 5000): line n of the file for 1 to 1000; empty otherwise and
-// for lines the file did not give.
+    // Loads lines 1 to 1000 of the file into the table and sets the
+    // direction. 0, or the file error that ended the load
+    // (TranslationFile::Error); the lines read until then stay, the
+    // direction is left as it was. Loaded once a run.
+    qint32 load(const QString& path);
+    // Back to an empty table read left to right, which answers nothing.
+    void clear();
+
+    // Line 10 was exactly "RTL" in a complete load.
+    bool rightToLeft() const { return m_rightToLeft; }
+
+    // Answers only for the desktop's entries, and only once loaded.
+    QString translate(
+        const char* context, const char* sourceText, const char* disambiguation, int n) const override;
+    bool isEmpty() const override { return !m_loaded; }
+
+private:
+    QStringList m_texts;
+    bool m_rightToLeft = false;
+    bool m_loaded = false;
+};
+
+// Entry n (0 to 5000) of the installed table: line n of its file for 1 to
+// 1000; empty otherwise, for lines the file did not give, and while no
+// table is installed.
 QString g_sTrans(int entry);
 
-// The loaded translation reads right to left: line 10 was exactly "RTL" in a
-// complete load. Windows mirror their layout while it is set.
+// The windows are mirrored: the application's layout direction, which the
+// loaded table's direction sets (LoadChosenTranslation).
 bool g_bRTL();
-
-// Loads lines 1 to 1000 into the table and sets the direction. 0, or the file
-// error that ended the load (TranslationFile::Error); the lines read until then
-// stay, the direction is left as it was.
-qint32 LoadTranslation(const QString& path);
-
-// Back to the empty table read left to right (tests).
-void ResetTranslation();
 
 // The translation editor's folder: <program folder>/Trans/.
 QString g_sTransPath();

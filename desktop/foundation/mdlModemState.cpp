@@ -13,7 +13,7 @@ namespace {
 constexpr int kChangingLineState = 813;
 constexpr qint32 kStatusPanel = 3;
 
-void sayOnceNoHub(DesktopState& state)
+void sayOnceNoLink(DesktopState& state)
 {
     if (state.bSaidNoServiceLink)
         return;
@@ -28,7 +28,7 @@ void SendModemState(
     ServiceClient* client, DesktopState& state, qint16 mode, const QString& timeOn, const QString& timeOff)
 {
     if (!client) {
-        sayOnceNoHub(state);
+        sayOnceNoLink(state);
         return;
     }
     MessageControl& udiOut = client->udiOut;

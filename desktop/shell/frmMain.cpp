@@ -108,12 +108,12 @@ private:
 } // namespace
 
 frmMain::frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
-    WindowRegistry& windows, bool linkHub)
+    WindowRegistry& windows, bool linkReportsHere)
     : m_state(state)
     , m_windows(windows)
     , m_client(&client)
     , m_serviceSwitch(serviceSwitch)
-    , m_linkHub(linkHub)
+    , m_linkReportsHere(linkReportsHere)
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowIcon(frmSysTray::DefaultIcon());
@@ -186,7 +186,7 @@ void frmMain::Load(bool shown)
     ReadOptions();
     RestoreSort();
     // Every load makes the link afresh (no earlier link is ever kept).
-    MainWindowFrame* reportTo = m_linkHub ? this : nullptr;
+    MainWindowFrame* reportTo = m_linkReportsHere ? this : nullptr;
     m_presenter = std::make_unique<CallPresenter>(*m_client, m_state, reportTo);
     m_link = std::make_unique<ServiceLink>(m_state, *m_client, reportTo);
     connect(m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);

@@ -52,10 +52,10 @@ public:
     // client: the process's channels to the service; serviceSwitch: the
     // program's switch, which the window attaches its link to while it lives.
     // windows: what its menus, toolbar and tray open the other windows
-    // through. Without linkHub (a window tested alone) the link reports to no
-    // window and links nothing, as the link of "-uis" does.
+    // through. Without linkReportsHere (a window tested alone) the link
+    // reports to no window and links nothing, as the link of "-uis" does.
     frmMain(DesktopState& state, ServiceClient& client, ProcServiceSwitch& serviceSwitch,
-        WindowRegistry& windows, bool linkHub = true);
+        WindowRegistry& windows, bool linkReportsHere = true);
     ~frmMain() override;
 
     // MainWindowFrame
@@ -204,7 +204,7 @@ private:
     std::unique_ptr<ServiceLink> m_link;
     std::unique_ptr<frmProc> m_panel;
     ProcServiceSwitch& m_serviceSwitch;
-    const bool m_linkHub;
+    const bool m_linkReportsHere;
     std::unique_ptr<CallsList> m_callsList;
     QList<QLabel*> m_panels;
     QActionGroup* m_folderGroup = nullptr;

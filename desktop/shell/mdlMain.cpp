@@ -48,7 +48,7 @@ void write(const StoredSetting& setting, const QString& value)
 
 } // namespace
 
-void LoadChosenTranslation()
+void LoadChosenTranslation(TranslationTable& table)
 {
     const QString chosen = SettingText(Setting::Select);
     const std::optional<QString> path = TranslationFile::pathFor(chosen);
@@ -58,11 +58,14 @@ void LoadChosenTranslation()
                 : QStringLiteral("Language\\Select names no translation file: ") + chosen);
         return;
     }
-    if (const qint32 error = LoadTranslation(*path); error != 0)
+    if (const qint32 error = table.load(*path); error != 0)
         SayOnStandardError(
             QStringLiteral("cannot load the translation %1 (error %2).").arg(*path).arg(error));
+    // Installed again, it is asked first.
+    QCoreApplication::removeTranslator(&table);
+    QCoreApplication::installTranslator(&table);
     // Every window made from now on is mirrored for a right-to-left language.
-    QGuiApplication::setLayoutDirection(g_bRTL() ? Qt::RightToLeft : Qt::LeftToRight);
+    QGuiApplication::setLayoutDirection(table.rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
 namespace {
@@ -89,15 +92,17 @@ void waitForAStartingDesktop(MessageControl& endpoint)
 
 } // namespace
 
-mdlMain::mdlMain(DesktopState& state, MainWindowHost& windows)
+mdlMain::mdlMain(DesktopState& state, MainWindowHost& windows, ServiceClient& client)
     : m_state(state)
     , m_windows(windows)
+    , m_client(client)
 {
 }
 
 mdlMain::~mdlMain()
 {
-    // A link that outlives the start-up calls nothing of it.
+    // A link or client that outlives the start-up calls nothing of it.
+    QObject::disconnect(m_startupUnload);
     if (m_link)
         m_link->InstallWhenMissing({}, {});
 }
@@ -107,8 +112,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     const QString commandLine = arguments.join(u' ');
     if (commandLine == u"-uis") {
         // No window here: the steps run in a loop of their own.
-        ServiceClient client;
-        ServiceLink link(m_state, client, nullptr);
+        ServiceLink link(m_state, m_client, nullptr);
         link.Form_Load();
         bool removed = false;
         link.UnInstallRunServ([&removed] { removed = true; });
@@ -117,10 +121,9 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
         return Outcome::Ended;
     }
     if (commandLine == u"-uia") {
-        ServiceClient client;
-        ServiceLink link(m_state, client, nullptr);
+        ServiceLink link(m_state, m_client, nullptr);
         link.Form_Load();
-        waitForAStartingDesktop(client.udiOut);
+        waitForAStartingDesktop(m_client.udiOut);
         link.UnLoadApp();
         return Outcome::Ended;
     }
@@ -141,7 +144,7 @@ mdlMain::Outcome mdlMain::Main(const QStringList& arguments)
     }
     RouteSignals();
     listenForUnloadWhileStarting();
-    LoadChosenTranslation();
+    LoadChosenTranslation(m_state.services.Translation());
 
     const QString first = SettingText(Setting::First);
     if (first == u"1" || first.isEmpty())
@@ -289,35 +292,26 @@ bool mdlMain::unloadedWhileStarting()
 
 void mdlMain::handOverStartupEvents(MainWindowFrame& window)
 {
-    // What reached the start-up's endpoint is handled before it goes; the
-    // link listens on the client's from then on, also while it waits for the
-    // service's install or restart. Never two sockets on 307 at once.
-    QCoreApplication::processEvents();
-    m_startupEvents.reset();
+    // The loaded window's link answers "UnLoad_Me" from now on, also while
+    // it waits for the service's install or restart.
+    QObject::disconnect(m_startupUnload);
     if (ServiceLink* link = window.link())
         link->ListenForUnloadMe();
 }
 
 void mdlMain::listenForUnloadWhileStarting()
 {
-    m_startupEvents = std::make_unique<MessageControl>();
-    (void)m_startupEvents->Channel(ChannelNumber::EventChannel);
-    if (m_startupEvents->socketPath().isEmpty()) {
+    // The client's own 307 endpoint, the one the link listens on later:
+    // never two sockets on 307.
+    (void)m_client.udiIn.Channel(ChannelNumber::EventChannel);
+    if (m_client.udiIn.socketPath().isEmpty()) {
         SayOnStandardError(
             QStringLiteral("cannot listen on 307 while starting; -uia reaches the program once it runs."));
-        m_startupEvents.reset();
         return;
     }
-    QObject::connect(m_startupEvents.get(), &MessageControl::MessageArrived, [this](const QString& text) {
-        if (QStringView(text).left(text.indexOf(u'\r')) != MessageName::UnLoadMe)
-            return;
-        MainWindowFrame* window = m_windows.loaded();
-        if (!window) {
+    m_startupUnload = QObject::connect(&m_client, &ServiceClient::unloadRequested, [this] {
+        // Once the window is loaded, its link ends the program.
+        if (!m_windows.loaded())
             stopStarting();
-            return;
-        }
-        // Loaded, the endpoint not handed over yet: the same exit as the
-        // link's.
-        window->ExitApp();
     });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
 
@@ -10,16 +11,18 @@ class MainWindowFrame;
 class MainWindowHost;
 class ServiceLink;
 struct DesktopState;
-class MessageControl;
+class ServiceClient;
 class QSocketNotifier;
 class SingleInstanceLock;
+class TranslationTable;
 class UnixSignalRoute;
 class frmSysTray;
 
 // The translation named under Language\Select; a missing or broken one is
 // said once on standard error, and the windows go on with empty texts. A
-// right-to-left translation mirrors the windows made afterwards.
-void LoadChosenTranslation();
+// right-to-left translation mirrors the windows made afterwards. The table
+// is installed in the application object, the last one installed first.
+void LoadChosenTranslation(TranslationTable& table);
 
 // The desktop program's start: the maintenance switches, one instance per
 // program folder and user, the first run's defaults and greeting, the speech
@@ -33,8 +36,9 @@ public:
 
     static constexpr const char* kSpeechDownload = "https://github.com/espeak-ng/espeak-ng/releases";
 
-    // windows: where the main window is loaded.
-    mdlMain(DesktopState& state, MainWindowHost& windows);
+    // windows: where the main window is loaded; client: the process's
+    // channels, which the start-up listens on for "-uia" before the window.
+    mdlMain(DesktopState& state, MainWindowHost& windows, ServiceClient& client);
     ~mdlMain();
     mdlMain(const mdlMain&) = delete;
     mdlMain& operator=(const mdlMain&) = delete;
@@ -63,13 +67,13 @@ private:
     void takeSignals();
     // The start-up stops at its next wait and nothing is loaded.
     void stopStarting();
-    // Until the main window's client exists, "-uia" reaches the start-up
-    // here.
+    // Until the main window's link listens, "-uia" reaches the start-up on
+    // the client's 307 endpoint.
     void listenForUnloadWhileStarting();
     // True when an unload came before the main window loads.
     bool unloadedWhileStarting();
-    // Ends that listening once the window is loaded: its link listens on the
-    // client's 307 endpoint from then on, one socket on 307 at any time.
+    // Ends that listening once the window is loaded: its link answers on the
+    // same endpoint from then on.
     void handOverStartupEvents(MainWindowFrame& window);
 
     DesktopState& m_state;
@@ -78,7 +82,8 @@ private:
     std::unique_ptr<frmSysTray> m_startupTray;
     std::unique_ptr<UnixSignalRoute> m_signals;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
-    std::unique_ptr<MessageControl> m_startupEvents;
+    ServiceClient& m_client;
+    QMetaObject::Connection m_startupUnload;
     // The main window's link while it may still call back.
     QPointer<ServiceLink> m_link;
 };

@@ -2,10 +2,10 @@
 
 #include "desktop/calls/frmCallDetails.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -16,6 +16,7 @@
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/widgets/LayoutChecks.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QAction>

@@ -17,6 +17,7 @@
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QAction>

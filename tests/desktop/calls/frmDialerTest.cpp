@@ -6,6 +6,7 @@
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QComboBox>
@@ -202,7 +203,7 @@ TEST_F(frmDialerTest, TheCounterShowsHoursMinutesAndSeconds)
     EXPECT_EQ(dialer.PanelText(), entry(368) + u" 1:02:05"_s);
 }
 
-TEST_F(frmDialerTest, TheHubDrivesTheLoadedDialerUntilItCloses)
+TEST_F(frmDialerTest, TheLinkDrivesTheLoadedDialerUntilItCloses)
 {
     ScriptedDialogs& dialogs = services.dialogs;
     EXPECT_EQ(state.dialer, nullptr);

@@ -4,6 +4,7 @@
 #include "tests/desktop/calls/CallWindowsFixture.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestClock.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QComboBox>

@@ -13,6 +13,7 @@
 #include "tests/support/CallDays.h"
 #include "tests/support/GuiStallProbe.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>

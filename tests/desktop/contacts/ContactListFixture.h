@@ -6,6 +6,7 @@
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/contacts/ContactWindows.h"
 #include "tests/support/DataFiles.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QFileInfo>
 

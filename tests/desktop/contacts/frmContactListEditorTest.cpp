@@ -1,6 +1,7 @@
 #include "tests/desktop/contacts/ContactListFixture.h"
 
 #include "common/FixedRecord.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QAction>

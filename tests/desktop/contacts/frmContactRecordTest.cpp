@@ -9,6 +9,7 @@
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "tests/desktop/contacts/ContactWindows.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>

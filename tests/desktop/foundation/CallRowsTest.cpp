@@ -2,9 +2,9 @@
 
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
-#include "desktop/foundation/Translation.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QTest>

@@ -3,13 +3,13 @@
 #include "desktop/foundation/DesktopState.h"
 
 #include "desktop/foundation/ContactStore.h"
-#include "desktop/foundation/Translation.h"
 #include "platform/Backends.h"
 #include "platform/WaveControl.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QAction>
 #include <QComboBox>

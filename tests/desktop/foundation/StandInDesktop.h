@@ -2,8 +2,8 @@
 
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/RecordedMainWindow.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "platform/Backends.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
@@ -22,6 +23,7 @@ struct TestServices {
         services.addresses = &addresses;
         services.mainWindow = &mainWindow;
         services.backends = &backends;
+        services.translation = &translation;
     }
     ~TestServices()
     {
@@ -31,6 +33,7 @@ struct TestServices {
         services.addresses = nullptr;
         services.mainWindow = nullptr;
         services.backends = nullptr;
+        services.translation = nullptr;
     }
     TestServices(const TestServices&) = delete;
     TestServices& operator=(const TestServices&) = delete;
@@ -40,6 +43,8 @@ struct TestServices {
     RecordedAddresses addresses;
     RecordedMainWindow mainWindow;
     BackendFactory backends;
+    // The start-up's table; the window tests load theirs with LoadTranslation.
+    TranslationTable translation;
 
 private:
     DesktopState& m_state;

@@ -1,6 +1,6 @@
-#include "desktop/foundation/Translation.h"
 #include "common/TranslationFile.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +91,26 @@ TEST_F(TranslationTest, AMissingFileLeavesTheTableAsItWas)
     EXPECT_EQ(LoadTranslation(path(u"none.txt"_s)), TranslationFile::FileNotFound);
     EXPECT_EQ(g_sTrans(11), u"text 11");
     EXPECT_TRUE(g_bRTL()); // never set back
+}
+
+// Windows read the table through the application object: an entry the
+// file left empty, or no table at all, must show as nothing, never as the
+// entry's number; a table installed later is asked first, and one cleared
+// answers nothing, so the other shows again.
+TEST_F(TranslationTest, WindowsSeeTheLastLoadedTableAndNeverAnEntrysNumber)
+{
+    EXPECT_EQ(g_sTrans(11), QString());
+    ASSERT_EQ(LoadTranslation(makeFile(u"English.txt"_s, 1000, {{12, QString()}})), 0);
+    EXPECT_EQ(g_sTrans(11), u"text 11");
+    EXPECT_EQ(g_sTrans(12), QString());
+
+    TranslationTable later;
+    ASSERT_EQ(later.load(makeFile(u"Later.txt"_s, 1000, {{11, u"later 11"_s}})), 0);
+    QCoreApplication::installTranslator(&later);
+    EXPECT_EQ(g_sTrans(11), u"later 11");
+    EXPECT_EQ(QCoreApplication::translate("Other", "11"), u"11"); // other contexts are not ours
+    later.clear();
+    EXPECT_EQ(g_sTrans(11), u"text 11");
 }
 
 TEST_F(TranslationTest, SavingAfterOneEditRewritesAllThousandLinesAsTheyWere)

@@ -1,6 +1,5 @@
 #include "desktop/foundation/WindowUtilities.h"
 #include "common/TranslationFile.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "platform/SimulatedLines.h"
 #include "platform/SimulatedTelephony.h"
@@ -8,6 +7,7 @@
 #include "platform/WaveControlBase.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,10 +3,10 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MailQueue.h"
-#include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/RecordedAddresses.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 #include "tests/support/widgets/WidgetState.h"
 

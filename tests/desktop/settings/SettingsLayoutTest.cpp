@@ -5,6 +5,7 @@
 #include "desktop/settings/frmSmtp.h"
 #include "tests/desktop/settings/frmEventsFixture.h"
 #include "tests/support/widgets/LayoutChecks.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QLayout>

@@ -1,9 +1,9 @@
 #include "desktop/settings/frmAbout.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/Translation.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QDir>

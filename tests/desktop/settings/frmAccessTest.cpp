@@ -2,11 +2,11 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 #include "tests/support/widgets/WidgetState.h"
 

@@ -5,6 +5,7 @@
 #include "tests/desktop/settings/PropertiesFixture.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QComboBox>

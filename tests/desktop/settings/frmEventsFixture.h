@@ -3,7 +3,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/settings/frmEvents.h"
 #include "platform/widgets/BalloonTip.h"
@@ -11,6 +10,7 @@
 #include "tests/desktop/settings/RecordedPopUp.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QDir>
 #include <QFile>

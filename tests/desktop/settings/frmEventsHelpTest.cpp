@@ -1,6 +1,7 @@
 #include "tests/desktop/settings/frmEventsFixture.h"
 
 #include "tests/desktop/foundation/RecordedAddresses.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QPushButton>
 

@@ -11,6 +11,7 @@
 #include "tests/support/RecordedLaunch.h"
 #include "tests/support/TestMailAndLauncher.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,6 +5,7 @@
 #include "platform/SimulatedLines.h"
 #include "platform/SimulatedTelephony.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>

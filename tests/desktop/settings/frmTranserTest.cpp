@@ -1,10 +1,10 @@
 #include "desktop/settings/frmTranser.h"
 #include "common/RegistryRoutines.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmTrans.h"
 #include "desktop/settings/frmTransFile.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>

@@ -2,7 +2,6 @@
 #include "common/TranslationFile.h"
 #include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogProvider.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlCommDialog.h"
 #include "platform/Backends.h"
@@ -11,6 +10,7 @@
 #include "platform/widgets/BalloonTip.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QApplication>
@@ -167,7 +167,8 @@ TEST_F(ControlGalleryTest, MessageBoxReadsRightToLeftWithARightToLeftTranslation
         if (rightToLeft) {
             ASSERT_EQ(LoadTranslation(hebrew), 0);
         }
-        ControlGallery& g = show();
+        // The program's windows take the direction the translation set.
+        ControlGallery& g = show(QApplication::layoutDirection());
         Qt::LayoutDirection seen = Qt::LayoutDirectionAuto;
         QString title;
         shootDialog(g.cmdMessage, rightToLeft ? u"message-box-rtl.png"_s : u"message-box.png"_s,

@@ -1,5 +1,4 @@
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/frmMain.h"
@@ -11,6 +10,7 @@
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/LayoutChecks.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QApplication>

@@ -8,13 +8,13 @@
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmAbout.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/shell/frmMessenger.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QApplication>

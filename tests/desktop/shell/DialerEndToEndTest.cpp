@@ -4,7 +4,6 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/shell/CallPresenter.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
@@ -16,6 +15,7 @@
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/TestMailAndLauncher.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -64,7 +64,7 @@ protected:
     // The service is up: the link binds its channels and greets it. The
     // fixture started the service already, so the link's own start of it
     // is only recorded.
-    void startWithHub()
+    void startWithLink()
     {
         ASSERT_NO_FATAL_FAILURE(LiveLine::start());
         windows.load(false);
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithHub());
+    ASSERT_NO_FATAL_FAILURE(startWithLink());
     frmDialer dialer(state, &client);
     for (const char* key : {"cmd5", "cmd5", "cmd5", "cmd9", "cmd8", "cmd7", "cmd6"})
         QTest::mouseClick(dialer.findChild<QPushButton*>(QString::fromLatin1(key)), Qt::LeftButton);
@@ -153,7 +153,7 @@ TEST_F(DialerEndToEnd, SendDialsAndTheCallsProgressShowsInTheStatusBar)
 
 TEST_F(DialerEndToEnd, ARecordedCallCountsItsSecondsFromTheBoxOn)
 {
-    ASSERT_NO_FATAL_FAILURE(startWithHub());
+    ASSERT_NO_FATAL_FAILURE(startWithLink());
     frmDialer dialer(state, &client);
     dialer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialer));

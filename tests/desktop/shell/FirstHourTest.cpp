@@ -3,7 +3,6 @@
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/frmMain.h"
@@ -16,6 +15,7 @@
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/e2e/LiveLine.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QApplication>

@@ -1,7 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/frmProperties.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
@@ -14,6 +13,7 @@
 #include "tests/support/GuiStallProbe.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -67,7 +67,7 @@ protected:
     // The start-up, shown; the link the window made.
     ServiceLink* startDesktop()
     {
-        startup = std::make_unique<mdlMain>(state, windows);
+        startup = std::make_unique<mdlMain>(state, windows, root.client);
         if (startup->Main({}) != mdlMain::Outcome::Running)
             return nullptr;
         MainWindowFrame* window = windows.loaded();

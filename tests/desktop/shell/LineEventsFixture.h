@@ -6,7 +6,6 @@
 #include "desktop/foundation/DialerFeedback.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/ServiceLink.h"
 #include "desktop/shell/frmMain.h"
@@ -17,6 +16,7 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #include "desktop/shell/MainMenus.h"
-#include "desktop/foundation/Translation.h"
 #include "platform/widgets/KeyedPopupMenu.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QFile>

@@ -35,10 +35,12 @@ public:
             m_tray = std::make_unique<frmSysTray>();
             m_owner.log << (shown ? QStringLiteral("load shown") : QStringLiteral("load hidden"));
             m_visible = shown;
-            if (m_owner.withHub) {
-                m_client = std::make_unique<ServiceClient>();
-                m_presenter = std::make_unique<CallPresenter>(*m_client, m_state, this);
-                m_link = std::make_unique<ServiceLink>(m_state, *m_client, this);
+            if (m_owner.withLink) {
+                if (!m_owner.client)
+                    m_ownClient = std::make_unique<ServiceClient>();
+                ServiceClient& client = m_owner.client ? *m_owner.client : *m_ownClient;
+                m_presenter = std::make_unique<CallPresenter>(client, m_state, this);
+                m_link = std::make_unique<ServiceLink>(m_state, client, this);
                 QObject::connect(
                     m_presenter.get(), &CallPresenter::greetingDue, m_link.get(), &ServiceLink::GreetAgain);
                 m_link->launcher = std::make_unique<NoLaunches>();
@@ -91,7 +93,7 @@ public:
         RecordedFrames& m_owner;
         DesktopState& m_state;
         std::unique_ptr<frmSysTray> m_tray;
-        std::unique_ptr<ServiceClient> m_client;
+        std::unique_ptr<ServiceClient> m_ownClient;
         std::unique_ptr<CallPresenter> m_presenter;
         std::unique_ptr<ServiceLink> m_link;
         bool m_visible = false;
@@ -109,6 +111,8 @@ public:
 
     Frame* window = nullptr;
     QStringList log;
-    // The frames make a real link (ServiceLink) that starts no program.
-    bool withHub = false;
+    // The frames make a real link (ServiceLink) that starts no program, over
+    // this client (the root's, as the program's window does) or their own.
+    bool withLink = false;
+    ServiceClient* client = nullptr;
 };

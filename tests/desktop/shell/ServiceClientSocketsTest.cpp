@@ -8,6 +8,7 @@
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/ChannelSockets.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,7 +21,7 @@ namespace {
 
 // The settings windows send on the endpoints the link bound: sending
 // makes no second socket on any channel of the process.
-TEST_F(LineEventsTest, TheWindowsSendOnTheHubsOwnEndpoints)
+TEST_F(LineEventsTest, TheWindowsSendOnTheClientsOwnEndpoints)
 {
     ChannelListener service(env, {u"305"_s, u"306"_s, u"308"_s});
     ASSERT_TRUE(service.waitUntilListening());

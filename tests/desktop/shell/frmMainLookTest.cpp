@@ -1,5 +1,4 @@
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/shell/frmMain.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
@@ -8,6 +7,7 @@
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/LayoutChecks.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,7 +5,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/shell/ServiceLink.h"
 #include "platform/grid/vbalGrid.h"
 #include "tests/desktop/foundation/RecordingWindows.h"
@@ -17,6 +16,7 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QApplication>

@@ -3,9 +3,9 @@
 #include "common/RegistryRoutines.h"
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/StoredColour.h"
-#include "desktop/foundation/Translation.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QDir>

@@ -218,7 +218,7 @@ TEST_F(LineEventsTest, TheConnectedCallTellsTheDialerOfItsLastDial)
 // An exit while the load's link steps are still queued (an "-uia" during the
 // start-up): the steps that come after it find the tray gone with the exit
 // and link nothing, rather than reaching for it.
-TEST(LineEventsExit, AnExitBeforeTheHubLinkedEndsTheLinkQuietly)
+TEST(LineEventsExit, AnExitBeforeTheLinkIsUpEndsItQuietly)
 {
     TestEnvironment env;
     env.installDefaults();

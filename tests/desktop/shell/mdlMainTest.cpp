@@ -3,7 +3,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/DesktopState.h"
-#include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
@@ -16,6 +15,7 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/TestTranslation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,6 +57,7 @@ protected:
     void SetUp() override
     {
         env.installDefaults();
+        frames.client = &root.client;
         ASSERT_NO_FATAL_FAILURE(installNumberedTranslation(env));
         state.bExiting = false;
         state.bServiceMode = false;
@@ -120,7 +121,7 @@ TEST_F(mdlMainTest, OnlyTheWholeCommandLineIsASwitch)
         SCOPED_TRACE(c.arguments.join(u'|').toStdString());
         frames.log.clear();
         {
-            mdlMain start(state, windows);
+            mdlMain start(state, windows, root.client);
             EXPECT_EQ(start.Main(c.arguments), mdlMain::Outcome::Running);
             EXPECT_EQ(frames.log, QStringList{c.load});
             windows.unload();
@@ -152,21 +153,22 @@ TEST_F(mdlMainTest, ARightToLeftTranslationMirrorsTheWindowsOfANormalStart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.translation.toStdString());
-        ResetTranslation(); // as a program of its own
+        root.services.translation.clear(); // as a program of its own
         ASSERT_TRUE(RegistryRoutines::forProduct(u"Language"_s).setString(u"Select"_s, c.translation));
-        mdlMain start(state, windows);
+        mdlMain start(state, windows, root.client);
         EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
         windows.unload();
     }
     ResetTranslation();
+    root.services.translation.clear();
 }
 
 TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     trays.available = false;
-    mdlMain start(state, windows);
+    mdlMain start(state, windows, root.client);
     EXPECT_EQ(start.Main({u"-st"_s}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, (QStringList{u"load hidden"_s, u"minimised"_s}));
 }
@@ -174,12 +176,12 @@ TEST_F(mdlMainTest, StartedHiddenWithoutATrayItComesUpMinimised)
 TEST_F(mdlMainTest, ASecondInstanceEndsAtOnceAndTheFirstIsLeftAlone)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
-    mdlMain first(state, windows);
+    mdlMain first(state, windows, root.client);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     MainWindowFrame* running = windows.loaded();
     frames.log.clear();
     ShellRoot secondsOwn{frames.factory()}; // another process
-    mdlMain second(secondsOwn.state, secondsOwn.windows);
+    mdlMain second(secondsOwn.state, secondsOwn.windows, secondsOwn.client);
     EXPECT_EQ(second.Main({}), mdlMain::Outcome::Ended);
     EXPECT_TRUE(frames.log.isEmpty());
     EXPECT_EQ(windows.loaded(), running);
@@ -191,12 +193,12 @@ TEST_F(mdlMainTest, UiaAsksTheRunningDesktopToEndBesideItsLock)
     ASSERT_NO_FATAL_FAILURE(notFirstRun());
     ChannelListener runningDesktop(env, {u"307"_s});
     ASSERT_TRUE(runningDesktop.waitUntilListening());
-    mdlMain first(state, windows);
+    mdlMain first(state, windows, root.client);
     ASSERT_EQ(first.Main({}), mdlMain::Outcome::Running);
     windows.unload();
     frames.log.clear();
     ShellRoot uiasOwn{frames.factory()}; // another process
-    mdlMain uia(uiasOwn.state, uiasOwn.windows);
+    mdlMain uia(uiasOwn.state, uiasOwn.windows, uiasOwn.client);
     EXPECT_EQ(uia.Main({u"-uia"_s}), mdlMain::Outcome::Ended);
     EXPECT_EQ(runningDesktop.waitForLines(1), QList<QByteArray>{"307 UnLoad_Me"});
     EXPECT_TRUE(frames.log.isEmpty());
@@ -211,8 +213,8 @@ TEST_F(mdlMainTest, WhileTheLinkRestartsTheServiceOneSocketPerChannelHearsUnload
     manager.setState(u"loaded"_s, u"active"_s); // running, nobody on 308
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     clock.setAutoAdvance(false); // the restart holds at its pauses
-    frames.withHub = true;
-    mdlMain start(state, windows);
+    frames.withLink = true;
+    mdlMain start(state, windows, root.client);
     ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
     ServiceLink* link = frames.window->link();
     ASSERT_NE(link, nullptr);
@@ -242,7 +244,7 @@ TEST_F(mdlMainTest, UisStopsAndRemovesTheServiceAndLoadsNothing)
     manager.setState(u"loaded"_s, u"active"_s);
     manager.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
-    mdlMain uis(state, windows);
+    mdlMain uis(state, windows, root.client);
     EXPECT_EQ(uis.Main({u"-uis"_s}), mdlMain::Outcome::Ended);
     const QStringList verbs = manager.verbs();
     EXPECT_TRUE(verbs.contains(u"stop"_s)) << verbs.join(u' ').toStdString();
@@ -264,7 +266,7 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
                                 .arg(hasSetting(QString(), u"First"_s))
                                 .arg(hasSetting(u"Properties\\TabLineStat"_s, u"txtTimeOff"_s));
     };
-    mdlMain start(state, windows);
+    mdlMain start(state, windows, root.client);
     const mdlMain::Outcome outcome = start.Main({u"-st"_s});
     qunsetenv("RINGVALE_AUDIO_SINK");
     EXPECT_EQ(outcome, mdlMain::Outcome::Running);
@@ -298,7 +300,7 @@ TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
     // The service writes "0" here when it finds no name; a first run must not wipe it.
     ASSERT_TRUE(
         RegistryRoutines::forProduct(u"Properties\\TabDevices"_s).setString(u"cmbSoundDev"_s, u"0"_s));
-    mdlMain start(state, windows);
+    mdlMain start(state, windows, root.client);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     const QString written = setting(u"Properties\\TabDevices"_s, u"cmbSoundDev"_s);
     // Without a sound card (as on the build machines) no name is read.
@@ -310,7 +312,7 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     clearFirstRunValues();
     QTemporaryDir noSpeech;
     qputenv("ESPEAK_DATA_PATH", noSpeech.path().toLocal8Bit());
-    mdlMain start(state, windows);
+    mdlMain start(state, windows, root.client);
     const mdlMain::Outcome outcome = start.Main({});
     qunsetenv("ESPEAK_DATA_PATH");
     EXPECT_EQ(outcome, mdlMain::Outcome::Ended);
@@ -330,13 +332,13 @@ TEST_F(mdlMainTest, WithoutSpeechItSaysSoOpensTheDownloadAndEndsAsAFirstRunAgain
     EXPECT_TRUE(trays.all.isEmpty());
 }
 
-TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheHubLinksWithTheWindowShownAtOnce)
+TEST_F(mdlMainTest, AServiceDueButMissingIsInstalledBeforeTheLinkIsUpWithTheWindowShownAtOnce)
 {
     ASSERT_NO_FATAL_FAILURE(notFirstRun(u"1"_s));
     manager.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     manager.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
-    frames.withHub = true;
-    mdlMain start(state, windows);
+    frames.withLink = true;
+    mdlMain start(state, windows, root.client);
     EXPECT_EQ(start.Main({}), mdlMain::Outcome::Running);
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
     EXPECT_EQ(clock.elapsedMs(), 0);
@@ -379,9 +381,9 @@ TEST_F(mdlMainTest, NothingIsInstalledOnAFirstRunOrWhenTheServiceIsThere)
         manager.setState(QString::fromLatin1(c.loadState), u"inactive"_s);
         manager.clearRequests();
         trays.all.clear();
-        frames.withHub = true;
+        frames.withLink = true;
         {
-            mdlMain start(state, windows);
+            mdlMain start(state, windows, root.client);
             ASSERT_EQ(start.Main({}), mdlMain::Outcome::Running);
             ServiceLink* link = frames.window->link();
             ASSERT_NE(link, nullptr);
