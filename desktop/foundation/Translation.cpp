@@ -9,9 +9,6 @@
 namespace {
 
 constexpr int kDesktopEntries = 5000;
-// The context the desktop's entries are asked under; the source text is
-// the entry's number.
-constexpr char kTableContext[] = "Ringvale";
 // Marks an answer of the table, so an empty entry is told from no table.
 constexpr QChar kAnswered = u'\x01';
 
@@ -44,7 +41,7 @@ void TranslationTable::clear()
 
 QString TranslationTable::translate(const char* context, const char* sourceText, const char*, int) const
 {
-    if (!m_loaded || qstrcmp(context, kTableContext) != 0)
+    if (!m_loaded || qstrcmp(context, TranslationTable::kContext) != 0)
         return {};
     bool isNumber = false;
     const int entry = QByteArrayView(sourceText).toInt(&isNumber);
@@ -57,7 +54,8 @@ QString g_sTrans(int entry)
 {
     if (entry < 0 || entry > kDesktopEntries)
         return {};
-    const QString answer = QCoreApplication::translate(kTableContext, QByteArray::number(entry).constData());
+    const QString answer
+        = QCoreApplication::translate(TranslationTable::kContext, QByteArray::number(entry).constData());
     return answer.startsWith(kAnswered) ? answer.mid(1) : QString();
 }
 

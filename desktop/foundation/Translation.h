@@ -11,6 +11,10 @@
 // program's translators; windows read it through g_sTrans and g_bRTL.
 class TranslationTable : public QTranslator {
 public:
+    // The context the desktop's entries are asked under; the source text is
+    // the entry's number. Another translator must leave it to this table.
+    static constexpr char kContext[] = "Ringvale";
+
     explicit TranslationTable(QObject* parent = nullptr);
 
     // Loads lines 1 to 1000 of the file into the table and sets the

@@ -34,9 +34,11 @@ public:
     QString translate(
         const char* context, const char* source, const char* disambiguation, int n) const override
     {
-        Q_UNUSED(context);
         Q_UNUSED(disambiguation);
         Q_UNUSED(n);
+        // The program's own texts come padded from its table.
+        if (qstrcmp(context, TranslationTable::kContext) == 0)
+            return {};
         const QString text = QString::fromUtf8(source);
         return text.isEmpty() ? text : text + QString((text.size() + 1) / 2, u'w');
     }
@@ -172,6 +174,9 @@ TEST_F(DesktopWindowsLook, EveryWindowMirrorsAsAWholeRightToLeft)
 TEST_F(DesktopWindowsLook, NoTextIsCutWhenEveryTextIsHalfAsLongAgain)
 {
     use(Look::Longer);
+    // The windows show the padded table, Qt's padded texts beside it.
+    ASSERT_EQ(g_sTrans(136), u"Callerwww");
+    ASSERT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), u"OKw");
     for (const QString& name : windows()) {
         SCOPED_TRACE(name.toStdString());
         withWindow(name, {}, [&](QWidget* window) {
