@@ -23,8 +23,10 @@ public:
     virtual void InstallRunServ(std::function<void()> done) = 0;
     // ServiceLink.UnInstallRunServ: stops and removes it, the same way.
     virtual void UnInstallRunServ(std::function<void()> done) = 0;
-    // The installed service is running or on its way.
-    virtual bool ServiceRunning() = 0;
+    // Answers whether the installed service is running or on its way: at
+    // once when its state is fresh (an install or removal ends with a read),
+    // else once systemd has answered; nothing waits meanwhile.
+    virtual void ReadServiceRunning(std::function<void(bool running)> answer) = 0;
     // Starts <program folder>/RingvaleSvc -gc as a plain process, without a
     // shell, in the desktop's environment.
     virtual void StartServiceProcess() = 0;

@@ -232,13 +232,19 @@ void frmProperties::applyServiceSwitch()
             proc->Send(ChannelMessages::command(MessageName::Unload));
             m_okSteps->hold();
             service.InstallRunServ(resumeOk());
-            m_okSteps->prepend({{nullptr, 10}, {[this] {
-                                    // The plain process has ended: without a running
-                                    // service nothing would watch the line. The stored
-                                    // "1" retries at the next start.
-                                    if (!m_state.services.Service().ServiceRunning())
-                                        restartPlainService();
-                                }}});
+            m_okSteps->prepend(
+                {{nullptr, 10}, {[this] {
+                     // The plain process has ended: without a running
+                     // service nothing would watch the line. The stored
+                     // "1" retries at the next start.
+                     m_okSteps->hold();
+                     m_state.services.Service().ReadServiceRunning(
+                         [this, window = QPointer<frmProperties>(this), resume = resumeOk()](bool running) {
+                             if (window && !running)
+                                 restartPlainService();
+                             resume();
+                         });
+                 }}});
         }
     }
     // 13

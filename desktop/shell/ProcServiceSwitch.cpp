@@ -7,8 +7,6 @@
 #include "platform/ProgramLauncher.h"
 #include "platform/ServiceManagerControl.h"
 
-#include "common/Waits.h"
-
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -79,18 +77,20 @@ void ProcServiceSwitch::UnInstallRunServ(std::function<void()> done)
     m_link->UnInstallRunServ(std::move(done));
 }
 
-bool ProcServiceSwitch::ServiceRunning()
+void ProcServiceSwitch::ReadServiceRunning(std::function<void(bool running)> answer)
 {
-    if (!m_link)
-        return false;
-    // Installing and removing end with a read: that state is fresh.
-    if (!m_link->service.stateKnown()) {
-        bool read = false;
-        m_link->service.ReadState([&read] { read = true; });
-        WaitLettingEventsRun(-1, [&read] { return read; });
+    if (!m_link) {
+        answer(false);
+        return;
     }
-    const qint32 state = m_link->service.state();
-    return state == 2 || state == 4;
+    ServiceController& service = m_link->service;
+    const auto running = [&service] { return service.state() == 2 || service.state() == 4; };
+    if (service.stateKnown()) {
+        answer(running());
+        return;
+    }
+    // Dropped with the link's controller if the link goes first.
+    service.ReadState([running, answer = std::move(answer)] { answer(running()); });
 }
 
 void ProcServiceSwitch::StartServiceProcess()

@@ -34,7 +34,7 @@ public:
     bool ServiceMode() const override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;
-    bool ServiceRunning() override;
+    void ReadServiceRunning(std::function<void(bool running)> answer) override;
     void StartServiceProcess() override;
     void ShowServiceManager(QWidget* owner) override;
 

@@ -125,7 +125,7 @@ struct FakeService final : ServiceSwitch {
         else
             QTimer::singleShot(0, std::move(report));
     }
-    bool ServiceRunning() override { return runsAfterInstall && mode; }
+    void ReadServiceRunning(std::function<void(bool)> answer) override { answer(runsAfterInstall && mode); }
     void StartServiceProcess() override { calls << QStringLiteral("start -gc"); }
     void ShowServiceManager(QWidget*) override { calls << QStringLiteral("manager"); }
 

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -106,5 +107,45 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         state.bServiceMode = false;
         state.bExiting = false;
         state.sAppFolder.clear();
+    }
+}
+
+// Whether the service runs, which the properties window's OK asks after an
+// install, is answered once systemd has; the event loop is free meanwhile
+// (a slow systemctl shows as an answer that comes later, not as a wait).
+TEST(ProcServiceSwitchTest, WhetherTheServiceRunsIsAnsweredOnceSystemdHas)
+{
+    const struct {
+        const char* active;
+        bool running;
+    } rows[] = {{"active", true}, {"activating", true}, {"inactive", false}, {"deactivating", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.active);
+        TestEnvironment env;
+        env.installDefaults();
+        FakeSystemctl fake;
+        ASSERT_TRUE(fake.isValid());
+        fake.setState(u"loaded"_s, QString::fromLatin1(row.active));
+        fake.setDelay(300);
+        DesktopState state;
+        TestServices services{state};
+        ServiceClient client;
+        ServiceLink link(state, client, nullptr);
+        frmProc panel(state, link);
+        ProcServiceSwitch serviceSwitch(std::make_unique<RecordingLauncher>());
+        serviceSwitch.attach(&link, &panel);
+        ASSERT_FALSE(link.service.stateKnown());
+
+        std::optional<bool> answer;
+        serviceSwitch.ReadServiceRunning([&answer](bool running) { answer = running; });
+        EXPECT_FALSE(answer.has_value()) << "answered before systemd did";
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, row.running);
+
+        // Read now: answered at once.
+        answer.reset();
+        serviceSwitch.ReadServiceRunning([&answer](bool running) { answer = running; });
+        EXPECT_EQ(answer, std::optional<bool>(row.running));
+        serviceSwitch.attach(nullptr, nullptr);
     }
 }
