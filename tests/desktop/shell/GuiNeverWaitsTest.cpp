@@ -169,7 +169,12 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
     set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, u"0"_s);
     ServiceLink* link = startDesktop();
     ASSERT_NE(link, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
+    // The greeting is over and the service has answered its three HELLOs, as
+    // by the time a person has opened the window: a late answer ("the line is
+    // open") would otherwise be stored over the choice the OK stores.
+    ASSERT_TRUE(waitUntil(
+        [&] { return link->bLinked && !link->tmrHello.isActive() && link->client.lineStatusCount() >= 3; },
+        20000));
     ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
     fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
