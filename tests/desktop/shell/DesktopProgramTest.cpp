@@ -83,6 +83,20 @@ protected:
         return lock.state() == SingleInstanceLock::State::Acquired;
     }
 
+    // What the service journalled, for a service that did not end: whether
+    // "UNLOAD" reached it, and what it was doing.
+    std::string serviceJournal() const
+    {
+        const QDir folder(env.programFolder() + u"/Journal"_s);
+        QString story;
+        for (const QString& name : folder.entryList({u"*_Sys.txt"_s}, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                story += name + u":\n"_s + QString::fromUtf8(file.readAll().right(4000));
+        }
+        return story.isEmpty() ? std::string("no system journal") : story.toStdString();
+    }
+
     FakeSystemctl systemctl;
     TestEnvironment env;
 };
@@ -115,7 +129,7 @@ TEST_F(MainWindowScreenshot, AfterANormalStartTheMainWindowIsWrittenAndTheServic
     // It left through Exit: the list kept, the run ended, the service gone.
     EXPECT_EQ(lastLines().size(), 3);
     EXPECT_EQ(RegistryRoutines::forProduct(QString()).getString(u"bRun"_s), u"0");
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
 }
 
 // The line button's picture in the window's top-left corner: the green
@@ -152,7 +166,7 @@ TEST_F(MainWindowScreenshot, TheScreenshotShowsTheLineAsTheServiceOpenedIt)
     const LineLook look = lineLook(image);
     EXPECT_GT(look.green, 20) << "the open line's picture";
     EXPECT_LT(look.red, look.green);
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
 }
 
 // A running desktop has each of its channels bound once: the link, the
@@ -191,8 +205,10 @@ TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
     EXPECT_EQ(second.exitCode, 0) << second.errors.toStdString();
     if (!desktop.waitForFinished(testTimeout(20000)))
         desktop.kill();
-    EXPECT_EQ(desktop.exitCode(), 0) << desktop.readAllStandardError().toStdString();
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    const std::string desktopErrors = desktop.readAllStandardError().toStdString();
+    EXPECT_EQ(desktop.exitCode(), 0) << desktopErrors;
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal() << "\nthe desktop said:\n"
+                                                << desktopErrors;
 }
 
 TEST_F(MainWindowScreenshot, AServiceRunningBeforeIsLeftRunning)
@@ -216,7 +232,7 @@ TEST_F(MainWindowScreenshot, OptionsAreTakenOffBeforeTheSwitchesAreCompared)
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_TRUE(run.errors.contains(u"-st:"_s)) << run.errors.toStdString();
     EXPECT_FALSE(QImage(png).isNull());
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
 
     // "-uia" loads no window, so there is nothing to write.
     const ProgramRun uia = runRingvale(env, {u"-uia"_s, u"--screenshot"_s, png});
