@@ -50,6 +50,14 @@ QString TranslationTable::translate(const char* context, const char* sourceText,
     return kAnswered + m_texts.value(entry);
 }
 
+void InstallTranslation(TranslationTable& table)
+{
+    // Installed again, it is asked first.
+    QCoreApplication::removeTranslator(&table);
+    QCoreApplication::installTranslator(&table);
+    QGuiApplication::setLayoutDirection(table.rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
 QString g_sTrans(int entry)
 {
     if (entry < 0 || entry > kDesktopEntries)

@@ -39,6 +39,10 @@ private:
     bool m_loaded = false;
 };
 
+// Makes table the one windows read, asked before any installed earlier, and
+// mirrors the windows made from now on when it reads right to left.
+void InstallTranslation(TranslationTable& table);
+
 // Entry n (0 to 5000) of the installed table: line n of its file for 1 to
 // 1000; empty otherwise, for lines the file did not give, and while no
 // table is installed.

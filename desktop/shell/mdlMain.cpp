@@ -27,7 +27,6 @@
 #include "platform/WaveControl.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -61,11 +60,7 @@ void LoadChosenTranslation(TranslationTable& table)
     if (const qint32 error = table.load(*path); error != 0)
         SayOnStandardError(
             QStringLiteral("cannot load the translation %1 (error %2).").arg(*path).arg(error));
-    // Installed again, it is asked first.
-    QCoreApplication::removeTranslator(&table);
-    QCoreApplication::installTranslator(&table);
-    // Every window made from now on is mirrored for a right-to-left language.
-    QGuiApplication::setLayoutDirection(table.rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    InstallTranslation(table);
 }
 
 namespace {

@@ -19,9 +19,7 @@ inline qint32 LoadTranslation(const QString& path)
 {
     TranslationTable& table = TestTranslationTable();
     const qint32 error = table.load(path);
-    QCoreApplication::removeTranslator(&table);
-    QCoreApplication::installTranslator(&table);
-    QGuiApplication::setLayoutDirection(table.rightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    InstallTranslation(table);
     return error;
 }
 
