@@ -306,37 +306,52 @@ void MessageControl::dropPeer(const QString& path)
         peer->abort();
 }
 
-void MessageControl::Send(const QString& text)
+qsizetype MessageControl::Send(const QString& text)
 {
     if (!m_number) {
         qCDebug(lcChannels) << "send on an unbound endpoint dropped";
-        return;
+        return 0;
     }
     followPeers();
     const QByteArray payload = text.toUtf8();
     if (payload.size() > ChannelFrame::MaxPayload) {
         qCWarning(lcChannels) << "text of" << payload.size() << "bytes is too long to send";
-        return;
+        return 0;
     }
     const QByteArray frame = ChannelFrame::encode(payload);
-    const QStringList paths = m_peers.keys();
-    for (const QString& path : paths) {
-        const QPointer<ChannelPeer> peer = m_peers.value(path);
-        if (!peer)
-            continue;
-        const qint64 pending = peer->bytesToWrite();
-        if (pending > 0 && pending + frame.size() > MaxPendingBytes) {
-            qCWarning(lcChannels) << "dropping a peer that stopped reading:" << path;
-            dropPeer(path);
-            continue;
+    QSet<QString> handed;
+    bool broken = false;
+    const auto handTo = [&](const QStringList& paths) {
+        for (const QString& path : paths) {
+            const QPointer<ChannelPeer> peer = m_peers.value(path);
+            if (!peer || handed.contains(path))
+                continue;
+            const qint64 pending = peer->bytesToWrite();
+            if (pending > 0 && pending + frame.size() > MaxPendingBytes) {
+                qCWarning(lcChannels) << "dropping a peer that stopped reading:" << path;
+                dropPeer(path);
+                continue;
+            }
+            // What the kernel takes goes now, so the text is out even if this
+            // thread then blocks (WaitTenths); never waits.
+            if (peer->write(frame)) {
+                handed.insert(path);
+            } else {
+                qCDebug(lcChannels) << "write failed, dropping" << path;
+                dropPeer(path);
+                broken = true;
+            }
         }
-        // What the kernel takes goes now, so the text is out even if this
-        // thread then blocks (WaitTenths); never waits.
-        if (!peer->write(frame)) {
-            qCDebug(lcChannels) << "write failed, dropping" << path;
-            dropPeer(path);
-        }
+    };
+    handTo(m_peers.keys());
+    if (broken) {
+        // The peer closed our connection before our loop heard of it: its
+        // endpoint was bound afresh (another number and back, or its program
+        // loaded again). Whatever is bound now gets the text, once.
+        followPeers();
+        handTo(m_peers.keys());
     }
+    return handed.size();
 }
 
 bool MessageControl::Flush(int msecs)

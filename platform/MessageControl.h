@@ -51,8 +51,10 @@ public:
     // whether at least one endpoint of another process is bound to it, so that
     // a Send right after reaches someone.
     bool Channel(qint32 number);
-    // Sends one text on the bound number; dropped when nobody is there.
-    void Send(const QString& text);
+    // Sends one text on the bound number and answers how many peers it was
+    // handed to; dropped when nobody is there. A peer whose connection broke
+    // is connected again and gets it once, when it is still bound.
+    qsizetype Send(const QString& text);
 
     // Waits at most msecs for the texts already sent to be handed to the peers;
     // true when nothing is left waiting.

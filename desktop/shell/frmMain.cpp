@@ -12,6 +12,7 @@
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "desktop/settings/MainDevices.h"
@@ -282,8 +283,10 @@ void frmMain::Form_Unload()
     m_state.bExiting = true;
     // A systemd service ends only through systemd.
     if (m_link && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
-        m_client->udiProc.Send(MessageName::Unload.toString());
-        m_client->udiProc.Flush(kServiceFlushMs);
+        const bool handed = m_client->udiProc.Send(MessageName::Unload.toString()) > 0;
+        if (!handed || !m_client->udiProc.Flush(kServiceFlushMs))
+            SayOnStandardError(QStringLiteral("the line service did not take UNLOAD and may still run; "
+                                              "`ringvale-chan send 305 UNLOAD` ends it."));
     }
     OwnSettingWrites place;
     place.write(Setting::lCol, QString::number(m_state.lCol));

@@ -82,6 +82,30 @@ TEST_F(MessageControlTest, FalseWithoutAPeerAndTheTextIsDropped)
     EXPECT_EQ(lines.at(0), "307 kept");
 }
 
+TEST_F(MessageControlTest, APeerBoundAfreshGetsTheTextThatFoundItsOldConnectionClosed)
+{
+    MessageControl receiver(nullptr, MessageControl::Delivery::SameProcessToo);
+    MessageControl sender(nullptr, MessageControl::Delivery::SameProcessToo);
+    QStringList heard;
+    QObject::connect(&receiver, &MessageControl::MessageArrived, [&](const QString& text) { heard << text; });
+    receiver.Channel(306);
+    ASSERT_TRUE(sender.Channel(306));
+    EXPECT_EQ(sender.Send(u"first"_s), 1);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 1; }));
+
+    // The receiver moves to another number and back, which closes the
+    // connections it had; the sender's loop has not heard of it yet.
+    receiver.Channel(307);
+    receiver.Channel(306);
+    EXPECT_EQ(sender.Send(u"second"_s), 1);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 2; }));
+    EXPECT_EQ(heard, (QStringList{u"first"_s, u"second"_s}));
+
+    // Nobody bound: nobody took it.
+    receiver.Channel(307);
+    EXPECT_EQ(sender.Send(u"third"_s), 0);
+}
+
 TEST_F(MessageControlTest, TrueWhileAPeerIsBoundAndNotAfterItEnds)
 {
     MessageControl endpoint;
