@@ -3,6 +3,8 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+#include <algorithm>
+
 // The bound of a wait for something expected, as written for a plain build on
 // a quiet machine. A bound only ends a test that hangs; it never measures
 // speed (that is the benchmarks' work). So it leaves room for a loaded
@@ -25,10 +27,14 @@ template<typename Condition>
 bool waitUntil(Condition condition, int timeoutMs = 5000)
 {
     const QDeadlineTimer deadline(testTimeout(timeoutMs));
+    // Looks again soon at first, then less often: what comes at once is seen
+    // at once, and a long wait does not keep a processor busy looking.
+    int pause = 1;
     while (!condition()) {
         if (deadline.hasExpired())
             return false;
-        QTest::qWait(2);
+        QTest::qWait(pause);
+        pause = std::min(pause * 2, 16);
     }
     return true;
 }
