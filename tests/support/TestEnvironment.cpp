@@ -2,10 +2,11 @@
 
 #include "common/RegistryRoutines.h"
 #include "tests/support/WaitUntil.h"
+#include "tools/ringvale-reg/RegTool.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
+#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,16 @@ TestEnvironment::~TestEnvironment()
 
 void TestEnvironment::installShippedDefaults() const
 {
-    QProcess reg;
-    reg.setProcessEnvironment(processEnvironment());
-    reg.start(binary(QStringLiteral("ringvale-reg")),
-        {QStringLiteral("import"), QStringLiteral(RINGVALE_SOURCE_DIR "/data/Defaults.reg")});
-    ASSERT_TRUE(reg.waitForFinished(testTimeout(10000)));
-    ASSERT_EQ(reg.exitCode(), 0) << reg.readAllStandardError().toStdString();
+    // What `ringvale-reg import` does, in this process: hundreds of tests
+    // start from the defaults, and a sanitized program start each time cost
+    // more than the import. The program itself is tested in RingvaleRegTest.
+    QString errors;
+    QTextStream out(&errors);
+    QTextStream err(&errors);
+    const int status = runRegTool(
+        {QStringLiteral("import"), QStringLiteral(RINGVALE_SOURCE_DIR "/data/Defaults.reg")}, out, err);
+    err.flush();
+    ASSERT_EQ(status, 0) << errors.toStdString();
     // The journals' folder, which an installation makes (scripts/install-data).
     ASSERT_TRUE(QDir(programFolder()).mkpath(QStringLiteral("Journal")));
 }
