@@ -67,13 +67,12 @@ void TestEnvironment::installShippedDefaults() const
     // What `ringvale-reg import` does, in this process: hundreds of tests
     // start from the defaults, and a sanitized program start each time cost
     // more than the import. The program itself is tested in RingvaleRegTest.
-    QString errors;
-    QTextStream out(&errors);
-    QTextStream err(&errors);
+    QString said;
+    QTextStream stream(&said);
     const int status = runRegTool(
-        {QStringLiteral("import"), QStringLiteral(RINGVALE_SOURCE_DIR "/data/Defaults.reg")}, out, err);
-    err.flush();
-    ASSERT_EQ(status, 0) << errors.toStdString();
+        {QStringLiteral("import"), QStringLiteral(RINGVALE_SOURCE_DIR "/data/Defaults.reg")}, stream, stream);
+    stream.flush();
+    ASSERT_EQ(status, 0) << said.toStdString();
     // The journals' folder, which an installation makes (scripts/install-data).
     ASSERT_TRUE(QDir(programFolder()).mkpath(QStringLiteral("Journal")));
 }
