@@ -27,8 +27,7 @@
 namespace {
 
 const char* const kScreenshotSwitch = "--screenshot";
-// How long a screenshot run waits for the service it started to listen, so
-// that its exit can end it.
+// How long a screenshot run waits for the service's first line state.
 constexpr qint64 kServiceListenMs = 10000;
 
 // The program's own options, off the arguments; the rest are the switches.
@@ -102,18 +101,6 @@ bool writeScreenshot(QWidget* window, const QString& path)
     return false;
 }
 
-// In plain mode the load launched the service; the exit's "UNLOAD" reaches
-// it only once it listens, else it would outlive the screenshot.
-void waitForTheServiceToListen(const DesktopState& state, ServiceClient& client)
-{
-    if (state.bServiceMode)
-        return;
-    if (!WaitLettingEventsRun(
-            kServiceListenMs, [&] { return client.udiProc.Channel(ChannelNumber::ProcChannel); }))
-        SayOnStandardError(
-            QStringLiteral("the service did not listen on 305 in time; it may go on running."));
-}
-
 // The window shows the line as the service has it, not as it was at the
 // load: a screenshot waits for the service's first line state.
 void waitForTheLineState(const ServiceClient& client)
@@ -161,10 +148,8 @@ int StartNormally(DesktopRoot& root, const Options& options)
         if (running && window && link) {
             waitForTheLineState(link->client);
             status = writeScreenshot(window, options.screenshot) ? 0 : 1;
-            if (!serviceWasThere) {
-                waitForTheServiceToListen(state, link->client);
+            if (!serviceWasThere)
                 frame->ExitApp();
-            }
         } else {
             SayOnStandardError(QStringLiteral("no screenshot: the main window was not loaded."));
             status = 1;
@@ -172,6 +157,9 @@ int StartNormally(DesktopRoot& root, const Options& options)
     } else if (running) {
         status = QApplication::exec();
     }
+    // An exit soon after the start may have come before the service listened.
+    if (const MainWindowFrame* frame = root.windows().loaded(); frame && frame->link())
+        frame->link()->SendOwedUnload();
     root.windows().unload();
     return status;
 }

@@ -7,13 +7,16 @@
 #include "common/Waits.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
+#include "platform/MessageControl.h"
 #include "platform/ProgramLauncher.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -27,6 +30,11 @@ constexpr qint64 kRestartPauseMs = 4000;
 constexpr qint64 kInstallPauseMs = 3000;
 constexpr qint64 kBeforeInstallMs = 2000;
 constexpr int kStartingUpText = 18;
+// How long after its start the service program may take to listen on 305,
+// and how long its "UNLOAD" may take to leave.
+constexpr qint64 kLaunchedServiceListenMs = 20000;
+constexpr qint64 kListenPollMs = 50;
+constexpr int kServiceFlushMs = 2000;
 
 // A failure of install or removal that leaves the wrong outcome, said once.
 void reportLinkFailure(const QString& what, const QString& why)
@@ -146,10 +154,13 @@ void ServiceLink::RunApp(std::function<void()> then)
                                                           : sServiceProgram;
         // Every start: a service already running lets the new copy end by
         // itself. Not waited for: the greeting is repeated twice a second apart.
+        m_launchedAtMs = Clock::instance().elapsedMs();
         launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
-            [program](const LaunchResult& result) {
-                if (!result.started())
-                    reportLinkFailure(QStringLiteral("cannot start ") + program, result.errorText);
+            [this, program](const LaunchResult& result) {
+                if (result.started())
+                    return;
+                m_launchedAtMs.reset();
+                reportLinkFailure(QStringLiteral("cannot start ") + program, result.errorText);
             });
         linked();
         return;
@@ -208,6 +219,40 @@ void ServiceLink::pollCommandChannel(qint64 deadline, std::function<void()> done
         return;
     }
     RunAfter(kStatePollMs, this, [this, deadline, done] { pollCommandChannel(deadline, done); });
+}
+
+void ServiceLink::UnloadService()
+{
+    m_unloadOwed = false;
+    if (m_state.bServiceMode)
+        return;
+    MessageControl& proc = client.udiProc;
+    if (!proc.Channel(ChannelNumber::ProcChannel)) {
+        m_unloadOwed = m_launchedAtMs.has_value();
+        return;
+    }
+    const bool handed = proc.Send(MessageName::Unload.toString()) > 0;
+    if (!handed || !proc.Flush(kServiceFlushMs))
+        SayOnStandardError(QStringLiteral("the line service did not take UNLOAD and may still run; "
+                                          "`ringvale-chan send 305 UNLOAD` ends it."));
+}
+
+void ServiceLink::SendOwedUnload()
+{
+    if (!std::exchange(m_unloadOwed, false) || !m_launchedAtMs)
+        return;
+    Clock& clock = Clock::instance();
+    const qint64 deadline = *m_launchedAtMs + kLaunchedServiceListenMs;
+    while (!client.udiProc.Channel(ChannelNumber::ProcChannel)) {
+        if (clock.elapsedMs() >= deadline) {
+            SayOnStandardError(QStringLiteral("the line service started with the desktop does not listen on "
+                                              "305, so it was not told to end; if it runs, "
+                                              "`ringvale-chan send 305 UNLOAD` ends it."));
+            return;
+        }
+        clock.sleepUntil(std::min(deadline, clock.elapsedMs() + kListenPollMs));
+    }
+    UnloadService();
 }
 
 void ServiceLink::GreetAgain()

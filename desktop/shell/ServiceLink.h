@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class MainWindowFrame;
 class ProgramLauncher;
@@ -21,7 +22,8 @@ struct DesktopState;
 // mode), installs the unit first when the start-up asks, and greets the
 // service. It also installs and removes the unit for the properties window
 // and answers a second desktop's "UnLoad_Me". Every wait is a step on the
-// clock; the GUI thread never waits for systemctl or the service.
+// clock; the GUI thread never waits for systemctl or the service, except for
+// the owed "UNLOAD" once the event loop has ended.
 class ServiceLink : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +55,15 @@ public:
     void RunApp(std::function<void()> then = {});
     // A second instance's request: "UnLoad_Me" to the running one on 307.
     void UnLoadApp();
+    // The exit's "UNLOAD" in plain mode, so the service ends with the desktop
+    // (a systemd service ends only through systemd). A service this link
+    // started may not listen yet: the exit then owes it the text.
+    void UnloadService();
+    bool unloadOwed() const { return m_unloadOwed; }
+    // After the event loop has ended: waits, blocking, for the service this
+    // link started to listen on 305, at most until 20 s after its start, and
+    // sends the owed "UNLOAD"; says on standard error when it cannot.
+    void SendOwedUnload();
     // Binds the client's 307 ahead of the other channels, so a second
     // desktop's "UnLoad_Me" ends this one while the link is still being made.
     void ListenForUnloadMe();
@@ -113,6 +124,10 @@ private:
     void pollCommandChannel(qint64 deadline, std::function<void()> done);
     void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);
 
+    // When RunApp last started the service program (Clock time); none
+    // before a start, or when the start failed.
+    std::optional<qint64> m_launchedAtMs;
+    bool m_unloadOwed = false;
     std::function<void()> m_installing;
     std::function<void()> m_installed;
     bool m_panelShown = false;

@@ -1,7 +1,6 @@
 #include "desktop/shell/frmMain.h"
 #include "common/ProductTitle.h"
 
-#include "common/ChannelMessages.h"
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
 #include "common/SettingsTable.h"
@@ -12,7 +11,6 @@
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
-#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "desktop/settings/MainDevices.h"
@@ -44,8 +42,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kServiceFlushMs = 2000;
 
 // A stored option as the program converts it: missing or empty is False,
 // "True"/"False" or a number read as such, anything else keeps the value.
@@ -281,13 +277,8 @@ void frmMain::Form_Unload()
         return;
     m_bExited = true;
     m_state.bExiting = true;
-    // A systemd service ends only through systemd.
-    if (m_link && !m_state.bServiceMode && m_client->udiProc.Channel(ChannelNumber::ProcChannel)) {
-        const bool handed = m_client->udiProc.Send(MessageName::Unload.toString()) > 0;
-        if (!handed || !m_client->udiProc.Flush(kServiceFlushMs))
-            SayOnStandardError(QStringLiteral("the line service did not take UNLOAD and may still run; "
-                                              "`ringvale-chan send 305 UNLOAD` ends it."));
-    }
+    if (m_link)
+        m_link->UnloadService();
     OwnSettingWrites place;
     place.write(Setting::lCol, QString::number(m_state.lCol));
     place.write(Setting::g_sColOrder, m_state.sColOrder);

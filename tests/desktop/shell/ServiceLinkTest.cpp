@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <optional>
 
@@ -32,9 +33,10 @@ public:
         starts << program + u' ' + arguments.join(u' ');
         if (onStart)
             onStart();
-        return {};
+        return result;
     }
     QStringList starts;
+    LaunchResult result;
     std::function<void()> onStart;
 };
 
@@ -195,6 +197,68 @@ TEST_F(ServiceLinkTest, UnloadMeFromASecondInstanceEndsTheProgram)
     EXPECT_FALSE(frames.log.contains(u"exit"_s));
     emit link->client.udiIn.MessageArrived(u"UnLoad_Me"_s);
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
+}
+
+// The exit's "UNLOAD" in plain mode, to a service started a moment ago.
+TEST_F(ServiceLinkTest, AnExitBeforeTheStartedServiceListensEndsItOnceItListens)
+{
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    link->UnloadService(); // nobody on 305 yet
+    EXPECT_TRUE(link->unloadOwed());
+    ChannelListener service(env, {u"305"_s}); // comes up while the exit waits
+    ::testing::internal::CaptureStderr();
+    link->SendOwedUnload();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(service.waitForLines(1), QList<QByteArray>{"305 UNLOAD"});
+    EXPECT_EQ(said, "");
+    EXPECT_FALSE(link->unloadOwed());
+}
+
+TEST_F(ServiceLinkTest, OnlyAServiceThisDesktopStartedIsOwedItsUnload)
+{
+    struct Case {
+        const char* name;
+        bool started;
+        bool serviceMode;
+        bool owed;
+    };
+    const Case cases[] = {
+        {"started", true, false, true},
+        {"the start failed", false, false, false},
+        {"a systemd service", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.bServiceMode = false;
+        auto link = makeLink();
+        if (!c.started)
+            launcher->result = LaunchResult{ENOENT, u"No such file or directory"_s};
+        ::testing::internal::CaptureStderr();
+        ASSERT_NO_FATAL_FAILURE(load(*link));
+        state.bServiceMode = c.serviceMode;
+        link->UnloadService();
+        EXPECT_EQ(link->unloadOwed(), c.owed);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("RingvaleSvc: No such file") != std::string::npos, !c.started) << said;
+    }
+}
+
+TEST_F(ServiceLinkTest, AStartedServiceThatNeverListensIsWaitedForUntilItsTimeIsUpAndSaidOnce)
+{
+    TestClock clock;
+    auto link = makeLink();
+    ASSERT_NO_FATAL_FAILURE(load(*link));
+    const qint64 startedAt = clock.elapsedMs();
+    link->UnloadService();
+    ASSERT_TRUE(link->unloadOwed());
+    ::testing::internal::CaptureStderr();
+    link->SendOwedUnload();
+    link->SendOwedUnload(); // owed once
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_GE(clock.elapsedMs() - startedAt, 20000);
+    EXPECT_LT(clock.elapsedMs() - startedAt, 21000);
+    EXPECT_EQ(QString::fromStdString(said).count(u"does not listen on 305"_s), 1) << said;
 }
 
 TEST(ServiceLinkWithoutMainWindow, BindsNothingStartsNothingAndSaysNoHello)
