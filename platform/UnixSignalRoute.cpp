@@ -80,3 +80,11 @@ int UnixSignalRoute::takeSignal()
     } while (n < 0 && errno == EINTR);
     return n == 1 ? byte : 0;
 }
+
+void ignoreBrokenPipes()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}

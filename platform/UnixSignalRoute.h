@@ -29,3 +29,7 @@ private:
     int m_writeFd = -1;
     std::vector<std::pair<int, struct sigaction>> m_previous;
 };
+
+// A reader of standard error that went away (the end of a pipe, a closed
+// journal socket) must not end the program: its writes then fail instead.
+void ignoreBrokenPipes();

@@ -1,6 +1,7 @@
 #include "desktop/app/DesktopMain.h"
 #include "platform/IniRegistry.h"
 #include "platform/LocalListener.h"
+#include "platform/UnixSignalRoute.h"
 
 #include <QApplication>
 
@@ -11,6 +12,7 @@ int main(int argc, char* argv[])
         return 0;
     }
     raiseDescriptorLimit();
+    ignoreBrokenPipes();
     PrepareDesktopPlatform(argc, argv);
     QApplication app(argc, argv);
     IniRegistry::installDefault();

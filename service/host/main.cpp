@@ -1,5 +1,6 @@
 #include "platform/IniRegistry.h"
 #include "platform/LocalListener.h"
+#include "platform/UnixSignalRoute.h"
 #include "service/host/mdlMain.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     raiseDescriptorLimit();
+    ignoreBrokenPipes();
     QCoreApplication app(argc, argv);
     IniRegistry::installDefault();
     return Main(app.arguments().mid(1));

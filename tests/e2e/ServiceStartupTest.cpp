@@ -1,5 +1,7 @@
 #include "common/AppPaths.h"
+#include "common/ChannelMessages.h"
 #include "common/RegistryRoutines.h"
+#include "platform/MessageControl.h"
 #include "tests/support/NotifySocket.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
@@ -209,6 +211,29 @@ TEST_F(ServiceStartup, InstanceThatWasKilledLeavesNothingThatKeepsTheNextOut)
     ASSERT_TRUE(next.waitForLoaded());
     next.signal(SIGTERM);
     EXPECT_EQ(next.waitForExit(), 0);
+}
+
+TEST_F(ServiceStartup, AStandardErrorNobodyReadsAnyMoreEndsNothing)
+{
+    // Standard error is a pipe whose reader has gone, as when the program
+    // reading the desktop's output ended: every line the service says fails.
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    ::close(ends[0]);
+    QProcess svc;
+    svc.setProcessEnvironment(env.processEnvironment());
+    svc.setChildProcessModifier([end = ends[1]] { ::dup2(end, STDERR_FILENO); });
+    svc.start(TestEnvironment::binary(QStringLiteral("RingvaleSvc")), kGc);
+    ::close(ends[1]);
+    ASSERT_TRUE(svc.waitForStarted(testTimeout(5000)));
+    ASSERT_TRUE(waitUntil(
+        [&] { return svc.state() == QProcess::NotRunning || MessageControl().Channel(ChannelNumber::ProcChannel); },
+        10000));
+    EXPECT_EQ(svc.state(), QProcess::Running) << "it ended, status " << svc.exitCode();
+    ::kill(static_cast<pid_t>(svc.processId()), SIGTERM);
+    ASSERT_TRUE(svc.waitForFinished(testTimeout(5000)));
+    EXPECT_EQ(svc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(svc.exitCode(), 0);
 }
 
 TEST_F(ServiceStartup, UnusableInstanceLockIsAnErrorNotAFreeStart)
