@@ -120,7 +120,7 @@ TEST_F(MainWindowScreenshot, AfterANormalStartTheMainWindowIsWrittenAndTheServic
     const QString png = out.filePath(u"main.png"_s);
     const ProgramRun run = runRingvale(env, {u"--screenshot"_s, png});
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
-    EXPECT_FALSE(run.errors.contains(u"did not listen"_s)) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(u"does not listen"_s)) << run.errors.toStdString();
     const QImage image(png);
     ASSERT_FALSE(image.isNull());
     // The main window at its designed size, not another window.
@@ -209,6 +209,50 @@ TEST_F(MainWindowScreenshot, TheRunningDesktopHoldsOneSocketPerChannel)
     EXPECT_EQ(desktop.exitCode(), 0) << desktopErrors;
     EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal() << "\nthe desktop said:\n"
                                                 << desktopErrors;
+}
+
+// Quit a moment after the start, before the service it started listens:
+// the desktop waits for the service and ends it all the same. The service
+// program here is held back until the desktop's exit has run.
+TEST_F(MainWindowScreenshot, AnExitBeforeTheServiceListensStillEndsTheService)
+{
+    QTemporaryDir programs;
+    const QString desktopProgram = programs.filePath(u"Ringvale"_s);
+    ASSERT_TRUE(QFile::copy(TestEnvironment::binary(u"Ringvale"_s), desktopProgram));
+    const QString launched = programs.filePath(u"launched"_s);
+    const QString go = programs.filePath(u"go"_s);
+    const QString ended = programs.filePath(u"ended"_s);
+    QFile held(programs.filePath(u"RingvaleSvc"_s));
+    ASSERT_TRUE(held.open(QIODevice::WriteOnly));
+    // It gives up once the test's folder is gone.
+    held.write(QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do\n"
+                              "  [ -d '%5' ] || exit 1\n  sleep 0.05\ndone\n'%3' \"$@\"\necho $? > '%4'\n")
+                   .arg(launched, go, TestEnvironment::binary(u"RingvaleSvc"_s), ended, programs.path())
+                   .toUtf8());
+    held.close();
+    ASSERT_TRUE(held.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+
+    QProcess desktop;
+    desktop.setProcessEnvironment(env.processEnvironment());
+    desktop.start(desktopProgram, {});
+    ASSERT_TRUE(desktop.waitForStarted(testTimeout(10000)));
+    const RegistryRoutines product = RegistryRoutines::forProduct(QString());
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(launched) && product.getString(u"bRun"_s) == u"1"; }, 20000))
+        << desktop.readAllStandardError().toStdString();
+    EXPECT_EQ(runRingvale(env, {u"-uia"_s}).exitCode, 0);
+    // The exit has run (it stores bRun "0"); only then may the service start.
+    ASSERT_TRUE(waitUntil([&] { return product.getString(u"bRun"_s) == u"0"; }, 20000));
+    QFile(go).open(QIODevice::WriteOnly);
+    EXPECT_TRUE(desktop.waitForFinished(testTimeout(20000)));
+    const std::string desktopErrors = desktop.readAllStandardError().toStdString();
+    EXPECT_EQ(desktop.exitCode(), 0) << desktopErrors;
+    EXPECT_EQ(desktopErrors.find("listen"), std::string::npos) << desktopErrors;
+    // It ran, and ended of its own accord with status 0.
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(ended); }, 20000))
+        << serviceJournal() << "\nthe desktop said:\n" << desktopErrors;
+    QFile status(ended);
+    EXPECT_TRUE(status.open(QIODevice::ReadOnly));
+    EXPECT_EQ(status.readAll().trimmed(), "0");
 }
 
 TEST_F(MainWindowScreenshot, AServiceRunningBeforeIsLeftRunning)
