@@ -227,7 +227,10 @@ TEST_F(ServiceStartup, AStandardErrorNobodyReadsAnyMoreEndsNothing)
     ::close(ends[1]);
     ASSERT_TRUE(svc.waitForStarted(testTimeout(5000)));
     ASSERT_TRUE(waitUntil(
-        [&] { return svc.state() == QProcess::NotRunning || MessageControl().Channel(ChannelNumber::ProcChannel); },
+        [&] {
+            return svc.state() == QProcess::NotRunning
+                || MessageControl().Channel(ChannelNumber::ProcChannel);
+        },
         10000));
     EXPECT_EQ(svc.state(), QProcess::Running) << "it ended, status " << svc.exitCode();
     ::kill(static_cast<pid_t>(svc.processId()), SIGTERM);

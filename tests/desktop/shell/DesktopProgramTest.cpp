@@ -237,7 +237,8 @@ TEST_F(MainWindowScreenshot, AnExitBeforeTheServiceListensStillEndsTheService)
     desktop.start(desktopProgram, {});
     ASSERT_TRUE(desktop.waitForStarted(testTimeout(10000)));
     const RegistryRoutines product = RegistryRoutines::forProduct(QString());
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(launched) && product.getString(u"bRun"_s) == u"1"; }, 20000))
+    ASSERT_TRUE(
+        waitUntil([&] { return QFile::exists(launched) && product.getString(u"bRun"_s) == u"1"; }, 20000))
         << desktop.readAllStandardError().toStdString();
     EXPECT_EQ(runRingvale(env, {u"-uia"_s}).exitCode, 0);
     // The exit has run (it stores bRun "0"); only then may the service start.
@@ -249,7 +250,8 @@ TEST_F(MainWindowScreenshot, AnExitBeforeTheServiceListensStillEndsTheService)
     EXPECT_EQ(desktopErrors.find("listen"), std::string::npos) << desktopErrors;
     // It ran, and ended of its own accord with status 0.
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(ended); }, 20000))
-        << serviceJournal() << "\nthe desktop said:\n" << desktopErrors;
+        << serviceJournal() << "\nthe desktop said:\n"
+        << desktopErrors;
     QFile status(ended);
     EXPECT_TRUE(status.open(QIODevice::ReadOnly));
     EXPECT_EQ(status.readAll().trimmed(), "0");
