@@ -8,9 +8,10 @@ SANITIZE_BUILD ?= build-sanitize
 # reports to name file and line.
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
 	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON
-# Tests spend much of their time waiting for the programs they start, so
-# twice as many run at once as there are cores; each holds under that load.
-TEST_JOBS ?= $$(( $$(nproc) * 2 ))
+# Tests spend much of their time waiting for the programs they start, so two
+# more run at once than there are cores. More only adds contention: on 8
+# cores, 16 at once took as long and half as much CPU again.
+TEST_JOBS ?= $$(( $$(nproc) + 2 ))
 
 .PHONY: all bootstrap configure build test test-sanitize run install-data clean
 
