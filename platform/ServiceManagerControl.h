@@ -40,19 +40,4 @@ public:
     // once context is gone. By default run() answers, from the event loop.
     virtual void runAsync(
         const QString& verb, const QStringList& arguments, QObject* context, ReplyHandler done);
-
-    // The process's service manager: systemctl, or the installed override.
-    static ServiceManagerControl& instance();
-};
-
-// Makes another service manager the process's for its lifetime (tests).
-class ServiceManagerOverride {
-public:
-    explicit ServiceManagerOverride(ServiceManagerControl& control);
-    ~ServiceManagerOverride();
-    ServiceManagerOverride(const ServiceManagerOverride&) = delete;
-    ServiceManagerOverride& operator=(const ServiceManagerOverride&) = delete;
-
-private:
-    ServiceManagerControl* m_previous;
 };

@@ -25,6 +25,7 @@ DesktopRoot::DesktopRoot()
     services.devices = &m_devices;
     services.popUp = &m_popUp;
     services.serviceSwitch = &m_serviceSwitch;
+    services.serviceManager = &m_serviceManager;
     services.backends = &m_backends;
     services.translation = &m_translation;
 }

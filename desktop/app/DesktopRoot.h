@@ -12,6 +12,7 @@
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/Backends.h"
+#include "platform/SystemctlServiceManager.h"
 
 // The desktop's composition root: builds every back-end of the program once,
 // in one place, and hands references down. The state the windows share
@@ -44,6 +45,8 @@ private:
     QtDialogProvider m_dialogs;
     CommonDialogs m_commonDialogs{m_dialogs};
     DesktopAddressOpener m_addresses;
+    // systemctl --user, for the link's jobs on the service unit.
+    SystemctlServiceManager m_serviceManager;
     // The line and wave controls, made at their first use.
     DesktopDevices m_devices{m_backends};
     // The caller pop-up of the whole run, for calls and the previews.

@@ -7,6 +7,7 @@ class CommonDialogs;
 class DialogProvider;
 class MainDevices;
 class MainWindowSurfaces;
+class ServiceManagerControl;
 class ServiceSwitch;
 class TranslationTable;
 
@@ -29,6 +30,9 @@ struct DesktopServices {
     CallerPopUp* popUp = nullptr;
     // The service switch of the link; it does nothing until the link is there.
     ServiceSwitch* serviceSwitch = nullptr;
+    // The user's systemd instance, which the link installs, starts and
+    // stops the service unit through.
+    ServiceManagerControl* serviceManager = nullptr;
     // What a window makes its own devices and launchers through (each window
     // plays its own sounds, opens its own port).
     BackendFactory* backends = nullptr;
@@ -42,6 +46,7 @@ struct DesktopServices {
     MainDevices& Devices() const { return *devices; }
     CallerPopUp& PopUp() const { return *popUp; }
     ServiceSwitch& Service() const { return *serviceSwitch; }
+    ServiceManagerControl& ServiceManager() const { return *serviceManager; }
     BackendFactory& Backends() const { return *backends; }
     TranslationTable& Translation() const { return *translation; }
 };

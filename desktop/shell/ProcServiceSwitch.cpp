@@ -28,8 +28,8 @@ void ProcServiceSwitch::attach(ServiceLink* link, frmProc* panel)
         return;
     m_context = std::make_unique<QObject>();
     // The user's systemd instance answers: units can be installed and run.
-    ServiceManagerControl::instance().runAsync(QStringLiteral("show-environment"), {}, m_context.get(),
-        [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
+    m_link->m_state.services.ServiceManager().runAsync(QStringLiteral("show-environment"), {},
+        m_context.get(), [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
 }
 
 void ProcServiceSwitch::sayNoLinkOnce()

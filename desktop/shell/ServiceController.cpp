@@ -13,8 +13,9 @@ ServiceController::Result resultOf(const ServiceManagerReply& reply)
 
 } // namespace
 
-ServiceController::ServiceController(QObject* parent)
+ServiceController::ServiceController(ServiceManagerControl& manager, QObject* parent)
     : QObject(parent)
+    , m_manager(manager)
 {
     m_poll.setInterval(kPollIntervalMs);
     connect(&m_poll, &QTimer::timeout, this, [this] {
@@ -44,7 +45,7 @@ void ServiceController::runNext()
     Request request = std::move(m_queue.front());
     m_queue.pop_front();
     m_inFlight = true;
-    ServiceManagerControl::instance().runAsync(request.verb, request.arguments, this,
+    m_manager.runAsync(request.verb, request.arguments, this,
         [this, done = std::move(request.done)](const ServiceManagerReply& reply) {
             m_inFlight = false;
             if (done)

@@ -31,7 +31,8 @@ public:
     static constexpr qint64 kStatePollMs = 500;
     static constexpr int kPollIntervalMs = 1000;
 
-    explicit ServiceController(QObject* parent = nullptr);
+    // manager: the user's systemd instance, or a test's stand-in.
+    explicit ServiceController(ServiceManagerControl& manager, QObject* parent = nullptr);
     ~ServiceController() override;
 
     // The last state read: installed is 0 when the unit was loaded
@@ -79,6 +80,7 @@ private:
     void takeState(const ServiceManagerReply& reply);
     void pollState(qint32 state, qint64 deadline, std::function<void(bool)> done);
 
+    ServiceManagerControl& m_manager;
     std::deque<Request> m_queue;
     bool m_inFlight = false;
     int m_steps = 0; // state waits on the clock, answers on their way

@@ -52,6 +52,7 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
     , client(client)
     , m_state(state)
     , mail(client, state.services.Backends())
+    , service(state.services.ServiceManager())
     , m_window(window)
 {
     tmrHello.setInterval(1000);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ServiceManagerControl.h"
+#include "tests/support/ServiceManagerOverride.h"
 
 #include <QHash>
 #include <QList>

@@ -7,11 +7,13 @@
 #include "tests/desktop/foundation/RecordedAddresses.h"
 #include "tests/desktop/foundation/RecordedMainWindow.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
+#include "tests/support/ServiceManagerOverride.h"
 
 // The back-ends of the foundation as a test's windows work through them: a
 // double for each, which state's services point at while this lives, and the
 // platform's own factory of devices (the test environment picks what it
-// makes). The settings' back-ends (devices, pop-up, service switch) a test
+// makes) and service manager (systemctl, or a ServiceManagerOverride's).
+// The settings' back-ends (devices, pop-up, service switch) a test
 // adds itself.
 struct TestServices {
     explicit TestServices(DesktopState& state)
@@ -23,6 +25,7 @@ struct TestServices {
         services.addresses = &addresses;
         services.mainWindow = &mainWindow;
         services.backends = &backends;
+        services.serviceManager = &serviceManager;
         services.translation = &translation;
     }
     ~TestServices()
@@ -33,6 +36,7 @@ struct TestServices {
         services.addresses = nullptr;
         services.mainWindow = nullptr;
         services.backends = nullptr;
+        services.serviceManager = nullptr;
         services.translation = nullptr;
     }
     TestServices(const TestServices&) = delete;
@@ -43,6 +47,7 @@ struct TestServices {
     RecordedAddresses addresses;
     RecordedMainWindow mainWindow;
     BackendFactory backends;
+    TestServiceManager serviceManager;
     // The start-up's table; the window tests load theirs with LoadTranslation.
     TranslationTable translation;
 
@@ -50,11 +55,16 @@ private:
     DesktopState& m_state;
 };
 
-// The platform's factory of devices alone, for tests that build a link or a
-// window over a state with no other doubles.
+// The platform's factory of devices and the service manager alone, for tests
+// that build a link or a window over a state with no other doubles.
 struct TestBackends {
-    explicit TestBackends(DesktopState& state) { state.services.backends = &factory; }
+    explicit TestBackends(DesktopState& state)
+    {
+        state.services.backends = &factory;
+        state.services.serviceManager = &serviceManager;
+    }
     BackendFactory factory;
+    TestServiceManager serviceManager;
 };
 
 // A state and its doubles, for tests that build windows without a fixture

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shell/ServiceController.h"
+#include "tests/support/ServiceManagerOverride.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QString>
@@ -9,7 +10,8 @@
 
 // The service controller's jobs one at a time, each waited for, with the
 // results NTServiceControl's functions once gave: for tests that check what
-// one job asks of systemctl and what it answers.
+// one job asks of systemctl (on PATH, or a ServiceManagerOverride's stand-in)
+// and what it answers.
 namespace ServiceCalls {
 
 // Why the last failing job failed.
@@ -21,7 +23,8 @@ inline QString& lastError()
 
 inline qint32 finished(const std::function<void(ServiceController&, ServiceController::Done)>& job)
 {
-    ServiceController service;
+    TestServiceManager manager;
+    ServiceController service(manager);
     std::optional<ServiceController::Result> result;
     job(service, [&result](const ServiceController::Result& r) { result = r; });
     if (!waitUntil([&result] { return result.has_value(); }, 20000))
@@ -38,7 +41,8 @@ struct UnitState {
 
 inline UnitState readState()
 {
-    ServiceController service;
+    TestServiceManager manager;
+    ServiceController service(manager);
     bool read = false;
     service.ReadState([&read] { read = true; });
     if (!waitUntil([&read] { return read; }, 20000))

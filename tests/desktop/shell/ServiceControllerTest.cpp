@@ -48,8 +48,7 @@ ServiceManagerReply shown(const char* load, const char* active)
 TEST(ServiceController, AsksOneThingAtATimeInTheOrderAsked)
 {
     HeldServiceManager manager;
-    const ServiceManagerOverride use(manager);
-    ServiceController service;
+    ServiceController service(manager);
     QStringList done;
     service.ReadState([&] { done << u"read"_s; });
     service.Start([&](const ServiceController::Result& r) { done << u"start %1"_s.arg(r.status); });
@@ -70,8 +69,7 @@ TEST(ServiceController, AsksOneThingAtATimeInTheOrderAsked)
 TEST(ServiceController, PollsOnlyWhileAskedToAndNeverTwiceAtOnce)
 {
     HeldServiceManager manager;
-    const ServiceManagerOverride use(manager);
-    ServiceController service;
+    ServiceController service(manager);
     EXPECT_TRUE(staysFalse([&] { return !manager.asked.isEmpty(); }, 1500)) << "off by default";
 
     service.SetPolling(true);
@@ -99,10 +97,9 @@ TEST(ServiceController, AStateWaitEndsWhenTheStateComesOrAfterThirtySecondsOfThe
         SCOPED_TRACE(row.name);
         TestClock clock;
         ScriptedServiceManager manager;
-        const ServiceManagerOverride use(manager);
         manager.setState(u"loaded"_s, u"active"_s);
         manager.setStateAfter(u"stop"_s, u"loaded"_s, QString::fromLatin1(row.activeAfterStop));
-        ServiceController service;
+        ServiceController service(manager);
         std::optional<bool> reached;
         service.Stop([&](const ServiceController::Result&) {
             service.WaitForState(ServiceController::kStopped, [&](bool came) { reached = came; });
@@ -126,9 +123,8 @@ TEST(ServiceController, InstallWritesTheUnitThenReloadsAndEnables)
 {
     TestEnvironment env;
     ScriptedServiceManager manager;
-    const ServiceManagerOverride use(manager);
     manager.setResult(u"daemon-reload"_s, 1, u"Failed to reload daemon: Access denied"_s);
-    ServiceController service;
+    ServiceController service(manager);
     QString composed;
     std::optional<ServiceController::Result> result;
     service.Install(ExecutableFolderWithSlash(), u"LocalSystem"_s, composed,
