@@ -19,10 +19,11 @@
 using namespace Qt::StringLiterals;
 
 const char kListUsage[]
-    = "  last                             the recent calls as the main list shows them\n"
-      "                                   (newest first, rows as for rows), then the\n"
-      "                                   status bar's count and whether Data/Last was\n"
-      "                                   rewritten without stale lines\n"
+    = "  last                             the recent calls, newest first, as the main\n"
+      "                                   list shows them sorted by Received (rows as\n"
+      "                                   for rows), then the status bar's count and\n"
+      "                                   whether Data/Last was rewritten without stale\n"
+      "                                   lines\n"
       "  remove-last N...                 remove rows N... of last from the recent calls\n"
       "  search [--in N] [--name T] [--number T] [--notes T] [--flag] [--voice]\n"
       "                                   the stored calls that match, as the search\n"
