@@ -242,8 +242,9 @@ bool CopyFileReplacing(const QString& source, const QString& target)
     QByteArray block;
     while (!(block = in.read(1 << 16)).isEmpty()) {
         if (out.write(block) != block.size()) {
+            const QString why = out.errorString();
             out.cancelWriting();
-            break;
+            return fail(why);
         }
     }
     if (in.error() != QFileDevice::NoError) {
