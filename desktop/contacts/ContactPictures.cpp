@@ -59,11 +59,10 @@ QString fitBytes(const QString& name, int maxBytes)
     return result;
 }
 
-std::optional<QString> store(const QString& chosenPath)
+std::optional<QString> nameFor(const QString& chosenPath)
 {
     const QFileInfo chosen(chosenPath);
     const QString name = chosen.fileName();
-    static_cast<void>(SharedFile::makeFolder(folder()));
     const QFileInfo stored(folder() + name);
     if (fits(name) && stored.exists() && stored.canonicalFilePath() == chosen.canonicalFilePath())
         return name;
@@ -71,7 +70,15 @@ std::optional<QString> store(const QString& chosenPath)
     QString target = name;
     if (!fits(name) || used.contains(name))
         target = freeName(name, used);
-    if (target.isEmpty() || !CopyFileReplacing(chosenPath, folder() + target))
+    if (target.isEmpty())
+        return std::nullopt;
+    return target;
+}
+
+std::optional<QString> store(const QString& chosenPath)
+{
+    const std::optional<QString> target = nameFor(chosenPath);
+    if (!target || !SharedFile::makeFolder(folder()) || !CopyFileReplacing(chosenPath, folder() + *target))
         return std::nullopt;
     return target;
 }

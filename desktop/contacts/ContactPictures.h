@@ -11,12 +11,17 @@ namespace ContactPictures {
 // <program folder>/Pics/ as a native path with its trailing separator.
 QString folder();
 
-// Stores the chosen picture file in Pics/ and gives the name it is stored
-// under. A file already in Pics/ is taken as it is. Any other is copied
-// under its own name, unless a contact record (the edited contact's own
-// included: its old picture must survive a cancelled edit) names a file of
-// that name or the name does not fit the record: then under a new name that
-// no record names and no file in Pics/ bears. nullopt when the copy failed.
+// The name the chosen picture file would be stored under in Pics/, nothing
+// copied. A file already in Pics/ keeps its name. Any other gets its own
+// name, unless a contact record (the edited contact's own included: its old
+// picture must survive until the edit is saved) names a file of that name
+// or the name does not fit the record: then a new name that no record names
+// and no file in Pics/ bears. nullopt when no name is free.
+std::optional<QString> nameFor(const QString& chosenPath);
+
+// Copies the chosen picture file into Pics/ (made 0700 when missing; a new
+// picture file is 0600) under nameFor's name and gives that name. nullopt
+// when the copy failed; SharedFile::lastWriteFailure() says why.
 std::optional<QString> store(const QString& chosenPath);
 
 // The name cut at a character boundary to fit maxBytes of UTF-8.

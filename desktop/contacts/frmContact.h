@@ -137,6 +137,8 @@ private:
     // Hides and resets, or closes for good once the program exits.
     void Unload();
     void showPicture(const QString& path);
+    // The picture file picked in this edit, copied into Pics/ at OK; empty: none.
+    QString m_pickedPicture;
 
     cTextBoxXP m_textBox;
     QHBoxLayout* m_soundHost = nullptr;

@@ -197,6 +197,7 @@ void frmContact::ResetContactForm()
     OriginalContact.clear();
     OriginalCallerNumber.clear();
     PicFileName.clear();
+    m_pickedPicture.clear();
     ContactListIndex = 0;
     SetDefaultEvents();
     SetDefaultNotice();
@@ -287,6 +288,15 @@ void frmContact::cmdOK_Click()
 {
     if (!entriesPass())
         return;
+    if (!m_pickedPicture.isEmpty()) {
+        const std::optional<QString> stored = ContactPictures::store(m_pickedPicture);
+        if (!stored) {
+            ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The picture could not be stored"));
+            return;
+        }
+        PicFileName = *stored;
+        m_pickedPicture.clear();
+    }
     const ContactRecord record = BuildRecord();
     if (record.EventsMode != u"1") {
         if (!WriteSetting(Setting::chkWhenCallerID, QStringLiteral("1")))
@@ -349,14 +359,17 @@ void frmContact::Image1_Click()
     if (chosen.Cancelled || chosen.Files.isEmpty())
         return;
     const QString path = chosen.Path + chosen.Files.constFirst();
-    const std::optional<QString> stored = ContactPictures::store(path);
-    if (!stored) {
-        std::fprintf(stderr, "Ringvale: cannot copy the picture %s into %s\n", qPrintable(path),
+    // Copied into Pics/ when the contact is saved: a cancelled edit leaves
+    // nothing behind.
+    const std::optional<QString> name = ContactPictures::nameFor(path);
+    if (!name) {
+        std::fprintf(stderr, "Ringvale: no free name for the picture %s in %s\n", qPrintable(path),
             qPrintable(ContactPictures::folder()));
         return;
     }
     showPicture(path);
-    PicFileName = *stored;
+    PicFileName = *name;
+    m_pickedPicture = path;
 }
 
 void frmContact::cmdRemove_Click()
@@ -364,5 +377,6 @@ void frmContact::cmdRemove_Click()
     if (Image1->pixmap().isNull())
         return;
     PicFileName.clear();
+    m_pickedPicture.clear();
     Image1->clear();
 }

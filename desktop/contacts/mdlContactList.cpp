@@ -23,6 +23,8 @@ bool PrepareContactEdit(
         return false;
     }
     form.LoadContact(record);
+    // The first letters typed land in the name, and Space ticks nothing unseen.
+    form.txtContactName->setFocus();
     return true;
 }
 
@@ -36,4 +38,5 @@ void PrepareNewContact(
         form.txtCallerNumber->setText(callerNumber);
     if (!contactName.isEmpty())
         form.txtContactName->setText(contactName);
+    form.txtContactName->setFocus();
 }

@@ -7,10 +7,25 @@ KeyedTabWidget::KeyedTabWidget(QWidget* parent)
 {
     tabBar()->setObjectName(QStringLiteral("tabBar"));
     tabBar()->setExpanding(false);
-    // A click on any tab, the one in front included, is a TabClick.
+    // A click on any tab, the one in front included, is a TabClick. The bar
+    // reports a click before it switches; the windows' handlers show the
+    // clicked page themselves, and a page shown before the switch is never
+    // given the page area, so a click on another tab is raised once the tab
+    // is in front.
     connect(this, &QTabWidget::tabBarClicked, this, [this](int index) {
-        if (index >= 0)
+        m_clickedTab = -1;
+        if (index < 0)
+            return;
+        if (index == currentIndex())
             emit TabClick(index + 1);
+        else
+            m_clickedTab = index;
+    });
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index < 0 || index != m_clickedTab)
+            return;
+        m_clickedTab = -1;
+        emit TabClick(index + 1);
     });
 }
 
@@ -26,6 +41,7 @@ void KeyedTabWidget::SelectTab(const QString& key)
     for (int index = 0; index < count(); ++index) {
         if (tabBar()->tabData(index).toString() != key)
             continue;
+        m_clickedTab = -1;
         setCurrentIndex(index);
         emit TabClick(index + 1);
         return;

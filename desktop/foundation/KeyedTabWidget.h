@@ -30,4 +30,6 @@ signals:
 
 private:
     QList<QIcon> m_images;
+    // The tab a click is switching to; -1: none.
+    int m_clickedTab = -1;
 };

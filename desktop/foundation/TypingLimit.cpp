@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 TypingLimit::TypingLimit(
     QWidget* box, int limit, cTextBoxXP& balloon, const QString& title, const QString& text)
@@ -64,6 +65,33 @@ bool typesInto(const QWidget* box, const QKeyEvent* key)
     return key->key() == Qt::Key_Tab && !lines->tabChangesFocus();
 }
 
+// What the key puts in place of the selection, as stored: Return in a
+// multi-line box is a line break, stored as CR LF.
+QString insertedText(const QKeyEvent* key)
+{
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return QStringLiteral("\r\n");
+    return key->text();
+}
+
+// The box's text without its selection, which typing replaces, as stored.
+QString keptText(const QWidget* box)
+{
+    if (const auto* line = qobject_cast<const QLineEdit*>(box)) {
+        QString text = line->text();
+        if (line->hasSelectedText())
+            text.remove(line->selectionStart(), line->selectionLength());
+        return text;
+    }
+    if (const auto* lines = qobject_cast<const QPlainTextEdit*>(box)) {
+        QString text = lines->toPlainText();
+        const QTextCursor cursor = lines->textCursor();
+        text.remove(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        return TypingLimit::withCrLf(text);
+    }
+    return {};
+}
+
 } // namespace
 
 bool TypingLimit::eventFilter(QObject* watched, QEvent* event)
@@ -73,7 +101,12 @@ bool TypingLimit::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (!typesInto(m_box, key))
         return false;
-    if (storedText(m_box).toUtf8().size() < m_limit)
+    // Judged on the text that would result: a full box takes a key over its
+    // selection. A paste is the window's own check's to refuse, unless the
+    // box is full without it.
+    const qsizetype kept = keptText(m_box).toUtf8().size();
+    const qsizetype added = key->matches(QKeySequence::Paste) ? 1 : insertedText(key).toUtf8().size();
+    if (kept + added <= m_limit)
         return false;
     m_balloon.setTextBox(m_box);
     ShowTextBoxBalloon(m_balloon, m_title, m_text);

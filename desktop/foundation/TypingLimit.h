@@ -6,11 +6,13 @@
 class QWidget;
 class cTextBoxXP;
 
-// Stops typing into a text box (line or multi-line) once its text holds
-// limit bytes of UTF-8 or more, line breaks counted as CR LF as they are
-// stored: every key that would add a character, control characters
-// included, is dropped and the balloon says why; Backspace always passes.
-// Pasted text is not limited here: the window's own check refuses it.
+// Stops typing into a text box (line or multi-line) where the text would
+// then hold more than limit bytes of UTF-8, line breaks counted as CR LF as
+// they are stored: a key that would add a character, control characters
+// included, is judged on the text with the selection it types over
+// replaced, and when that is too long it is dropped and the balloon says
+// why; Backspace always passes. Pasted text is not limited here, unless
+// the box is full without its selection: the window's own check refuses it.
 class TypingLimit : public QObject {
     Q_OBJECT
 public:

@@ -220,26 +220,40 @@ bool CopyFileReplacing(const QString& source, const QString& target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
-    if (!from.isFile())
+    const auto fail = [&](const QString& why) {
+        SharedFile::setWriteFailure(QStringLiteral("cannot copy %1 to %2: %3").arg(source, target, why));
         return false;
+    };
+    if (!from.isFile())
+        return fail(QStringLiteral("not a file"));
     if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return true;
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return false;
+        return fail(in.errorString());
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
-        return false;
+        return fail(out.errorString());
+    // A file of ours is private; one that is replaced keeps its own rights.
+    if (!to.exists() && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        out.cancelWriting();
+        return fail(out.errorString());
+    }
     QByteArray block;
     while (!(block = in.read(1 << 16)).isEmpty()) {
         if (out.write(block) != block.size()) {
+            const QString why = out.errorString();
             out.cancelWriting();
-            break;
+            return fail(why);
         }
     }
-    if (in.error() != QFileDevice::NoError)
+    if (in.error() != QFileDevice::NoError) {
         out.cancelWriting();
-    return out.commit();
+        return fail(in.errorString());
+    }
+    if (!out.commit())
+        return fail(out.errorString());
+    return true;
 }
 
 void SetTranslatedCaption(QWidget* widget, int entry)

@@ -85,7 +85,8 @@ void ShowTextBoxBalloon(cTextBoxXP& box, const QString& title, const QString& te
 
 // Copies source over target through a temporary file and a rename, so a
 // failed copy leaves target whole; a file copied onto itself stays as it is.
-// False when nothing was copied.
+// A new target is 0600, a replaced one keeps its rights. False when nothing
+// was copied; SharedFile::lastWriteFailure() then says why.
 bool CopyFileReplacing(const QString& source, const QString& target);
 
 // A check box's stored value: "0" clear, "1" ticked, "2" grey.

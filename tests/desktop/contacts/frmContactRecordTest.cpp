@@ -541,7 +541,7 @@ protected:
     }
 };
 
-TEST_F(frmContactPictureTest, ChosenPictureIsCopiedAndShown)
+TEST_F(frmContactPictureTest, ChosenPictureIsCopiedPrivatelyWhenTheContactIsSaved)
 {
     frmContact& f = newContact(u"Carl"_s, u"300"_s);
     choose(f, picture(home() + u"/elsewhere"_s, u"Carl.BMP"_s, Qt::red));
@@ -556,10 +556,17 @@ TEST_F(frmContactPictureTest, ChosenPictureIsCopiedAndShown)
     EXPECT_TRUE(filter.contains(u" *.png"_s)) << filter.toStdString();
     EXPECT_EQ(filter.count(u'('), 1) << filter.toStdString();
     EXPECT_EQ(f.PicFileName, u"Carl.BMP");
-    EXPECT_EQ(storedColour(u"Carl.BMP"_s), QColor(Qt::red));
     EXPECT_FALSE(f.Image1->pixmap().isNull());
+    EXPECT_FALSE(QFileInfo::exists(ContactPictures::folder())) << "nothing is copied before OK";
     f.cmdOK_Click();
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].PictureFile), u"Carl.BMP");
+    EXPECT_EQ(storedColour(u"Carl.BMP"_s), QColor(Qt::red));
+    EXPECT_EQ(QFileInfo(ContactPictures::folder() + u"Carl.BMP"_s).permissions() & 0x0777,
+        QFileDevice::ReadUser | QFileDevice::WriteUser)
+        << "0600";
+    EXPECT_EQ(QFileInfo(ContactPictures::folder()).permissions() & 0x0777,
+        QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser)
+        << "0700";
 
     // Cancelling the dialog changes nothing.
     frmContact& g = edit(u"Carl"_s, 1);
@@ -577,37 +584,72 @@ TEST_F(frmContactPictureTest, StoredPicturesAreNeverOverwritten)
     bob.PictureFile = u"bob.bmp"_s;
     picture(pics, u"bob.bmp"_s, Qt::blue);
     writeContactFile({anna, bob});
+    const QStringList before = QDir(pics).entryList(QDir::Files);
 
-    // Another contact's file name: stored under a new name.
+    // The contact's own current name, from another folder, and another
+    // contact's: a cancelled edit leaves Pics/ as it was.
     frmContact& f = edit(u"Bob"_s, 2);
-    choose(f, picture(home() + u"/new"_s, u"face.bmp"_s, Qt::green));
-    EXPECT_EQ(f.PicFileName, u"face-1.bmp");
-    EXPECT_EQ(storedColour(u"face.bmp"_s), QColor(Qt::red));
-    EXPECT_EQ(storedColour(u"face-1.bmp"_s), QColor(Qt::green));
-
-    // The contact's own current name, from another folder: its old picture
-    // must survive a cancelled edit.
     choose(f, picture(home() + u"/new"_s, u"bob.bmp"_s, Qt::yellow));
     EXPECT_EQ(f.PicFileName, u"bob-1.bmp");
+    choose(f, picture(home() + u"/new"_s, u"face.bmp"_s, Qt::green));
+    EXPECT_EQ(f.PicFileName, u"face-1.bmp");
     f.cmdCancel_Click();
+    EXPECT_EQ(QDir(pics).entryList(QDir::Files), before);
     EXPECT_EQ(storedColour(u"bob.bmp"_s), QColor(Qt::blue));
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].PictureFile), u"bob.bmp");
 
-    // The stored file itself is taken as it is.
+    // Saved: under a new name, the others' pictures kept.
     frmContact& g = edit(u"Bob"_s, 2);
-    choose(g, pics + u"face.bmp"_s);
-    EXPECT_EQ(g.PicFileName, u"face.bmp");
-    EXPECT_EQ(QDir(pics).entryList(QDir::Files).size(), 4);
+    choose(g, home() + u"/new/face.bmp"_s);
+    g.cmdOK_Click();
+    EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].PictureFile), u"face-1.bmp");
+    EXPECT_EQ(storedColour(u"face.bmp"_s), QColor(Qt::red));
+    EXPECT_EQ(storedColour(u"face-1.bmp"_s), QColor(Qt::green));
+    EXPECT_EQ(storedColour(u"bob.bmp"_s), QColor(Qt::blue));
+
+    // The stored file itself is taken as it is.
+    frmContact& h = edit(u"Bob"_s, 2);
+    choose(h, pics + u"face.bmp"_s);
+    EXPECT_EQ(h.PicFileName, u"face.bmp");
+    h.cmdOK_Click();
+    EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].PictureFile), u"face.bmp");
+    EXPECT_EQ(QDir(pics).entryList(QDir::Files).size(), 3);
 
     // A name too long for the record is stored under one that fits.
+    frmContact& k = edit(u"Bob"_s, 2);
     const QString longName = QString(70, u'é') + u".bmp"_s;
-    choose(g, picture(home() + u"/new"_s, longName, Qt::cyan));
-    EXPECT_LE(g.PicFileName.toUtf8().size(), 64);
-    EXPECT_TRUE(g.PicFileName.endsWith(u"-1.bmp"));
-    EXPECT_EQ(storedColour(g.PicFileName), QColor(Qt::cyan));
-    const QString fitted = g.PicFileName;
-    g.cmdOK_Click();
+    choose(k, picture(home() + u"/new"_s, longName, Qt::cyan));
+    const QString fitted = k.PicFileName;
+    EXPECT_LE(fitted.toUtf8().size(), 64);
+    EXPECT_TRUE(fitted.endsWith(u"-1.bmp"));
+    k.cmdOK_Click();
     EXPECT_EQ(FixedRecord::trimBlanks(stored()[1].PictureFile), fitted);
+    EXPECT_EQ(storedColour(fitted), QColor(Qt::cyan));
+}
+
+TEST_F(frmContactPictureTest, APictureThatCannotBeStoredKeepsTheWindowOpen)
+{
+    frmContact& f = newContact(u"Dora"_s, u"400"_s);
+    const QString chosen = picture(home() + u"/elsewhere"_s, u"dora.bmp"_s, Qt::red);
+    choose(f, chosen);
+    // Pics/ cannot be made: a file stands in its place.
+    QFile blocker(home() + u"/Pics"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    f.show();
+    f.cmdOK_Click();
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.txtContactName->text(), u"Dora");
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].startsWith(u"The picture could not be stored"_s))
+        << messages()[0].toStdString();
+    EXPECT_TRUE(stored().isEmpty());
+
+    ASSERT_TRUE(blocker.remove());
+    f.cmdOK_Click();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(FixedRecord::trimBlanks(stored().value(0).PictureFile), u"dora.bmp");
+    EXPECT_EQ(storedColour(u"dora.bmp"_s), QColor(Qt::red));
 }
 
 TEST_F(frmContactPictureTest, RemoveBlanksTheFieldAndKeepsTheFile)

@@ -1,10 +1,12 @@
 #include "tests/desktop/contacts/ContactEditorFixture.h"
 
+#include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/SoundFileBar.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -44,6 +46,11 @@ protected:
             QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
+    }
+    static std::string focusName()
+    {
+        const QWidget* focus = QApplication::focusWidget();
+        return focus ? LayoutChecks::nameOf(focus).toStdString() : "nothing";
     }
     static bool greyed(const QWidget* box)
     {
@@ -124,18 +131,116 @@ TEST_F(frmContactWindowTest, EnterInTheNotesCountsCrLf)
     frmContact& f = shown();
     f.TabControl1->SelectTab(u"Notes"_s);
     f.TabNotes->setFocus();
-    f.TabNotes->setPlainText(QString(1023, u'n'));
+    f.TabNotes->setPlainText(QString(1022, u'n'));
     f.TabNotes->moveCursor(QTextCursor::End);
     QTest::keyClick(f.TabNotes, Qt::Key_Return);
-    EXPECT_EQ(f.TabNotes->toPlainText().size(), 1024) << "one more line break";
+    EXPECT_EQ(f.TabNotes->toPlainText().size(), 1023) << "one more line break: 1024 bytes stored";
     QTest::keyClick(f.TabNotes, Qt::Key_Return);
     QTest::keyClick(f.TabNotes, Qt::Key_N);
-    EXPECT_EQ(f.TabNotes->toPlainText().size(), 1024) << "1025 bytes stored: nothing more goes in";
+    EXPECT_EQ(f.TabNotes->toPlainText().size(), 1023) << "nothing more goes in";
+    // A paste is the OK check's to refuse.
+    f.TabNotes->setPlainText(QString(1023, u'n'));
+    f.TabNotes->moveCursor(QTextCursor::End);
+    QApplication::clipboard()->setText(u"\n"_s);
+    QTest::keyClick(f.TabNotes, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(f.TabNotes->toPlainText().size(), 1024) << "1025 bytes stored";
     f.txtContactName->setText(u"Carl"_s);
     f.txtCallerNumber->setText(u"300"_s);
     f.NewOrEdit = u"NEW"_s;
     f.cmdOK_Click();
     EXPECT_EQ(messages(), QStringList{u"#857"_s});
+}
+
+TEST_F(frmContactWindowTest, TypingOverASelectionIsJudgedOnTheTextItLeaves)
+{
+    struct Case {
+        const char* name;
+        const char* box;
+        QString text;
+        int from, length; // the selection; length 0: the cursor at from
+        QString typed; // "\n": Return
+        QString result;
+        bool balloon;
+    };
+    const QString full = QString(32, u'n');
+    const QString note = QString(1024, u'n');
+    const Case cases[] = {
+        {"a full name typed over", "txtContactName", full, 0, 32, u"Ann"_s, u"Ann"_s, false},
+        {"a full number's last digit", "txtCallerNumber", QString(40, u'5'), 39, 1, u"7"_s,
+            QString(39, u'5') + u'7', false},
+        {"one byte over a two-byte one", "txtContactName", full, 31, 1, u"é"_s, full, true},
+        {"two bytes over two-byte one", "txtContactName", QString(30, u'n') + u"é"_s, 30, 1, u"ab"_s,
+            QString(30, u'n') + u"ab"_s, false},
+        {"a two-byte one at one byte short", "txtContactName", QString(31, u'n'), 31, 0, u"é"_s,
+            QString(31, u'n'), true},
+        {"a full note typed over by a line break", "TabNotes", note, 0, 1024, u"\n"_s, u"\n"_s, false},
+        {"a line break at one byte short", "TabNotes", QString(1023, u'n'), 1023, 0, u"\n"_s,
+            QString(1023, u'n'), true},
+        {"over a line break, CR LF stored", "TabNotes", QString(1022, u'n') + u'\n', 1022, 1, u"x"_s,
+            QString(1022, u'n') + u'x', false},
+    };
+    frmContact& f = shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (BalloonTip* balloon = BalloonTip::current())
+            balloon->close();
+        f.TabControl1->SelectTab(QString::fromLatin1(c.box) == u"TabNotes" ? u"Notes"_s : u"General"_s);
+        auto* box = f.findChild<QWidget*>(QString::fromLatin1(c.box));
+        box->setFocus();
+        if (auto* line = qobject_cast<QLineEdit*>(box)) {
+            line->setText(c.text);
+            line->setSelection(c.from, c.length);
+        } else {
+            auto* lines = qobject_cast<QPlainTextEdit*>(box);
+            lines->setPlainText(c.text);
+            QTextCursor cursor = lines->textCursor();
+            cursor.setPosition(c.from);
+            cursor.setPosition(c.from + c.length, QTextCursor::KeepAnchor);
+            lines->setTextCursor(cursor);
+        }
+        if (c.typed == u"\n")
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            type(box, c.typed);
+        EXPECT_EQ(typed(box), c.result);
+        EXPECT_EQ(BalloonTip::current() != nullptr, c.balloon);
+    }
+}
+
+TEST_F(frmContactWindowTest, NewAndEditPutTheCursorInTheContactName)
+{
+    frmContact& f = load();
+    PrepareNewContact(f, QString(), u"300"_s, QString());
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(waitUntil([&] { return f.txtContactName->hasFocus(); }, 2000)) << "focus on " << focusName();
+    // What a person types first, a space included, lands in the name.
+    QTest::keyClicks(QApplication::focusWidget(), u"Ann Lee"_s);
+    EXPECT_EQ(f.txtContactName->text(), u"Ann Lee");
+    EXPECT_FALSE(f.chkMrakAsErgancy->isChecked());
+    // Left elsewhere, on the emergency mark.
+    f.chkMrakAsErgancy->setFocus();
+    ASSERT_TRUE(f.chkMrakAsErgancy->hasFocus());
+    f.cmdOK_Click();
+    ASSERT_FALSE(f.isVisible());
+    ASSERT_EQ(stored().size(), 1);
+
+    // Another window between, so the editor is activated anew.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(PrepareContactEdit(f, dialogs, u"Ann Lee"_s, 1));
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    ASSERT_TRUE(waitUntil([&] { return f.txtContactName->hasFocus(); }, 2000)) << "focus on " << focusName();
+    // The stored name comes selected, as a dialog's first box does.
+    EXPECT_EQ(f.txtContactName->selectedText(), u"Ann Lee");
+    QTest::keyClicks(QApplication::focusWidget(), u"Bo "_s);
+    EXPECT_EQ(f.txtContactName->text(), u"Bo ");
+    EXPECT_FALSE(f.chkMrakAsErgancy->isChecked());
 }
 
 TEST_F(frmContactWindowTest, EventControlsFollowModeAndBoxes)
@@ -251,10 +356,12 @@ TEST_F(frmContactWindowTest, TabsShowTheirPageByClickAndByCode)
         return visible;
     };
     EXPECT_EQ(visiblePage(), 1);
+    // Each at its first click is there whole, not only visible.
     for (int tab = 1; tab <= 4; ++tab) {
         QTabBar* bar = f.TabControl1->tabBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tab - 1).center());
         EXPECT_EQ(visiblePage(), tab);
+        EXPECT_EQ(LayoutChecks::unshownPage(f.TabControl1, pages[tab - 1]), QStringList());
     }
     f.TabControl1->SelectTab(u"Events"_s);
     EXPECT_EQ(visiblePage(), 2);

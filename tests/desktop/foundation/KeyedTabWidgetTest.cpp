@@ -1,9 +1,12 @@
 #include "desktop/foundation/KeyedTabWidget.h"
+#include "tests/support/widgets/LayoutChecks.h"
 
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTabBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,39 @@ TEST(KeyedTabWidgetTest, ClicksAndSelectionsByCodeRaiseTheTabNumber)
     EXPECT_EQ(numbers, (QList<int>{3, 3, 2, 2}));
     EXPECT_EQ(strip.SelectedKey(), u"Events");
     EXPECT_EQ(strip.currentIndex(), 1);
+}
+
+// The windows' handlers show the clicked page themselves, as the tab strip
+// they were written for wanted; a page shown before its tab is in front
+// never got the page area.
+TEST(KeyedTabWidgetTest, AClickIsRaisedWithItsTabInFrontAndItsPageLaidOut)
+{
+    KeyedTabWidget tabs;
+    QList<QWidget*> pages;
+    for (const QString& key : {u"General"_s, u"Events"_s, u"Notes"_s}) {
+        auto* page = new QWidget;
+        auto* layout = new QVBoxLayout(page);
+        layout->addWidget(new QLineEdit(page));
+        layout->addStretch(1);
+        pages << page;
+        tabs.AddTab(page, key, -1, key);
+    }
+    QList<int> inFront;
+    QObject::connect(&tabs, &KeyedTabWidget::TabClick, [&](int tab) {
+        inFront << tabs.currentIndex() + 1;
+        for (QWidget* page : pages)
+            page->setVisible(false);
+        pages[tab - 1]->setVisible(true);
+    });
+    tabs.resize(300, 200);
+    tabs.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tabs));
+    for (int tab : {2, 3, 3, 1}) {
+        SCOPED_TRACE(tab);
+        QTest::mouseClick(tabs.tabBar(), Qt::LeftButton, {}, tabs.tabBar()->tabRect(tab - 1).center());
+        EXPECT_EQ(LayoutChecks::unshownPage(&tabs, pages[tab - 1]), QStringList());
+    }
+    EXPECT_EQ(inFront, (QList<int>{2, 3, 3, 1}));
 }
 
 TEST(KeyedTabWidgetTest, RightToLeftMirrorsTheTabsWithTheirPages)

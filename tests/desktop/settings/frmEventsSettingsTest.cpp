@@ -9,6 +9,7 @@
 #include "tests/desktop/settings/CountingStore.h"
 #include "tests/support/FullDisk.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/LayoutChecks.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTest>
 
 #include <functional>
@@ -265,6 +267,16 @@ TEST_F(frmEventsSettingsTest, TabsBringTheirPageForward)
     f.TabControl1->SelectTab(u"IncommingCallEvents"_s);
     EXPECT_FALSE(f.TabInCommingCall->isHidden());
     EXPECT_TRUE(f.TabAdvanced->isHidden());
+
+    // Shown, a page comes whole at its first click.
+    frmEvents& g = reload();
+    g.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&g));
+    EXPECT_EQ(LayoutChecks::unshownPage(g.TabControl1, g.TabInCommingCall), QStringList());
+    QTabBar* bar = g.TabControl1->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(LayoutChecks::unshownPage(g.TabControl1, g.TabAdvanced), QStringList());
+    EXPECT_FALSE(g.TabInCommingCall->isVisible());
 }
 
 TEST_F(frmEventsSettingsTest, RightToLeftMirrorsTheWindow)

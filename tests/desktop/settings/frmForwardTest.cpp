@@ -11,6 +11,7 @@
 #include "tests/support/RecordedLaunch.h"
 #include "tests/support/TestMailAndLauncher.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/TestTranslation.h"
 
 #include <QApplication>
@@ -143,17 +144,18 @@ TEST_F(frmForwardTest, StoredValuesLoadAndTheBoxesEnableTheirControls)
     EXPECT_EQ(stored(kApp, u"chkApp"_s), u"0");
 }
 
-TEST_F(frmForwardTest, TabClicksShowOnlyTheirPage)
+TEST_F(frmForwardTest, TabClicksShowOnlyTheirPageAtItsSize)
 {
     frmForward& f = open();
     f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     QTest::mouseClick(
         f.TabControl1->tabBar(), Qt::LeftButton, {}, f.TabControl1->tabBar()->tabRect(1).center());
     EXPECT_FALSE(f.TabMail->isVisible());
-    EXPECT_TRUE(f.TabApp->isVisible());
+    EXPECT_EQ(LayoutChecks::unshownPage(f.TabControl1, f.TabApp), QStringList());
     QTest::mouseClick(
         f.TabControl1->tabBar(), Qt::LeftButton, {}, f.TabControl1->tabBar()->tabRect(0).center());
-    EXPECT_TRUE(f.TabMail->isVisible());
+    EXPECT_EQ(LayoutChecks::unshownPage(f.TabControl1, f.TabMail), QStringList());
     EXPECT_FALSE(f.TabApp->isVisible());
 }
 

@@ -9,6 +9,7 @@
 #include "tests/doubles/ScriptedServiceManager.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -16,6 +17,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTranslator>
 
@@ -187,4 +190,39 @@ TEST_F(DesktopWindowsLook, NoTextIsCutWhenEveryTextIsHalfAsLongAgain)
             EXPECT_TRUE(WidgetShots::save(window, u"long-%1.png"_s.arg(name)));
         });
     }
+}
+
+TEST_F(DesktopWindowsLook, EveryPageOfATabbedWindowIsLaidOutAtItsFirstShowing)
+{
+    use(Look::English);
+    QStringList tabbed;
+    for (const QString& name : registry.names()) {
+        SCOPED_TRACE(name.toStdString());
+        withWindow(name, {}, [&](QWidget* window) {
+            for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+                if (tabs->window() != window)
+                    continue;
+                tabbed << name;
+                // The page it opens on, then each other one at its first
+                // click, as a person goes through them.
+                const int opened = tabs->currentIndex();
+                for (int step = 0; step < tabs->count(); ++step) {
+                    const int tab = (opened + step) % tabs->count();
+                    const QString key = tabs->tabBar()->tabData(tab).toString();
+                    SCOPED_TRACE(key.toStdString());
+                    if (tab != opened) {
+                        QTest::mouseClick(
+                            tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tab).center());
+                    }
+                    QWidget* page = tabs->widget(tab);
+                    waitUntil([&] { return LayoutChecks::unshownPage(tabs, page).isEmpty(); }, 1000);
+                    EXPECT_EQ(LayoutChecks::unshownPage(tabs, page), QStringList());
+                    EXPECT_TRUE(WidgetShots::save(window, u"page-%1-%2.png"_s.arg(name, key)));
+                }
+            }
+        });
+    }
+    // The windows with tab strips, so a registry that lost one fails here.
+    for (const char* name : {"frmAccess", "frmContact", "frmEvents", "frmForward"})
+        EXPECT_TRUE(tabbed.contains(QLatin1String(name))) << name;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/QtPrinters.h"
+
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
@@ -15,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QWidget>
 
@@ -108,6 +111,41 @@ inline QStringList misplaced(QWidget* window)
             if (w->geometry().intersects(other->geometry()))
                 faults << nameOf(w) + QStringLiteral(" overlaps ") + nameOf(other);
         }
+    }
+    return faults;
+}
+
+// What keeps the page in front of tabs from being seen whole: the page
+// hidden or behind another, not filling the page area, or one of its
+// controls without a size or reaching out of it. A page at no size stays
+// visible, so visibility alone proves nothing.
+inline QStringList unshownPage(const QTabWidget* tabs, QWidget* page)
+{
+    QStringList faults;
+    if (tabs->currentWidget() != page)
+        faults << nameOf(page) + QStringLiteral(" not in front");
+    if (!page->isVisible())
+        faults << nameOf(page) + QStringLiteral(" hidden");
+    const QRect area = page->parentWidget()->contentsRect();
+    if (page->geometry() != area)
+        faults << QStringLiteral("%1 is %2x%3 at %4,%5 in a page area of %6x%7")
+                      .arg(nameOf(page))
+                      .arg(page->width())
+                      .arg(page->height())
+                      .arg(page->x())
+                      .arg(page->y())
+                      .arg(area.width())
+                      .arg(area.height());
+    for (QWidget* w : controls(page)) {
+        const QRect at(w->mapTo(page, QPoint(0, 0)), w->size());
+        if (at.isEmpty() || !page->rect().contains(at))
+            faults << QStringLiteral("%1 is %2x%3 at %4,%5 in %6")
+                          .arg(nameOf(w))
+                          .arg(at.width())
+                          .arg(at.height())
+                          .arg(at.x())
+                          .arg(at.y())
+                          .arg(nameOf(page));
     }
     return faults;
 }
