@@ -103,8 +103,8 @@ protected:
             return nullptr;
         if (!waitUntil(
                 [&] {
-                    return link->bLinked && link->client.lineStatusCount() > 0 && runningServices().size() == 1
-                        && link->serviceWatch().isWatching();
+                    return link->bLinked && link->client.lineStatusCount() > 0
+                        && runningServices().size() == 1 && link->serviceWatch().isWatching();
                 },
                 20000))
             return nullptr;
@@ -140,12 +140,14 @@ protected:
         const bool back = waitUntil(
             [&] {
                 const QList<qint64> now = runningServices();
-                return now.size() == 1 && now.first() != before.first() && link.client.lineStatusCount() > heard
-                    && !link.serviceLost() && lineStatus().contains(u"open: yes"_s);
+                return now.size() == 1 && now.first() != before.first()
+                    && link.client.lineStatusCount() > heard && !link.serviceLost()
+                    && lineStatus().contains(u"open: yes"_s);
             },
             10000);
         if (!back)
-            return ::testing::AssertionFailure() << "no new service with the line open: " << lineStatus().toStdString();
+            return ::testing::AssertionFailure()
+                << "no new service with the line open: " << lineStatus().toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -195,7 +197,10 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
 
     main.cToolbar1_ButtonClick(0);
     EXPECT_TRUE(waitUntil(
-        [&] { return runningServices().size() == 1 && !link->serviceLost() && lineStatus().contains(u"open: yes"_s); },
+        [&] {
+            return runningServices().size() == 1 && !link->serviceLost()
+                && lineStatus().contains(u"open: yes"_s);
+        },
         10000));
 }
 
