@@ -40,6 +40,40 @@ struct RecordingLauncher final : ProgramLauncher {
     QStringList started;
 };
 
+// The program's switch over a link with no window, as the properties window
+// (made over it) reaches the service; the plain starts are recorded.
+struct PropertiesOverTheSwitch {
+    PropertiesOverTheSwitch()
+    {
+        m_state.services.devices = &devices;
+        m_state.bServiceMode = false;
+        link.Form_Load();
+        serviceSwitch.attach(&link, &panel);
+        m_state.services.serviceSwitch = &serviceSwitch;
+        properties = std::make_unique<frmProperties>(m_state, &client, windows);
+    }
+    ~PropertiesOverTheSwitch()
+    {
+        m_state.bExiting = true;
+        properties.reset();
+        m_state.services.serviceSwitch = nullptr;
+        m_state.bExiting = false;
+    }
+    PropertiesOverTheSwitch(const PropertiesOverTheSwitch&) = delete;
+    PropertiesOverTheSwitch& operator=(const PropertiesOverTheSwitch&) = delete;
+
+    DesktopState m_state;
+    TestServices services{m_state};
+    DesktopDevices devices{services.backends};
+    ServiceClient client;
+    ServiceLink link{m_state, client, nullptr};
+    frmProc panel{m_state, link};
+    RecordingLauncher* launches = new RecordingLauncher;
+    ProcServiceSwitch serviceSwitch{std::unique_ptr<ProgramLauncher>(launches)};
+    RecordingWindows windows;
+    std::unique_ptr<frmProperties> properties;
+};
+
 } // namespace
 
 // "Run as a service" ticked in the properties window and OK pressed, with the
@@ -61,10 +95,6 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         TestEnvironment env;
         env.installDefaults();
         TestClock clock;
-        DesktopState state;
-        TestServices services{state};
-        DesktopDevices devices{services.backends};
-        state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
@@ -74,24 +104,12 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
             fake.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
             fake.setExitStatus(u"start"_s, 5);
         }
-        state.bServiceMode = false;
-        state.bExiting = false;
-        ServiceClient client;
-        ServiceLink link(state, client, nullptr);
-        frmProc panel(state, link);
-        link.Form_Load();
+        PropertiesOverTheSwitch over;
+        DesktopState& state = over.m_state;
         state.sAppFolder = u"/opt/ringvale/"_s;
-        auto launcher = std::make_unique<RecordingLauncher>();
-        RecordingLauncher& launches = *launcher;
-        ProcServiceSwitch serviceSwitch(std::move(launcher));
-        serviceSwitch.attach(&link, &panel);
-        state.services.serviceSwitch = &serviceSwitch;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
-
-        RecordingWindows windows;
-        auto properties = std::make_unique<frmProperties>(state, &client, windows);
-        frmProperties& form = *properties;
+        frmProperties& form = *over.properties;
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
@@ -100,25 +118,18 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>{"305 UNLOAD"});
         EXPECT_EQ(state.bServiceMode, row.serviceMode);
         EXPECT_EQ(QFileInfo::exists(ServiceUnitPath()), row.serviceMode);
-        EXPECT_EQ(launches.started,
+        EXPECT_EQ(over.launches->started,
             row.plainStarted ? QStringList{u"/opt/ringvale/RingvaleSvc -gc"_s} : QStringList{});
         EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s),
             QString::fromLatin1(row.stored));
         EXPECT_EQ(form.ChkRunAsProc->isChecked(), row.serviceMode);
         // systemd's own reason, where the person looks.
-        ASSERT_TRUE(
-            waitUntil([&] { return services.dialogs.messageRequests.size() == (row.installFails ? 1 : 0); }));
+        ASSERT_TRUE(waitUntil(
+            [&] { return over.services.dialogs.messageRequests.size() == (row.installFails ? 1 : 0); }));
         if (row.installFails) {
-            EXPECT_TRUE(services.dialogs.messageRequests.first().text.contains(u"No medium found"_s))
-                << services.dialogs.messageRequests.first().text.toStdString();
+            EXPECT_TRUE(over.services.dialogs.messageRequests.first().text.contains(u"No medium found"_s))
+                << over.services.dialogs.messageRequests.first().text.toStdString();
         }
-
-        state.bExiting = true;
-        properties.reset();
-        state.services.serviceSwitch = nullptr;
-        state.bServiceMode = false;
-        state.bExiting = false;
-        state.sAppFolder.clear();
     }
 }
 
@@ -139,28 +150,16 @@ TEST(ProcServiceSwitchTest, RunAsAServiceWaitsForTheUserManagersAnswerAndSaysWhy
         SCOPED_TRACE(row.what);
         TestEnvironment env;
         env.installDefaults();
-        DesktopState state;
-        TestServices services{state};
-        DesktopDevices devices{services.backends};
-        state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setExitStatus(u"show-environment"_s, row.status);
         fake.setStderr(u"show-environment"_s, row.stderrText);
         fake.setDelay(300);
-        state.bServiceMode = false;
-        ServiceClient client;
-        ServiceLink link(state, client, nullptr);
-        frmProc panel(state, link);
-        ProcServiceSwitch serviceSwitch(std::make_unique<RecordingLauncher>());
-        serviceSwitch.attach(&link, &panel);
-        state.services.serviceSwitch = &serviceSwitch;
+        PropertiesOverTheSwitch over;
+        DesktopState& state = over.m_state;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
-
-        RecordingWindows windows;
-        auto properties = std::make_unique<frmProperties>(state, &client, windows);
-        frmProperties& form = *properties;
+        frmProperties& form = *over.properties;
         form.show();
         EXPECT_FALSE(form.ChkRunAsProc->isHidden());
         EXPECT_FALSE(form.ChkRunAsProc->isEnabled()) << "offered before the manager answered";
@@ -188,10 +187,6 @@ TEST(ProcServiceSwitchTest, RunAsAServiceWaitsForTheUserManagersAnswerAndSaysWhy
             EXPECT_FALSE(std::any_of(calls.begin(), calls.end(),
                 [](const QStringList& call) { return call.contains(u"daemon-reload"_s); }));
         }
-        state.bExiting = true;
-        properties.reset();
-        state.services.serviceSwitch = nullptr;
-        state.bExiting = false;
     }
 }
 
