@@ -11,6 +11,8 @@
 #include "tests/desktop/shell/ShellRoot.h"
 #include "tests/support/ChannelSockets.h"
 #include "tests/support/FakeSystemctl.h"
+#include "tests/support/NotifySocket.h"
+#include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/TestTranslation.h"
@@ -236,4 +238,46 @@ TEST_F(ServiceRevival, AFailedInstallLeavesAPlainServiceRunningAndRunAsAServiceO
     EXPECT_TRUE(boxes.first().text.contains(u"No medium found"_s)) << boxes.first().text.toStdString();
     EXPECT_TRUE(trays.all.filter(u"not running"_s).isEmpty()) << trays.all.join(u'\n').toStdString();
     EXPECT_FALSE(link->serviceLost());
+}
+
+// Under systemd the unit brings a killed service back (Restart=on-failure):
+// meanwhile the desktop says the line is not watched and starts nothing of
+// its own, then greets the service systemd started.
+TEST_F(ServiceRevival, UnderSystemdTheDesktopWaitsForTheUnitAndGreetsTheNewService)
+{
+    set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"1"_s);
+    fake.setState(u"loaded"_s, u"active"_s);
+    NotifySocket notify;
+    ASSERT_TRUE(notify.isValid());
+    auto service = std::make_unique<Svc>(env, QStringList{}, notify.path(), false);
+    {
+        // Reachable before the desktop starts: else it restarts the unit.
+        MessageControl commands;
+        ASSERT_TRUE(waitUntil([&] { return commands.Channel(ChannelNumber::CommandChannel); }, 10000));
+    }
+    ServiceLink* link = startDesktop();
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(state.bServiceMode);
+    frmMain& main = *window();
+    const qint32 heard = link->client.lineStatusCount();
+
+    service->signal(SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return main.PanelText(3).contains(u"systemd starts it again"_s); }, 5000))
+        << main.PanelText(3).toStdString();
+    EXPECT_TRUE(
+        trays.all.last().startsWith(u"tip "_s + ProductTitle() + u" - The line service is not running"_s))
+        << trays.all.last().toStdString();
+    EXPECT_TRUE(staysFalse([] { return !runningServices().isEmpty(); }, 1000)) << "the desktop started one";
+
+    // systemd's restart.
+    service = std::make_unique<Svc>(env, QStringList{}, notify.path(), false);
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !link->serviceLost() && link->client.lineStatusCount() > heard
+                && main.PanelText(3) == u"The line is on"_s;
+        },
+        10000))
+        << main.PanelText(3).toStdString();
+    EXPECT_EQ(trays.all.filter(u"tip "_s).last(), u"tip "_s + ProductTitle());
+    EXPECT_TRUE(link->serviceWatch().isWatching());
 }
