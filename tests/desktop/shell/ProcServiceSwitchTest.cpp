@@ -17,6 +17,7 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -172,6 +173,8 @@ TEST(ProcServiceSwitchTest, RunAsAServiceWaitsForTheUserManagersAnswerAndSaysWhy
         if (row.enabled) {
             EXPECT_TRUE(form.ChkRunAsProc->toolTip().isEmpty());
         } else {
+            form.OpenPage(0);
+            EXPECT_TRUE(WidgetShots::save(&form, u"frmProperties-run-as-a-service-off.png"_s));
             EXPECT_TRUE(form.ChkRunAsProc->toolTip().contains(QString::fromLatin1(row.tip)))
                 << form.ChkRunAsProc->toolTip().toStdString();
         }

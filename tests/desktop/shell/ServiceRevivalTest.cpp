@@ -16,6 +16,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/TestTranslation.h"
+#include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -196,6 +197,7 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
         << main.PanelText(3).toStdString();
     EXPECT_TRUE(staysFalse([] { return !runningServices().isEmpty(); }, 1500));
     EXPECT_TRUE(link->serviceLost());
+    EXPECT_TRUE(WidgetShots::save(&main, u"main-window-service-lost.png"_s));
 
     main.cToolbar1_ButtonClick(0);
     EXPECT_TRUE(waitUntil(
