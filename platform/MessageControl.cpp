@@ -279,6 +279,17 @@ int MessageControl::followPeers()
     return present;
 }
 
+QList<qint64> MessageControl::peerProcessIds() const
+{
+    QList<qint64> pids;
+    for (auto it = m_peerPids.cbegin(); it != m_peerPids.cend(); ++it) {
+        const QPointer<ChannelPeer> peer = m_peers.value(it.key());
+        if (peer && peer->isOpen() && !pids.contains(it.value()))
+            pids << it.value();
+    }
+    return pids;
+}
+
 bool MessageControl::peersIntact() const
 {
     for (const QPointer<ChannelPeer>& peer : m_peers) {

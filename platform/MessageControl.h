@@ -61,6 +61,8 @@ public:
     bool Flush(int msecs);
 
     std::optional<qint32> number() const { return m_number; }
+    // The processes of the peers connected at the last Channel or Send.
+    QList<qint64> peerProcessIds() const;
     // The socket this endpoint listens on; empty while it cannot listen.
     QString socketPath() const;
     // Tests shorten the bound; it holds for senders that connect afterwards.

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
+class QObject;
 class QWidget;
 
 // What the properties window does to the service program through the link
@@ -13,9 +16,13 @@ class ServiceSwitch {
 public:
     virtual ~ServiceSwitch() = default;
 
-    // The service can be run under the service manager here: the box
-    // "Run as a service" is offered.
+    // The service manager's tools are here: the box "Run as a service" is
+    // shown.
     virtual bool CanRunAsService() = 0;
+    // Asks the user's service manager whether it answers, without waiting:
+    // answer gets an empty text when it does (the box can be ticked), else
+    // why not, from the event loop and not at all once context is gone.
+    virtual void AskServiceManager(QObject* context, std::function<void(const QString& whyNot)> answer) = 0;
     // The service program runs under the service manager.
     virtual bool ServiceMode() const = 0;
     // ServiceLink.InstallRunServ: installs and starts the service. Returns at

@@ -137,6 +137,14 @@ frmCallerID::~frmCallerID()
 {
     if (MSComm1 && MSComm1->isOpen())
         MSComm1->close();
+    // Gone without its closing steps (a screenshot run, the program's end,
+    // or the end inside the closing's pauses): the line must not stay off.
+    if (m_lineTaken && !m_lineGivenBack) {
+        TelephonyControl& tapi = m_state.services.Devices().Tapi1();
+        (void)tapi.LineDrop();
+        (void)tapi.LineShutdown();
+        GiveLineBack();
+    }
 }
 
 void frmCallerID::Form_Load()
@@ -173,6 +181,7 @@ void frmCallerID::Form_Load()
 void frmCallerID::Open(const QString& modemDev)
 {
     nLineState = m_state.bAutoMode ? 2 : (m_state.bLineOff ? 1 : 0);
+    m_lineTaken = true;
     SendModemState(m_client, m_state, 1, QString(), QString());
     TelephonyControl& tapi = m_state.services.Devices().Tapi1();
     const qint32 count = tapi.DeviceCount();
@@ -436,14 +445,20 @@ void frmCallerID::Unload(int result)
     (void)tapi.LineShutdown();
     // Steps a second apart; the window stays up, its buttons off, meanwhile.
     RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
-        if (nLineState == 2)
-            SendModemState(m_client, m_state, 2, m_state.sTimeOn, m_state.sTimeOff);
-        else
-            SendModemState(m_client, m_state, nLineState, QString(), QString());
+        GiveLineBack();
         enableClosingButtons(true);
         RunAfter(qint64(kClosingPauseTenths) * 100, this, [this, result] {
             m_unloaded = true;
             QDialog::done(result);
         });
     });
+}
+
+void frmCallerID::GiveLineBack()
+{
+    m_lineGivenBack = true;
+    if (nLineState == 2)
+        SendModemState(m_client, m_state, 2, m_state.sTimeOn, m_state.sTimeOff);
+    else
+        SendModemState(m_client, m_state, nLineState, QString(), QString());
 }

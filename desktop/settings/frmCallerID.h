@@ -19,7 +19,8 @@ struct SerialPortStatus;
 // the modem's AT commands), the AT scenario, and a test that plays the
 // scenario to the modem's port and shows all it answers. Made at each
 // opening and unloaded on close; while it is open the service's line is off,
-// and the state before is sent back when it closes.
+// and the state before is sent back however it ends (its closing, or its
+// destruction without one).
 class frmCallerID : public QDialog {
     Q_OBJECT
 public:
@@ -99,6 +100,8 @@ private:
     void sendCommand(const QString& command);
     // The closing steps, once however the window is closed.
     void Unload(int result);
+    // The line state from before the opening, sent to the service.
+    void GiveLineBack();
     void enableClosingButtons(bool enabled);
 
     SerialPort* MSComm1 = nullptr;
@@ -108,4 +111,7 @@ private:
     QByteArray m_report;
     bool m_closing = false;
     bool m_unloaded = false;
+    // Open switched the line off; whether it was switched back since.
+    bool m_lineTaken = false;
+    bool m_lineGivenBack = false;
 };

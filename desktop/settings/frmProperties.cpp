@@ -536,6 +536,12 @@ void frmProperties::reject()
         cmdCancel_Click();
 }
 
+void frmProperties::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    askServiceManager();
+}
+
 void frmProperties::closeEvent(QCloseEvent* event)
 {
     if (m_state.bExiting) {

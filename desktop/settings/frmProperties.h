@@ -132,6 +132,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -163,6 +164,9 @@ private:
     void applyLineState();
     void applyServiceSwitch();
     void restartPlainService();
+    // "Run as a service" can be ticked only once the user's service manager
+    // has answered; asked at each opening, the box says why it is off.
+    void askServiceManager();
     // Lets the held OK steps go on when the service switch reports back.
     std::function<void()> resumeOk();
     void finishOk();
@@ -171,6 +175,7 @@ private:
 
     cTextBoxXP m_cTextBoxXP;
     TimedSteps* m_okSteps = nullptr;
+    QObject* m_serviceManagerQuestion = nullptr; // a child
 };
 
 // The capability text of the line named name as the device details show it:

@@ -227,7 +227,8 @@ void frmProperties::applyServiceSwitch()
     ServiceSwitch& service = m_state.services.Service();
     const int runAsService = checkValue(ChkRunAsProc);
     // 12: only where the service can run under the service manager at all.
-    if (runAsService == 1 && !ChkRunAsProc->isHidden() && !service.ServiceMode()) {
+    if (runAsService == 1 && !ChkRunAsProc->isHidden() && ChkRunAsProc->isEnabled()
+        && !service.ServiceMode()) {
         if (MessageControl* proc = procEndpoint(m_client)) {
             proc->Send(ChannelMessages::command(MessageName::Unload));
             m_okSteps->hold();
@@ -235,8 +236,10 @@ void frmProperties::applyServiceSwitch()
             m_okSteps->prepend(
                 {{nullptr, 10}, {[this] {
                      // The plain process has ended: without a running
-                     // service nothing would watch the line. The stored
-                     // "1" retries at the next start.
+                     // service nothing would watch the line. An install
+                     // that failed stored "0" again.
+                     if (!m_state.services.Service().ServiceMode())
+                         ChkRunAsProc->setCheckState(Qt::Unchecked);
                      m_okSteps->hold();
                      m_state.services.Service().ReadServiceRunning(
                          [this, window = QPointer<frmProperties>(this), resume = resumeOk()](bool running) {
@@ -253,6 +256,25 @@ void frmProperties::applyServiceSwitch()
         service.UnInstallRunServ(resumeOk());
         m_okSteps->prepend({{nullptr, 30}, {[this] { restartPlainService(); }}});
     }
+}
+
+void frmProperties::askServiceManager()
+{
+    if (ChkRunAsProc->isHidden() || m_okSteps->isRunning())
+        return;
+    ChkRunAsProc->setEnabled(false);
+    ChkRunAsProc->setToolTip(QStringLiteral("Asking the user's service manager (systemctl --user)..."));
+    // Only the last question's answer counts.
+    delete m_serviceManagerQuestion;
+    m_serviceManagerQuestion = new QObject(this);
+    m_state.services.Service().AskServiceManager(m_serviceManagerQuestion, [this](const QString& whyNot) {
+        ChkRunAsProc->setEnabled(whyNot.isEmpty());
+        ChkRunAsProc->setToolTip(whyNot.isEmpty()
+                ? QString()
+                : QStringLiteral("The user's service manager (systemctl --user) does not answer here, so the "
+                                 "service cannot run under it: ")
+                    + whyNot);
+    });
 }
 
 std::function<void()> frmProperties::resumeOk()

@@ -8,6 +8,7 @@
 #include "platform/ServiceManagerControl.h"
 
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -22,14 +23,6 @@ void ProcServiceSwitch::attach(ServiceLink* link, frmProc* panel)
 {
     m_link = panel ? link : nullptr;
     m_panel = link ? panel : nullptr;
-    m_context.reset();
-    m_canRun.reset();
-    if (!m_link)
-        return;
-    m_context = std::make_unique<QObject>();
-    // The user's systemd instance answers: units can be installed and run.
-    m_link->m_state.services.ServiceManager().runAsync(QStringLiteral("show-environment"), {},
-        m_context.get(), [this](const ServiceManagerReply& reply) { m_canRun = reply.status == 0; });
 }
 
 void ProcServiceSwitch::sayNoLinkOnce()
@@ -43,13 +36,23 @@ void ProcServiceSwitch::sayNoLinkOnce()
 
 bool ProcServiceSwitch::CanRunAsService()
 {
-    if (!m_link)
-        return false;
-    // Asked while the properties window is built, before systemd may have
-    // answered: until then a systemctl on PATH is taken as a yes.
-    if (m_canRun)
-        return *m_canRun;
-    return !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty();
+    return m_link && !QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty();
+}
+
+void ProcServiceSwitch::AskServiceManager(QObject* context, std::function<void(const QString& whyNot)> answer)
+{
+    if (!m_link) {
+        QTimer::singleShot(0, context,
+            [answer = std::move(answer)] { answer(QStringLiteral("there is no link to the service here")); });
+        return;
+    }
+    // The user's systemd instance answers: units can be installed and run.
+    m_link->m_state.services.ServiceManager().runAsync(QStringLiteral("show-environment"), {}, context,
+        [answer = std::move(answer)](const ServiceManagerReply& reply) {
+            answer(reply.status == 0
+                    ? QString()
+                    : (reply.error.isEmpty() ? QStringLiteral("it does not answer") : reply.error));
+        });
 }
 
 bool ProcServiceSwitch::ServiceMode() const

@@ -5,7 +5,6 @@
 #include <QObject>
 
 #include <memory>
-#include <optional>
 
 class ProgramLauncher;
 class ServiceLink;
@@ -27,10 +26,11 @@ public:
     ProcServiceSwitch& operator=(const ProcServiceSwitch&) = delete;
 
     // The link and its panel to work through from now on (not owned); nulls
-    // detach them. Attaching asks systemd whether units can be run here.
+    // detach them.
     void attach(ServiceLink* link, frmProc* panel);
 
     bool CanRunAsService() override;
+    void AskServiceManager(QObject* context, std::function<void(const QString& whyNot)> answer) override;
     bool ServiceMode() const override;
     void InstallRunServ(std::function<void()> done) override;
     void UnInstallRunServ(std::function<void()> done) override;
@@ -44,9 +44,5 @@ private:
     ServiceLink* m_link = nullptr;
     frmProc* m_panel = nullptr;
     std::unique_ptr<ProgramLauncher> m_launcher;
-    // systemd's answer to the probe made at attaching; empty until then.
-    std::optional<bool> m_canRun;
-    // Where the probe answers; a new one for each link.
-    std::unique_ptr<QObject> m_context;
     bool m_saidNoLink = false;
 };

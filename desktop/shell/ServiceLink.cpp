@@ -9,6 +9,8 @@
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowUtilities.h"
+#include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
 #include "desktop/shell/frmSysTray.h"
@@ -35,6 +37,16 @@ constexpr int kStartingUpText = 18;
 constexpr qint64 kLaunchedServiceListenMs = 20000;
 constexpr qint64 kListenPollMs = 50;
 constexpr int kServiceFlushMs = 2000;
+// Starts after an end nobody asked for: at most this many in the window.
+constexpr qsizetype kMaxRevivals = 3;
+constexpr qint64 kRevivalWindowMs = 60000;
+constexpr int kLineOffButtonText = 101;
+constexpr qint32 kLineStatusPanel = 3;
+
+QString serviceLostText(const char* next)
+{
+    return QStringLiteral("The line service is not running: the line is off. ") + QLatin1String(next);
+}
 
 // A failure of install or removal that leaves the wrong outcome, said once.
 void reportLinkFailure(const QString& what, const QString& why)
@@ -54,6 +66,7 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
     , mail(client, state.services.Backends())
     , service(state.services.ServiceManager())
     , m_window(window)
+    , m_serviceWatch(client.udiProc)
 {
     tmrHello.setInterval(1000);
     connect(&tmrHello, &QTimer::timeout, this, &ServiceLink::tmrHello_Timer);
@@ -62,6 +75,17 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
             m_window->ExitApp();
     });
     launcher = state.services.Backends().NewProgramLauncher();
+    connect(&m_serviceWatch, &ServiceProcessWatch::ended, this, &ServiceLink::serviceEnded);
+    // The service answers a greeting, and reports at its start: it listens.
+    connect(&client, &ServiceClient::lineStatus, this, [this] {
+        if (m_serviceLost && m_switches == 0) {
+            m_serviceLost = false;
+            ++m_revivalRound;
+            if (m_window && !m_state.bExiting)
+                m_window->SysTray().ToolTip(ProductTitle());
+        }
+        followService();
+    });
 }
 
 ServiceLink::~ServiceLink() = default;
@@ -125,6 +149,7 @@ void ServiceLink::linkUp()
                 tmrHello.start();
                 UpdatePolling();
                 bLinked = true;
+                followService();
                 emit linked();
             });
         });
@@ -151,18 +176,9 @@ void ServiceLink::RunApp(std::function<void()> then)
     };
     if (!m_state.bServiceMode) {
         client.BindAll();
-        const QString program = sServiceProgram.isEmpty() ? m_state.sAppFolder + QStringLiteral("RingvaleSvc")
-                                                          : sServiceProgram;
         // Every start: a service already running lets the new copy end by
         // itself. Not waited for: the greeting is repeated twice a second apart.
-        m_launchedAtMs = Clock::instance().elapsedMs();
-        launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
-            [this, program](const LaunchResult& result) {
-                if (result.started())
-                    return;
-                m_launchedAtMs.reset();
-                reportLinkFailure(QStringLiteral("cannot start ") + program, result.errorText);
-            });
+        launchPlainService();
         linked();
         return;
     }
@@ -180,8 +196,24 @@ void ServiceLink::RunApp(std::function<void()> then)
     RestartUnreachableService(linked);
 }
 
+void ServiceLink::launchPlainService()
+{
+    const QString program
+        = sServiceProgram.isEmpty() ? m_state.sAppFolder + QStringLiteral("RingvaleSvc") : sServiceProgram;
+    m_launchedAtMs = Clock::instance().elapsedMs();
+    launcher->StartInBackground(program, {QStringLiteral("-gc")}, WindowStyle::Hidden, this,
+        [this, program](const LaunchResult& result) {
+            if (result.started())
+                return;
+            m_launchedAtMs.reset();
+            reportLinkFailure(QStringLiteral("cannot start ") + program, result.errorText);
+        });
+}
+
 void ServiceLink::RestartUnreachableService(std::function<void()> done)
 {
+    beginSwitch();
+    done = endSwitch(std::move(done));
     service.ReadState([this, done = std::move(done)] {
         lServiceState = service.state();
         if (lServiceState != kRunning) {
@@ -264,6 +296,7 @@ void ServiceLink::GreetAgain()
 
 void ServiceLink::tmrHello_Timer()
 {
+    followService();
     if (lHelloCount < 2) {
         if (client.udiOut.Channel(ChannelNumber::CommandChannel))
             client.udiOut.Send(MessageName::Hello.toString());
@@ -309,6 +342,9 @@ void ServiceLink::WaitForServiceState(qint32 state, std::function<void(bool)> do
 
 void ServiceLink::InstallRunServ(std::function<void()> done)
 {
+    // The plain service was told to end, or is not there.
+    beginSwitch();
+    done = endSwitch(std::move(done));
     service.ReadState([this, done] {
         lServiceState = service.state();
         QString account;
@@ -338,8 +374,9 @@ void ServiceLink::finishInstall(qint32 installed, const QString& installError, s
             m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
             if (!m_state.bServiceMode) {
-                reportLinkFailure(QStringLiteral("RingvaleSvc.service was not installed"),
-                    installError.isEmpty() ? service.installedWhy() : installError);
+                const QString why = installError.isEmpty() ? service.installedWhy() : installError;
+                reportLinkFailure(QStringLiteral("RingvaleSvc.service was not installed"), why);
+                installFailed(why);
             } else {
                 // Loaded, but a later step failed (enabling it for the next
                 // login); a unit that was there already is no failure.
@@ -355,8 +392,31 @@ void ServiceLink::finishInstall(qint32 installed, const QString& installError, s
     });
 }
 
+void ServiceLink::installFailed(const QString& why)
+{
+    // A stored "1" would make the plain service refuse to run, and the next
+    // start try the install again.
+    if (!WriteSetting(Setting::ChkRunAsProc, QStringLiteral("0")))
+        reportLinkFailure(Setting::ChkRunAsProc.valueName(), QStringLiteral("cannot be written"));
+    if (m_state.bExiting)
+        return;
+    // From a turn of its own: whoever asked for the install goes on meanwhile
+    // and starts the plain service again.
+    QTimer::singleShot(0, this, [this, why] {
+        if (m_state.bExiting || !m_state.services.dialogs)
+            return;
+        ShowMessage(m_state.services.Dialogs(),
+            QStringLiteral("The line service could not be installed to run under systemd, so it goes on as a "
+                           "plain process beside this program.\n\nsystemd said: ")
+                + why,
+            false);
+    });
+}
+
 void ServiceLink::UnInstallRunServ(std::function<void()> done)
 {
+    beginSwitch();
+    done = endSwitch(std::move(done));
     const auto settle = [this, done](const ServiceController::Result& removed) {
         service.ReadState([this, removed, done] {
             m_state.bServiceMode = service.installed() == 0;
@@ -383,4 +443,126 @@ void ServiceLink::UnInstallRunServ(std::function<void()> done)
         else
             remove();
     });
+}
+
+void ServiceLink::ExpectServiceEnd()
+{
+    // Before the link nothing is watched, and no channel may be bound yet.
+    if (bLinked && m_window)
+        m_serviceWatch.expectEnd();
+}
+
+void ServiceLink::beginSwitch()
+{
+    ++m_switches;
+    ExpectServiceEnd();
+}
+
+std::function<void()> ServiceLink::endSwitch(std::function<void()> done)
+{
+    return [this, done = std::move(done)] {
+        --m_switches;
+        if (done)
+            done();
+    };
+}
+
+void ServiceLink::followService()
+{
+    if (!bLinked || m_state.bExiting || m_switches > 0 || !m_window)
+        return;
+    m_serviceWatch.follow();
+}
+
+void ServiceLink::sayServiceLost(const QString& text)
+{
+    if (!m_window || m_state.bExiting)
+        return;
+    m_window->SetPanelText(kLineStatusPanel, text);
+    m_window->SysTray().ToolTip(ProductTitle() + QStringLiteral(" - ") + text);
+}
+
+void ServiceLink::serviceEnded()
+{
+    if (m_state.bExiting || m_switches > 0 || !m_window)
+        return;
+    m_serviceLost = true;
+    m_state.bLineOff = true;
+    if (auto* surfaces = dynamic_cast<LineEventSurfaces*>(m_window)) {
+        surfaces->SetLineButton(g_sTrans(kLineOffButtonText));
+        surfaces->SetLineButtonImage(1);
+        surfaces->SetLineMarks(false, true);
+    }
+    SayOnStandardError(QStringLiteral("the line service has ended; the line is not watched."));
+    if (m_state.bServiceMode) {
+        // Its unit restarts it (Restart=on-failure).
+        sayServiceLost(serviceLostText("systemd starts it again..."));
+        awaitRevivedService(Clock::instance().elapsedMs() + kStateWaitMs);
+        return;
+    }
+    revivePlainService(false);
+}
+
+void ServiceLink::StartLostService()
+{
+    if (!m_serviceLost || m_state.bExiting)
+        return;
+    if (!m_state.bServiceMode) {
+        revivePlainService(true);
+        return;
+    }
+    sayServiceLost(serviceLostText("Starting it again..."));
+    service.Start([](const ServiceController::Result& started) {
+        if (started.status != 0)
+            reportLinkFailure(QStringLiteral("RingvaleSvc.service did not start"), started.why);
+    });
+    awaitRevivedService(Clock::instance().elapsedMs() + kStateWaitMs);
+}
+
+void ServiceLink::revivePlainService(bool asked)
+{
+    const qint64 now = Clock::instance().elapsedMs();
+    m_revivalsMs.removeIf([now](qint64 at) { return now - at >= kRevivalWindowMs; });
+    if (!asked && m_revivalsMs.size() >= kMaxRevivals) {
+        ++m_revivalRound;
+        const QString text = serviceLostText("It ended three times within a minute and is not started again; "
+                                             "the line button starts it.");
+        sayServiceLost(text);
+        SayOnStandardError(text);
+        return;
+    }
+    m_revivalsMs << now;
+    sayServiceLost(serviceLostText("Starting it again..."));
+    client.BindAll();
+    launchPlainService();
+    awaitRevivedService(now + kLaunchedServiceListenMs);
+}
+
+void ServiceLink::awaitRevivedService(qint64 deadline)
+{
+    pollRevivedService(++m_revivalRound, deadline);
+}
+
+void ServiceLink::pollRevivedService(quint64 round, qint64 deadline)
+{
+    if (round != m_revivalRound || !m_serviceLost || m_state.bExiting)
+        return;
+    m_serviceWatch.follow();
+    if (m_serviceWatch.isWatching()) {
+        // It listens: its answer ends the loss.
+        if (client.udiOut.Channel(ChannelNumber::CommandChannel))
+            client.udiOut.Send(MessageName::Hello.toString());
+        GreetAgain();
+        return;
+    }
+    if (Clock::instance().elapsedMs() < deadline) {
+        RunAfter(kStatePollMs, this, [this, round, deadline] { pollRevivedService(round, deadline); });
+        return;
+    }
+    if (m_state.bServiceMode) {
+        sayServiceLost(serviceLostText("systemd has not started it again; the line button asks it to."));
+        return;
+    }
+    // Never came up: as good as ended again.
+    revivePlainService(false);
 }

@@ -2,7 +2,9 @@
 
 #include "desktop/shell/ServiceController.h"
 #include "desktop/shell/ServiceMail.h"
+#include "desktop/shell/ServiceProcessWatch.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -83,6 +85,19 @@ public:
     void UpdatePolling();
     void SetPanelShown(bool shown);
 
+    // Once linked, the service's process is watched: an end this desktop did
+    // not ask for is said at once in the status bar and the tray. In plain
+    // mode the service is then started again at once, at most three times a
+    // minute; in service mode the unit restarts it. Either way the link
+    // greets it once it listens again.
+    bool serviceLost() const { return m_serviceLost; }
+    // The line button while the service is lost: starts it again (plain), or
+    // asks systemd to (service mode), whatever the budget says.
+    void StartLostService();
+    // The desktop ends the service itself now: its end is no loss.
+    void ExpectServiceEnd();
+    ServiceProcessWatch& serviceWatch() { return m_serviceWatch; }
+
     ServiceClient& client;
     DesktopState& m_state;
     // The mail form, loaded as the link comes up.
@@ -123,6 +138,24 @@ private:
     void RestartUnreachableService(std::function<void()> done);
     void pollCommandChannel(qint64 deadline, std::function<void()> done);
     void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);
+    // The unit is not there after an install: the plain process stays, and
+    // the person is told why.
+    void installFailed(const QString& why);
+    // Starts the service program beside this one with "-gc", unwaited.
+    void launchPlainService();
+    // The watch over the service's process and what follows its end.
+    void followService();
+    void serviceEnded();
+    void revivePlainService(bool asked);
+    void sayServiceLost(const QString& text);
+    // Until the service listens again or the deadline passes (Clock time);
+    // a newer wait ends an older one.
+    void awaitRevivedService(qint64 deadline);
+    void pollRevivedService(quint64 round, qint64 deadline);
+    // A switch of mode, install or restart is under way: the service's end
+    // belongs to it.
+    void beginSwitch();
+    std::function<void()> endSwitch(std::function<void()> done);
 
     // When RunApp last started the service program (Clock time); none
     // before a start, or when the start failed.
@@ -131,4 +164,10 @@ private:
     std::function<void()> m_installing;
     std::function<void()> m_installed;
     bool m_panelShown = false;
+    ServiceProcessWatch m_serviceWatch;
+    bool m_serviceLost = false;
+    int m_switches = 0;
+    // When the service was started again after it was lost (Clock time).
+    QList<qint64> m_revivalsMs;
+    quint64 m_revivalRound = 0;
 };

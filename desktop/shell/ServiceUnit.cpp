@@ -47,6 +47,8 @@ std::optional<QByteArray> ServiceUnitText(const ServiceUnitSettings& settings)
     text += QStringLiteral("\n[Service]\n");
     text += QStringLiteral("Type=notify\n");
     text += QStringLiteral("ExecStart=") + quoted(settings.program) + u'\n';
+    // A service killed or crashed comes back; one stopped on purpose does not.
+    text += QStringLiteral("Restart=on-failure\n");
     text += QStringLiteral("Environment=") + quoted(QStringLiteral("RINGVALE_HOME=") + settings.home) + u'\n';
     text += QStringLiteral("Environment=") + quoted(QStringLiteral("RINGVALE_REGISTRY=") + settings.registry)
         + u'\n';

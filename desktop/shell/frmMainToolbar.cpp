@@ -4,6 +4,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/mdlModemState.h"
+#include "desktop/shell/ServiceLink.h"
 
 void frmMain::cToolbar1_ButtonClick(qint32 lButton)
 {
@@ -16,7 +17,10 @@ void frmMain::cToolbar1_ButtonClick(qint32 lButton)
     };
     switch (lButton) {
     case 0:
-        if (m_state.bAutoMode)
+        // With no service the line cannot be switched: the button starts it.
+        if (m_link && m_link->serviceLost())
+            m_link->StartLostService();
+        else if (m_state.bAutoMode)
             open("frmProperties", "3");
         else
             SendModemState(m_client, m_state, m_state.bLineOff ? 0 : 1, QString(), QString());

@@ -133,6 +133,7 @@ void frmProc::cmdInstall_Click()
         cmdInstall->setEnabled(false);
         const auto refresh = [this](const ServiceController::Result&) { RefreshServiceButtons(); };
         if (bServiceInstalled) {
+            link.ExpectServiceEnd();
             service.Uninstall(refresh);
             return;
         }
@@ -150,12 +151,14 @@ void frmProc::cmdStart_Click()
             return;
         cmdStart->setEnabled(false);
         const auto refresh = [this](const ServiceController::Result&) { RefreshServiceButtons(); };
-        if (lServiceState == 4)
+        if (lServiceState == 4) {
+            link.ExpectServiceEnd();
             service.Stop(refresh);
-        else if (lServiceState == 1)
+        } else if (lServiceState == 1) {
             service.Start(refresh);
-        else
+        } else {
             RefreshServiceButtons();
+        }
     });
 }
 

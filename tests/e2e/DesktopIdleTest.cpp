@@ -85,8 +85,9 @@ TEST_F(DesktopIdle, APlainDesktopLeftIdleForAMinuteStartsNoProcess)
     ASSERT_TRUE(desktop.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return listener.waitForLines(0, 0).count("308 HELLO") >= 3; }, 20000))
         << desktop.readAllStandardError().toStdString();
-    // What the start asks: whether a unit runs, and whether units can run here.
-    ASSERT_TRUE(waitUntil([&] { return called(u"show"_s) && called(u"show-environment"_s); }));
+    // What the start asks: whether a unit runs. Whether units can run here
+    // is asked only when the properties window opens.
+    ASSERT_TRUE(waitUntil([&] { return called(u"show"_s); }));
     const qint64 pid = desktop.processId();
     ASSERT_TRUE(waitUntil([&] { return childrenOf(pid).listed.isEmpty(); })) << childrenOf(pid).toString();
     const Children before = childrenOf(pid);

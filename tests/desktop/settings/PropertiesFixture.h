@@ -94,6 +94,11 @@ struct FakeDevices final : MainDevices {
 // Records what the window asked of the service.
 struct FakeService final : ServiceSwitch {
     bool CanRunAsService() override { return canRun; }
+    void AskServiceManager(QObject* context, std::function<void(const QString&)> answer) override
+    {
+        ++managerAsked;
+        QTimer::singleShot(0, context, [this, answer = std::move(answer)] { answer(managerWhyNot); });
+    }
     bool ServiceMode() const override { return mode; }
     // As the link does, the answer comes from the event loop, and the mode
     // changes with it; with holdAnswers it waits for answer().
@@ -130,6 +135,9 @@ struct FakeService final : ServiceSwitch {
     void ShowServiceManager(QWidget*) override { calls << QStringLiteral("manager"); }
 
     bool canRun = true;
+    // Empty: the service manager answers.
+    QString managerWhyNot;
+    int managerAsked = 0;
     bool mode = false;
     bool runsAfterInstall = true;
     bool holdAnswers = false;

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -436,6 +437,48 @@ TEST_F(frmCallerIDTest, ClosingSendsTheEarlierLineStateBackOnce)
     // The port is free for the service again.
     SystemSerialPort after;
     EXPECT_TRUE(after.open(m_link).ok());
+}
+
+// However the window ends, the line it switched off is given back, once: a
+// window destroyed without its closing steps (a screenshot run, the
+// program's end) still gives it back.
+TEST_F(frmCallerIDTest, EveryEndOfTheWindowGivesTheLineBackOnce)
+{
+    const struct {
+        const char* end;
+        std::function<void(std::unique_ptr<frmCallerID>&)> close;
+    } rows[] = {
+        {"OK", [](auto& window) { window->cmdOK->click(); }},
+        {"Cancel", [](auto& window) { window->cmdCancel->click(); }},
+        {"the close box", [](auto& window) { window->close(); }},
+        {"Escape", [](auto& window) { window->reject(); }},
+        {"destroyed while open", [](auto& window) { window.reset(); }},
+        {"destroyed inside the closing's pause",
+            [](auto& window) {
+                window->cmdCancel->click();
+                window.reset();
+            }},
+    };
+    ChannelListener listener(env, {u"308"_s});
+    ASSERT_TRUE(listener.waitUntilListening());
+    qsizetype seen = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.end);
+        state.bAutoMode = false;
+        state.bLineOff = false;
+        auto window = open();
+        window->show();
+        row.close(window);
+        if (window) {
+            ASSERT_TRUE(waitUntil([&] { return window->Unloaded(); }));
+        }
+        window.reset();
+        client.udiOut.Send(u"MARK"_s);
+        const QList<QByteArray> expected{"308 OFF", "308 ON", "308 MARK"};
+        const QList<QByteArray> got = listener.waitForLines(seen + expected.size());
+        EXPECT_EQ(got.mid(seen), expected);
+        seen = got.size();
+    }
 }
 
 // For review: both modes in the shipped English texts, AT mode after a test

@@ -4,6 +4,7 @@
 #include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
 #include "tests/support/CallDays.h"
+#include "tests/support/ChannelListener.h"
 #include "tests/support/ChannelSockets.h"
 #include "tests/support/DataFiles.h"
 #include "tests/support/FakeSystemctl.h"
@@ -319,6 +320,34 @@ TEST(DesktopProgramTest, OneWindowAloneOnItsPage)
     const ProgramRun unknown = runRingvale(env, {u"--window"_s, u"frmNothing"_s, u"--screenshot"_s, png});
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.errors.contains(u"frmNothing"_s)) << unknown.errors.toStdString();
+}
+
+// The caller-ID set-up alone takes the line from the service while it is
+// open; a screenshot run ends it without its closing steps, and the stored
+// line state must still go back.
+TEST(DesktopProgramTest, TheCallerIdSetUpAloneGivesTheLineBackAfterItsScreenshot)
+{
+    const struct {
+        const char* stored;
+        QByteArray givenBack;
+    } rows[] = {{"0", "308 ON"}, {"1", "308 OFF"}, {"2", "308 AUTO\\r\\n16:00:00\\r\\n08:00:00"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored);
+        TestEnvironment env;
+        ASSERT_NO_FATAL_FAILURE(installWithEnglish(env));
+        const RegistryRoutines lineStat = RegistryRoutines::forProduct(u"Properties\\TabLineStat"_s);
+        ASSERT_TRUE(lineStat.setString(u"cmbLineStat"_s, QString::fromLatin1(row.stored)));
+        ASSERT_TRUE(lineStat.setString(u"txtTimeOn"_s, u"16:00:00"_s));
+        ASSERT_TRUE(lineStat.setString(u"txtTimeOff"_s, u"08:00:00"_s));
+        ChannelListener listener(env, {u"308"_s});
+        ASSERT_TRUE(listener.waitUntilListening());
+        QTemporaryDir out;
+        const ProgramRun run = runRingvale(
+            env, {u"--window"_s, u"frmCallerID"_s, u"--screenshot"_s, out.filePath(u"callerid.png"_s)});
+        EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
+        EXPECT_FALSE(QImage(out.filePath(u"callerid.png"_s)).isNull());
+        EXPECT_EQ(listener.waitForLines(2), (QList<QByteArray>{"308 OFF", row.givenBack}));
+    }
 }
 
 TEST(DesktopProgramTest, ForwardingWindowsAlone)

@@ -146,8 +146,8 @@ TEST_F(GuiNeverWaits, APlainDesktopLeftIdleStartsNoSystemctl)
     ServiceLink* link = startDesktop();
     ASSERT_NE(link, nullptr);
     ASSERT_TRUE(waitUntil([&] { return link->bLinked && link->client.lineStatusCount() > 0; }, 20000));
-    // The start-up's own questions: is a unit running, can one run here.
-    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
+    // The start-up's own question: is a unit running.
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show"_s); }));
     EXPECT_FALSE(state.bServiceMode);
     EXPECT_FALSE(link->service.isPolling());
     fake.clearCalls();
@@ -175,7 +175,7 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
     ASSERT_TRUE(waitUntil(
         [&] { return link->bLinked && !link->tmrHello.isActive() && link->client.lineStatusCount() >= 3; },
         20000));
-    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show-environment"_s); }));
+    ASSERT_TRUE(waitUntil([&] { return link->service.isIdle() && called(u"show"_s); }));
     fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
     fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
     fake.setDelay(2000);
@@ -191,6 +191,9 @@ TEST_F(GuiNeverWaits, ThePropertiesWindowsOkSwitchingToTheServiceWithASlowSystem
             return;
         form->OpenPage(2);
         form->ptnOff->setChecked(true);
+        // Offered once the slow systemd has answered the window's question.
+        if (!waitUntil([&] { return form->ChkRunAsProc->isEnabled(); }, 20000))
+            return;
         form->ChkRunAsProc->setChecked(true);
         probe.emplace();
         QTest::mouseClick(form->cmdOK, Qt::LeftButton);

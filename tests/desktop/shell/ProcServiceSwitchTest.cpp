@@ -17,12 +17,14 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,40 @@ struct RecordingLauncher final : ProgramLauncher {
     QStringList started;
 };
 
+// The program's switch over a link with no window, as the properties window
+// (made over it) reaches the service; the plain starts are recorded.
+struct PropertiesOverTheSwitch {
+    PropertiesOverTheSwitch()
+    {
+        m_state.services.devices = &devices;
+        m_state.bServiceMode = false;
+        link.Form_Load();
+        serviceSwitch.attach(&link, &panel);
+        m_state.services.serviceSwitch = &serviceSwitch;
+        properties = std::make_unique<frmProperties>(m_state, &client, windows);
+    }
+    ~PropertiesOverTheSwitch()
+    {
+        m_state.bExiting = true;
+        properties.reset();
+        m_state.services.serviceSwitch = nullptr;
+        m_state.bExiting = false;
+    }
+    PropertiesOverTheSwitch(const PropertiesOverTheSwitch&) = delete;
+    PropertiesOverTheSwitch& operator=(const PropertiesOverTheSwitch&) = delete;
+
+    DesktopState m_state;
+    TestServices services{m_state};
+    DesktopDevices devices{services.backends};
+    ServiceClient client;
+    ServiceLink link{m_state, client, nullptr};
+    frmProc panel{m_state, link};
+    RecordingLauncher* launches = new RecordingLauncher;
+    ProcServiceSwitch serviceSwitch{std::unique_ptr<ProgramLauncher>(launches)};
+    RecordingWindows windows;
+    std::unique_ptr<frmProperties> properties;
+};
+
 } // namespace
 
 // "Run as a service" ticked in the properties window and OK pressed, with the
@@ -50,44 +86,31 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         bool installFails;
         bool serviceMode;
         bool plainStarted;
-    } rows[] = {{"installed and started", false, true, false},
-        // Nothing watches the line otherwise: the plain process comes back.
-        {"the install fails", true, false, true}};
+        const char* stored;
+    } rows[] = {{"installed and started", false, true, false, "1"},
+        // Nothing watches the line otherwise: the plain process comes back,
+        // and a stored "1" would keep it from running.
+        {"the install fails", true, false, true, "0"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TestEnvironment env;
         env.installDefaults();
         TestClock clock;
-        DesktopState state;
-        TestServices services{state};
-        DesktopDevices devices{services.backends};
-        state.services.devices = &devices;
         FakeSystemctl fake;
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
         fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
         if (row.installFails) {
             fake.setExitStatus(u"daemon-reload"_s, 1);
+            fake.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
             fake.setExitStatus(u"start"_s, 5);
         }
-        state.bServiceMode = false;
-        state.bExiting = false;
-        ServiceClient client;
-        ServiceLink link(state, client, nullptr);
-        frmProc panel(state, link);
-        link.Form_Load();
+        PropertiesOverTheSwitch over;
+        DesktopState& state = over.m_state;
         state.sAppFolder = u"/opt/ringvale/"_s;
-        auto launcher = std::make_unique<RecordingLauncher>();
-        RecordingLauncher& launches = *launcher;
-        ProcServiceSwitch serviceSwitch(std::move(launcher));
-        serviceSwitch.attach(&link, &panel);
-        state.services.serviceSwitch = &serviceSwitch;
         ChannelListener listener(env, {u"305"_s});
         ASSERT_TRUE(listener.waitUntilListening());
-
-        RecordingWindows windows;
-        auto properties = std::make_unique<frmProperties>(state, &client, windows);
-        frmProperties& form = *properties;
+        frmProperties& form = *over.properties;
         ASSERT_FALSE(form.ChkRunAsProc->isHidden());
         form.ChkRunAsProc->setCheckState(Qt::Checked);
         form.cmdOK_Click();
@@ -96,17 +119,77 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>{"305 UNLOAD"});
         EXPECT_EQ(state.bServiceMode, row.serviceMode);
         EXPECT_EQ(QFileInfo::exists(ServiceUnitPath()), row.serviceMode);
-        EXPECT_EQ(launches.started,
+        EXPECT_EQ(over.launches->started,
             row.plainStarted ? QStringList{u"/opt/ringvale/RingvaleSvc -gc"_s} : QStringList{});
-        EXPECT_EQ(
-            RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"1");
+        EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s),
+            QString::fromLatin1(row.stored));
+        EXPECT_EQ(form.ChkRunAsProc->isChecked(), row.serviceMode);
+        // systemd's own reason, where the person looks.
+        ASSERT_TRUE(waitUntil(
+            [&] { return over.services.dialogs.messageRequests.size() == (row.installFails ? 1 : 0); }));
+        if (row.installFails) {
+            EXPECT_TRUE(over.services.dialogs.messageRequests.first().text.contains(u"No medium found"_s))
+                << over.services.dialogs.messageRequests.first().text.toStdString();
+        }
+    }
+}
 
-        state.bExiting = true;
-        properties.reset();
-        state.services.serviceSwitch = nullptr;
-        state.bServiceMode = false;
-        state.bExiting = false;
-        state.sAppFolder.clear();
+// "Run as a service" is offered only once the user's service manager has
+// answered, asked as the window opens without waiting for it; where it
+// cannot be reached the box says why, and an OK installs nothing.
+TEST(ProcServiceSwitchTest, RunAsAServiceWaitsForTheUserManagersAnswerAndSaysWhyItIsOff)
+{
+    const struct {
+        const char* what;
+        int status;
+        QByteArray stderrText;
+        bool enabled;
+        const char* tip;
+    } rows[] = {{"the manager answers", 0, {}, true, ""},
+        {"no user manager", 1, "Failed to connect to bus: No medium found\n", false, "No medium found"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TestEnvironment env;
+        env.installDefaults();
+        FakeSystemctl fake;
+        ASSERT_TRUE(fake.isValid());
+        fake.setExitStatus(u"show-environment"_s, row.status);
+        fake.setStderr(u"show-environment"_s, row.stderrText);
+        fake.setDelay(300);
+        PropertiesOverTheSwitch over;
+        DesktopState& state = over.m_state;
+        ChannelListener listener(env, {u"305"_s});
+        ASSERT_TRUE(listener.waitUntilListening());
+        frmProperties& form = *over.properties;
+        form.show();
+        EXPECT_FALSE(form.ChkRunAsProc->isHidden());
+        EXPECT_FALSE(form.ChkRunAsProc->isEnabled()) << "offered before the manager answered";
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QStringList> calls = fake.calls();
+            return !calls.isEmpty() && !form.ChkRunAsProc->toolTip().startsWith(u"Asking"_s);
+        }));
+        EXPECT_EQ(fake.calls().first(), (QStringList{u"--user"_s, u"show-environment"_s}));
+        EXPECT_EQ(form.ChkRunAsProc->isEnabled(), row.enabled);
+        if (row.enabled) {
+            EXPECT_TRUE(form.ChkRunAsProc->toolTip().isEmpty());
+        } else {
+            form.OpenPage(0);
+            EXPECT_TRUE(WidgetShots::save(&form, u"frmProperties-run-as-a-service-off.png"_s));
+            EXPECT_TRUE(form.ChkRunAsProc->toolTip().contains(QString::fromLatin1(row.tip)))
+                << form.ChkRunAsProc->toolTip().toStdString();
+        }
+
+        if (!row.enabled) {
+            // Ticked as stored, but not on offer: OK leaves the plain service.
+            form.ChkRunAsProc->setCheckState(Qt::Checked);
+            form.cmdOK_Click();
+            ASSERT_TRUE(waitUntil([&] { return !form.IsOkRunning(); }));
+            EXPECT_FALSE(state.bServiceMode);
+            EXPECT_TRUE(staysFalse([&] { return !listener.waitForLines(0, 0).isEmpty(); }, 300));
+            const QList<QStringList> calls = fake.calls();
+            EXPECT_FALSE(std::any_of(calls.begin(), calls.end(),
+                [](const QStringList& call) { return call.contains(u"daemon-reload"_s); }));
+        }
     }
 }
 

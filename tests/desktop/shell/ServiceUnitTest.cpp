@@ -84,6 +84,7 @@ TEST_F(ServiceUnitFile, GoldenUnitForAFolderWithABlankAndAPercentPassesSystemdsC
                                              "[Service]\n"
                                              "Type=notify\n"
                                              "ExecStart=\"%1/RingvaleSvc\"\n"
+                                             "Restart=on-failure\n"
                                              "Environment=\"RINGVALE_HOME=%1\"\n"
                                              "Environment=\"RINGVALE_REGISTRY=%2\"\n"
                                              "Environment=\"XDG_RUNTIME_DIR=%3\"\n"
