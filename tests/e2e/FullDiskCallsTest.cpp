@@ -131,6 +131,7 @@ TEST_F(FullDiskCalls, AKillBetweenRecordsAndTheirListLinesLeavesNoCallOffTheList
     ASSERT_TRUE(waitUntil([&] { return !svc->isRunning(); }));
     disk.free();
 
+    events.clear();
     ASSERT_NO_FATAL_FAILURE(start());
     EXPECT_TRUE(waitUntil([&] { return last().size() == 4; })) << last().join(u' ').toStdString();
     EXPECT_EQ(last(), (QStringList{lastEntryOf(4), lastEntryOf(3), lastEntryOf(2), lastEntryOf(1)}));
