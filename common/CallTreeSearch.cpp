@@ -170,8 +170,8 @@ qint64 CallTreeSearch::run(const Deliver& deliver, int threads)
             break; // no thread to be had: fewer helpers search all the same
         }
     }
-    const std::optional<QString> root = ProgramPath::toNative(withBackslash(m_folder), m_programFolder);
-    m_treeCanonical = root ? QFileInfo(*root).canonicalFilePath() : QString();
+    const std::optional<QString> data = ProgramPath::toNative(u"\\Data\\", m_programFolder);
+    m_dataCanonical = data ? QFileInfo(*data).canonicalFilePath() : QString();
     walk(withBackslash(m_folder));
     {
         const std::lock_guard lock(m_mutex);
@@ -209,19 +209,19 @@ void CallTreeSearch::walk(const QString& folder)
     for (const Subfolder& sub : subfolders) {
         if (stopped())
             return;
-        // A link into the searched tree leads to calls the walk finds where
-        // they lie; one out of it is followed.
-        if (sub.link && leadsIntoTree(*native + u'/' + sub.name))
+        // A link within Data leads to calls found where they lie (or in a
+        // circle); one out of it (a year on another disk) is followed.
+        if (sub.link && leadsIntoData(*native + u'/' + sub.name))
             continue;
         walk(folder + sub.name + u'\\');
     }
 }
 
-bool CallTreeSearch::leadsIntoTree(const QString& native) const
+bool CallTreeSearch::leadsIntoData(const QString& native) const
 {
     const QString target = QFileInfo(native).canonicalFilePath();
-    return !m_treeCanonical.isEmpty()
-        && (target == m_treeCanonical || target.startsWith(m_treeCanonical + u'/'));
+    return !m_dataCanonical.isEmpty()
+        && (target == m_dataCanonical || target.startsWith(m_dataCanonical + u'/'));
 }
 
 void CallTreeSearch::searchJobs(const Deliver& deliver)

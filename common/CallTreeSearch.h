@@ -33,8 +33,7 @@ struct FoundCall {
 
 // The stored calls below a folder that match: the folder's day file Data
 // first, then every subfolder (no hidden folder; a link to a folder out of
-// the searched tree too, each folder once) in name order, each with its
-// whole tree. Day files are searched by several
+// Data too, each folder once) in name order, each with its whole tree. Day files are searched by several
 // threads at once; what they find is handed on in that walk order all the
 // same. Touches no widget and no setting, so it runs on any thread.
 class CallTreeSearch {
@@ -71,8 +70,8 @@ private:
     };
 
     void walk(const QString& folder);
-    // Whether a link (its native path) leads into the folder searched.
-    bool leadsIntoTree(const QString& native) const;
+    // Whether a link (its native path) leads into the program's Data folder.
+    bool leadsIntoData(const QString& native) const;
     void searchJobs(const Deliver& deliver);
     void searchDataFile(Job& job) const;
     bool matches(QByteArrayView record) const;
@@ -93,9 +92,9 @@ private:
     size_t m_delivered = 0; // the jobs delivered so far
     size_t m_window = 1; // jobs taken but not delivered, at most
     bool m_walked = false;
-    // The walk's own thread alone uses these: the searched folder's canonical
-    // path and the folders walked (device, inode).
-    QString m_treeCanonical;
+    // The walk's own thread alone uses these: Data's canonical path and the
+    // folders walked (device, inode).
+    QString m_dataCanonical;
     std::set<std::pair<quint64, quint64>> m_walkedFolders;
     bool m_delivering = false;
     qint64 m_count = 0;

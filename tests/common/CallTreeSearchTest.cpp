@@ -144,8 +144,8 @@ TEST_F(CallTreeSearchTest, AStopFromAnotherThreadEndsAReceiverThatIsBehind)
     EXPECT_LT(delivered, expected.size());
 }
 
-// A year kept on another disk is searched through its link; a link there
-// that leads back up the tree is a circle, walked once.
+// A year kept on another disk is searched through its link; links there
+// that lead back into Data or round to the year itself end the walk.
 TEST_F(CallTreeSearchTest, ALinkOutOfTheTreeIsSearchedAndACircleEndsTheWalk)
 {
     QTemporaryDir otherDisk;
@@ -158,6 +158,7 @@ TEST_F(CallTreeSearchTest, ALinkOutOfTheTreeIsSearchedAndACircleEndsTheWalk)
     day.close();
     ASSERT_TRUE(QFile::link(year, DataPaths::native(u"\\Data\\Log\\2024"_s)));
     ASSERT_TRUE(QFile::link(QDir::cleanPath(DataPaths::native(u"\\Data"_s)), year + u"/12/back"_s));
+    ASSERT_TRUE(QFile::link(year, year + u"/12/again"_s));
 
     CallTreeSearch search(u"\\Data\\Log"_s, {u"Hit elsewhere"_s, {}, {}});
     QStringList found;
