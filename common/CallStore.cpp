@@ -1,61 +1,47 @@
 #include "common/CallStore.h"
 
-#include "common/AppPaths.h"
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
 #include "common/FixedRecord.h"
 #include "common/RecordFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcCallStore, "ringvale.calls", QtWarningMsg)
 
-// Whether the deepest existing folder of path lies in the program folder: a
-// day folder that is a link out of it is neither read nor written through.
-bool staysInProgramFolder(const QString& path)
-{
-    const QString base = QFileInfo(AppPaths::programFolder()).canonicalFilePath();
-    if (base.isEmpty())
-        return false;
-    QString existing = QFileInfo(path).absolutePath();
-    while (!QFileInfo::exists(existing)) {
-        const qsizetype slash = existing.lastIndexOf(u'/');
-        if (slash <= 0)
-            return false;
-        existing.truncate(slash);
-    }
-    const QString canonical = QFileInfo(existing).canonicalFilePath();
-    return canonical == base || canonical.startsWith(base + u'/');
-}
-
-// A day folder as the call store writes it: a stored path that stays below
-// the program folder and names a folder.
+// A day folder as the call store writes it: a stored path below the program
+// folder that names a folder. Links on the way are the user's own and followed.
 QString nativeDayFile(const QString& dayFolder)
 {
     // A day folder is stored as "\Data\Log\yyyy\MM\dd\": anything else names no day.
     if (!dayFolder.startsWith(u'\\') || !dayFolder.endsWith(u'\\'))
         return {};
-    const QString path = DataPaths::native(DataPaths::dayFile(dayFolder));
-    return path.isEmpty() || !staysInProgramFolder(path) ? QString() : path;
-}
-
-// A record read from a day file counts only when its date reads as a date.
-bool isValidCall(const CallRecord& record)
-{
-    return DateTimeText::parseDate(FixedRecord::trimBlanks(record.CallDate)).has_value();
+    return DataPaths::native(DataPaths::dayFile(dayFolder));
 }
 
 } // namespace
 
+bool ReadsAsCall(const CallRecord& record)
+{
+    return DateTimeText::parseDate(FixedRecord::trimBlanks(record.CallDate)).has_value();
+}
+
 qint32 AppendCallRecord(const CallRecord& record, const QString& dayFolder)
 {
     const QString path = nativeDayFile(dayFolder);
-    const qint32 number = path.isEmpty() ? -1 : RecordFile(path, CallRecord::Size).append(record.toBytes());
+    if (path.isEmpty()) {
+        SharedFile::setWriteFailure({}); // no disk trouble: a text that names no day
+        return 0;
+    }
+    const qint32 number = RecordFile(path, CallRecord::Size).append(record.toBytes());
     return number < 1 ? 0 : number;
 }
 
@@ -68,16 +54,16 @@ bool AddCallRecord(const CallRecord& record, const QString& dayFolder, bool skip
     return skipList || AddToLastList(number, dayFolder, itemsInLast);
 }
 
-bool AddToLastList(qint32 recordNumber, const QString& dayFolder, qint32 itemsInLast)
+namespace {
+
+// Puts the lines on top of Data/Last, keeping at most itemsInLast lines (at
+// least one). Trimming keeps the calls: a damaged line, or one naming a record
+// its day file does not hold, takes no place in the list.
+bool putOnTop(const QStringList& newLines, qint32 itemsInLast)
 {
-    if (recordNumber < 1 || nativeDayFile(dayFolder).isEmpty())
-        return false; // a line no reader could use, or one that breaks the list
     const qsizetype limit = qMax(itemsInLast, 1);
-    const QString line = LastList::lineFor(recordNumber, dayFolder);
     return LastList::change(DataPaths::native(DataPaths::lastList()), -1, [&](QStringList& lines) {
-        // Trimming keeps the calls: a damaged line, or one naming a record
-        // its day file does not hold, takes no place in the list.
-        QStringList kept{line};
+        QStringList kept = newLines.first(qMin(newLines.size(), limit));
         QHash<QString, qint32> records;
         for (const QString& old : std::as_const(lines)) {
             if (kept.size() >= limit)
@@ -99,6 +85,77 @@ bool AddToLastList(qint32 recordNumber, const QString& dayFolder, qint32 itemsIn
     });
 }
 
+// The newest folder name of the form digits (width of them) below native,
+// links included, for which has answers true; empty when none.
+QString newestNumbered(const QString& native, int digits, const std::function<bool(const QString&)>& has)
+{
+    QStringList names
+        = QDir(native).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed);
+    for (const QString& name : std::as_const(names)) {
+        const bool numbered = name.size() == digits
+            && std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        if (numbered && has(native + u'/' + name))
+            return name;
+    }
+    return {};
+}
+
+} // namespace
+
+bool AddToLastList(qint32 recordNumber, const QString& dayFolder, qint32 itemsInLast)
+{
+    if (recordNumber < 1 || nativeDayFile(dayFolder).isEmpty())
+        return false; // a line no reader could use, or one that breaks the list
+    return putOnTop({LastList::lineFor(recordNumber, dayFolder)}, itemsInLast);
+}
+
+QString LastDayFolder()
+{
+    const QString log = DataPaths::native(QStringLiteral("\\Data\\Log"));
+    QString month;
+    QString day;
+    const QString year = newestNumbered(log, 4, [&](const QString& yearPath) {
+        month = newestNumbered(yearPath, 2, [&](const QString& monthPath) {
+            day = newestNumbered(
+                monthPath, 2, [](const QString& dayPath) { return QFileInfo(dayPath + u"/Data").isFile(); });
+            return !day.isEmpty();
+        });
+        return !month.isEmpty();
+    });
+    if (year.isEmpty())
+        return {};
+    return QStringLiteral("\\Data\\Log\\") + year + u'\\' + month + u'\\' + day + u'\\';
+}
+
+qint32 ListUnlistedCalls(qint32 itemsInLast)
+{
+    SharedFile::setWriteFailure({});
+    const QString dayFolder = LastDayFolder();
+    if (dayFolder.isEmpty())
+        return 0;
+    // Held as storing a call holds it: no call is stored or deleted meanwhile.
+    const DayFileLock lock(dayFolder);
+    const std::optional<QStringList> lines = LastList::readLines(DataPaths::native(DataPaths::lastList()));
+    if (!lines) {
+        SharedFile::setWriteFailure(
+            QStringLiteral("cannot read ") + DataPaths::native(DataPaths::lastList()));
+        return -1;
+    }
+    qint32 newestListed = 0;
+    for (const QString& line : *lines) {
+        const std::optional<LastList::Entry> entry = LastList::parseLine(line);
+        if (entry && entry->dayFolder == dayFolder)
+            newestListed = qMax(newestListed, entry->recordNumber);
+    }
+    const qint32 count = RecordFile(nativeDayFile(dayFolder), CallRecord::Size).count();
+    QStringList unlisted; // newest first, as the list holds calls
+    for (qint32 n = count; n > newestListed; --n)
+        unlisted.append(LastList::lineFor(n, dayFolder));
+    if (unlisted.isEmpty())
+        return 0;
+    return putOnTop(unlisted, itemsInLast) ? qint32(unlisted.size()) : -1;
+}
+
 bool ReadCallRecord(CallRecord& record, const QString& dayFolder, qint32 recordNumber)
 {
     const QString path = nativeDayFile(dayFolder);
@@ -108,7 +165,7 @@ bool ReadCallRecord(CallRecord& record, const QString& dayFolder, qint32 recordN
     if (!bytes)
         return false;
     record = CallRecord::fromBytes(*bytes);
-    return isValidCall(record);
+    return ReadsAsCall(record);
 }
 
 QList<std::optional<CallRecord>> ReadCallRecords(const QList<LastList::Entry>& entries)
@@ -140,7 +197,7 @@ QList<std::optional<CallRecord>> ReadCallRecords(const QList<LastList::Entry>& e
         });
         for (const qsizetype i : day.value()) {
             const auto found = read.constFind(entries.at(i).recordNumber);
-            if (found != read.cend() && isValidCall(*found))
+            if (found != read.cend() && ReadsAsCall(*found))
                 records[i] = *found;
         }
     }
@@ -162,45 +219,42 @@ bool DayFileLock::isLocked() const
     return m_lock && m_lock->isLocked();
 }
 
-bool WriteCallRecord(const CallRecord& record, const QString& dayFolder, qint32 recordNumber)
+bool WriteCallField(qint32 recordNumber, const QString& dayFolder, QString CallRecord::*field,
+    const QString& value, const std::function<bool(const CallRecord&)>& accept, CallRecord* written)
 {
+    const auto& layout = CallRecord::layout();
+    const auto spec = std::find_if(
+        layout.begin(), layout.end(), [&](const RecordField<CallRecord>& f) { return f.member == field; });
     const QString path = nativeDayFile(dayFolder);
-    if (path.isEmpty())
-        return false;
-    const std::optional<bool> written
-        = RecordFile(path, CallRecord::Size)
-              .replaceIf(recordNumber, record.toBytes(),
-                  [](const QByteArray& now) { return isValidCall(CallRecord::fromBytes(now)); });
-    return written == true;
-}
-
-bool SetCallField(
-    qint32 recordNumber, const QString& dayFolder, QString CallRecord::*field, const QString& value)
-{
-    return ChangeCallRecord(recordNumber, dayFolder, [&](CallRecord& record) {
-        record.*field = value.isEmpty() ? QStringLiteral(" ") : value.left(1);
-        return true;
-    });
-}
-
-bool ChangeCallRecord(
-    qint32 recordNumber, const QString& dayFolder, const std::function<bool(CallRecord&)>& change)
-{
-    const QString path = nativeDayFile(dayFolder);
-    if (path.isEmpty())
+    if (spec == layout.end() || path.isEmpty())
         return false;
     const RecordFile file(path, CallRecord::Size);
     const std::optional<QByteArray> old = file.read(recordNumber);
     if (!old)
         return false;
-    CallRecord record = CallRecord::fromBytes(*old);
-    if (!change(record))
+    const CallRecord before = CallRecord::fromBytes(*old);
+    if (accept && !accept(before))
         return false;
+    // Only the field's own bytes change: a field written in another code page
+    // keeps its bytes, which decoding and encoding again would not.
+    QByteArray bytes = *old;
+    bytes.replace(spec->offset, spec->width, FixedRecord::fitField(value, spec->width));
     // Only over the record just read: a deletion meanwhile moved another
     // call to this number.
-    const std::optional<bool> written
-        = file.replaceIf(recordNumber, record.toBytes(), [&](const QByteArray& now) { return now == *old; });
-    return written == true;
+    const std::optional<bool> done
+        = file.replaceIf(recordNumber, bytes, [&](const QByteArray& now) { return now == *old; });
+    if (done != true)
+        return false;
+    if (written)
+        *written = CallRecord::fromBytes(bytes);
+    return true;
+}
+
+bool SetCallField(
+    qint32 recordNumber, const QString& dayFolder, QString CallRecord::*field, const QString& value)
+{
+    return WriteCallField(
+        recordNumber, dayFolder, field, value.isEmpty() ? QStringLiteral(" ") : value.left(1));
 }
 
 bool DeleteCallRecord(qint32 recordNumber, const QString& dayFolder)

@@ -31,6 +31,20 @@
 // itemsInLast lines (at least one).
 [[nodiscard]] bool AddToLastList(qint32 recordNumber, const QString& dayFolder, qint32 itemsInLast);
 
+// A record counts as a call only when its CallDate reads as a date.
+bool ReadsAsCall(const CallRecord& record);
+
+// The newest day folder ("\Data\Log\yyyy\MM\dd\") that holds a day file;
+// empty when none does.
+QString LastDayFolder();
+
+// Puts on Data/Last the records of the newest day file that are newer than
+// the newest line naming that day (a stop between a record and its line left
+// them off), in order, keeping at most itemsInLast lines. How many lines came
+// on, or -1 when the list could not be written (SharedFile::lastWriteFailure
+// says why).
+[[nodiscard]] qint32 ListUnlistedCalls(qint32 itemsInLast);
+
 // Reads record recordNumber of the day file into record. True when it was read
 // and its CallDate is a date; a missing file or a number outside the file gives
 // False and leaves record as it was.
@@ -53,23 +67,21 @@ private:
     std::optional<SharedFileLock> m_lock;
 };
 
-// Rewrites record recordNumber of the day file with record, in one locked
-// step, only while the record there still reads as a valid call. False when
-// nothing was written (a missing file, a number outside it, an invalid call).
-[[nodiscard]] bool WriteCallRecord(const CallRecord& record, const QString& dayFolder, qint32 recordNumber);
+// Writes value into one field of record recordNumber, cut to the field's
+// width and blank-padded, while every other byte of the record stays as
+// stored; nothing is decoded and encoded again. Only while accept (when
+// given) takes the record as stored, and only over the bytes
+// read: a deletion meanwhile moved another call to this number. written, when
+// given, receives the record as stored now. False when nothing was written (a
+// missing file is not created).
+[[nodiscard]] bool WriteCallField(qint32 recordNumber, const QString& dayFolder, QString CallRecord::*field,
+    const QString& value, const std::function<bool(const CallRecord&)>& accept = {},
+    CallRecord* written = nullptr);
 
-// Sets one one-character field of record recordNumber (MarkCallRead's and
-// SetCallFlag's family) to the first character of value, a blank when it is
-// empty; every other byte stays. False when nothing was written.
+// WriteCallField for a one-character field (MarkCallRead's and SetCallFlag's
+// family): the first character of value, a blank when it is empty.
 [[nodiscard]] bool SetCallField(
     qint32 recordNumber, const QString& dayFolder, QString CallRecord::*field, const QString& value);
-
-// Reads record recordNumber, lets change alter it (change answers false to
-// leave it alone) and puts it back only while the bytes there are still the
-// ones read: a deletion meanwhile moved another call to this number. False
-// when nothing was written (a missing file is not created).
-[[nodiscard]] bool ChangeCallRecord(
-    qint32 recordNumber, const QString& dayFolder, const std::function<bool(CallRecord&)>& change);
 
 // Deletes record recordNumber: later records of the day move down by one, and
 // in the same locked step Data/Last loses the deleted call's lines and names

@@ -5,6 +5,7 @@
 #include "common/RecordReader.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -85,12 +86,18 @@ QString withBackslash(const QString& folder)
     return folder.endsWith(u'\\') ? folder : folder + u'\\';
 }
 
-// The folder's subfolders that are neither hidden nor symbolic links, in name
-// order, as QDir::entryList(Dirs | NoDotAndDotDot | NoSymLinks, Name) lists
-// them; the listing's own types spare a stat per entry.
-QStringList realSubfolders(const QString& native)
+struct Subfolder {
+    QString name;
+    bool link = false;
+    bool operator<(const Subfolder& other) const { return name < other.name; }
+};
+
+// The folder's subfolders that are not hidden, links to folders included (the
+// user's own, as the call store follows them), in name order; the listing's
+// own types spare a stat per real folder.
+QList<Subfolder> subfoldersOf(const QString& native)
 {
-    QStringList names;
+    QList<Subfolder> names;
     DIR* dir = ::opendir(QFile::encodeName(native).constData());
     if (!dir)
         return names;
@@ -99,13 +106,19 @@ QStringList realSubfolders(const QString& native)
         if (entry->d_name[0] == '.')
             continue; // ".", ".." and hidden folders
         bool folder = entry->d_type == DT_DIR;
+        bool link = entry->d_type == DT_LNK;
         if (entry->d_type == DT_UNKNOWN) {
             struct stat info { };
             folder
                 = ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+            link = S_ISLNK(info.st_mode);
+        }
+        if (link) {
+            struct stat info { };
+            folder = ::fstatat(dirFd, entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
         if (folder)
-            names.append(QFile::decodeName(entry->d_name));
+            names.append(Subfolder{QFile::decodeName(entry->d_name), link});
     }
     ::closedir(dir);
     std::sort(names.begin(), names.end());
@@ -157,6 +170,8 @@ qint64 CallTreeSearch::run(const Deliver& deliver, int threads)
             break; // no thread to be had: fewer helpers search all the same
         }
     }
+    const std::optional<QString> data = ProgramPath::toNative(u"\\Data\\", m_programFolder);
+    m_dataCanonical = data ? QFileInfo(*data).canonicalFilePath() : QString();
     walk(withBackslash(m_folder));
     {
         const std::lock_guard lock(m_mutex);
@@ -175,6 +190,12 @@ void CallTreeSearch::walk(const QString& folder)
     if (stopped())
         return;
     const std::optional<QString> native = ProgramPath::toNative(folder, m_programFolder);
+    // Each folder once: links may lead round in a circle or to a folder
+    // walked already.
+    struct stat info { };
+    if (native && ::stat(QFile::encodeName(*native).constData(), &info) == 0
+        && !m_walkedFolders.insert({quint64(info.st_dev), quint64(info.st_ino)}).second)
+        return;
     {
         const std::lock_guard lock(m_mutex);
         const std::optional<QString> dataFile
@@ -184,14 +205,23 @@ void CallTreeSearch::walk(const QString& folder)
     m_wake.notify_one();
     if (!native)
         return;
-    // Real folders only: a symbolic link could lead out of the program folder
-    // or round in a circle.
-    const QStringList subfolders = realSubfolders(*native);
-    for (const QString& name : subfolders) {
+    const QList<Subfolder> subfolders = subfoldersOf(*native);
+    for (const Subfolder& sub : subfolders) {
         if (stopped())
             return;
-        walk(folder + name + u'\\');
+        // A link within Data leads to calls found where they lie (or in a
+        // circle); one out of it (a year on another disk) is followed.
+        if (sub.link && leadsIntoData(*native + u'/' + sub.name))
+            continue;
+        walk(folder + sub.name + u'\\');
     }
+}
+
+bool CallTreeSearch::leadsIntoData(const QString& native) const
+{
+    const QString target = QFileInfo(native).canonicalFilePath();
+    return !m_dataCanonical.isEmpty()
+        && (target == m_dataCanonical || target.startsWith(m_dataCanonical + u'/'));
 }
 
 void CallTreeSearch::searchJobs(const Deliver& deliver)

@@ -10,6 +10,8 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
+#include <utility>
 
 // What a call search looks for. A record matches when a non-empty text is
 // found, case-sensitively, in its trimmed caller name, number or notes, and
@@ -30,8 +32,8 @@ struct FoundCall {
 };
 
 // The stored calls below a folder that match: the folder's day file Data
-// first, then every real subfolder (no symbolic link, no hidden folder) in
-// name order, each with its whole tree. Day files are searched by several
+// first, then every subfolder (no hidden folder; a link to a folder out of
+// Data too, each folder once) in name order, each with its whole tree. Day files are searched by several
 // threads at once; what they find is handed on in that walk order all the
 // same. Touches no widget and no setting, so it runs on any thread.
 class CallTreeSearch {
@@ -68,6 +70,8 @@ private:
     };
 
     void walk(const QString& folder);
+    // Whether a link (its native path) leads into the program's Data folder.
+    bool leadsIntoData(const QString& native) const;
     void searchJobs(const Deliver& deliver);
     void searchDataFile(Job& job) const;
     bool matches(QByteArrayView record) const;
@@ -88,6 +92,10 @@ private:
     size_t m_delivered = 0; // the jobs delivered so far
     size_t m_window = 1; // jobs taken but not delivered, at most
     bool m_walked = false;
+    // The walk's own thread alone uses these: Data's canonical path and the
+    // folders walked (device, inode).
+    QString m_dataCanonical;
+    std::set<std::pair<quint64, quint64>> m_walkedFolders;
     bool m_delivering = false;
     qint64 m_count = 0;
 };

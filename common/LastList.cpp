@@ -83,7 +83,11 @@ bool change(const QString& path, qsizetype maxLines, const std::function<bool(QS
         return false;
     }
     std::optional<QStringList> lines = readLines(path, maxLines);
-    if (!lines || !edit(*lines))
+    if (!lines) {
+        SharedFile::setWriteFailure(QStringLiteral("cannot read ") + path);
+        return false;
+    }
+    if (!edit(*lines))
         return false;
     QByteArray data;
     for (const QString& line : std::as_const(*lines))

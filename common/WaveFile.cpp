@@ -209,7 +209,9 @@ bool WaveFileWriter::open(const QString& path, const WaveFormat& format, QString
     if (isOpen())
         return fail(error, QStringLiteral("a file is already being written"));
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Recordings and spoken texts are the user's alone, as every file made.
+    if (!m_file.open(
+            QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return fail(error, QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString()));
     m_format = format;
     m_encoder.emplace(format);

@@ -62,7 +62,7 @@ bool SinkWave::GetOutDeviceCaps(qint32 index, OutDeviceCaps& caps) const
 qint32 SinkWave::startPlayback(const WavePlayback& playback, QString* detail)
 {
     QDir folder(m_folder);
-    if (!folder.mkpath(QStringLiteral("."))) {
+    if (!SharedFile::makeFolder(m_folder)) {
         *detail = QStringLiteral("cannot create ") + m_folder;
         return WaveResult::DeviceFailed;
     }

@@ -109,14 +109,13 @@ bool RowHoldsCall(const vbalGrid& grid, qint32 row, const ShownCall& call)
 bool SaveNote(vbalGrid& grid, DialogProvider& dialogs, const ShownCall& call, qint32 row, const QString& text)
 {
     CallRecord stored;
-    const bool written = ChangeCallRecord(call.number, call.folder, [&](CallRecord& record) {
-        if (record.CallDate != call.callDate || record.CallTime != call.callTime
-            || record.CallerNumber != call.callerNumber)
-            return false;
-        record.Notes = NotesFieldFor(text);
-        stored = record;
-        return true;
-    });
+    const bool written = WriteCallField(
+        call.number, call.folder, &CallRecord::Notes, NotesFieldFor(text),
+        [&](const CallRecord& record) {
+            return record.CallDate == call.callDate && record.CallTime == call.callTime
+                && record.CallerNumber == call.callerNumber;
+        },
+        &stored);
     if (!written) {
         const QString reason = SharedFile::lastWriteFailure();
         if (reason.isEmpty()) {

@@ -158,10 +158,7 @@ bool SaveRowNote(CallListModel& calls, int row, const QString& text)
     const QString folder = calls.dayFolder(row);
     const qint32 number = calls.recordNumber(row);
     CallRecord record;
-    if (!ReadCallRecord(record, folder, number))
-        return false;
-    record.Notes = NotesFieldFor(text);
-    if (!WriteCallRecord(record, folder, number))
+    if (!WriteCallField(number, folder, &CallRecord::Notes, NotesFieldFor(text), ReadsAsCall, &record))
         return false;
     calls.setRecord(row, record);
     return true;

@@ -1,6 +1,7 @@
 #include "desktop/settings/frmCallerID.h"
 #include "desktop/foundation/DialogButtons.h"
 
+#include "common/ATScenario.h"
 #include "common/ProgramPath.h"
 #include "common/SettingsTransaction.h"
 #include "common/SharedFile.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,9 +32,6 @@
 
 namespace {
 
-const QString kScenarioFile = QStringLiteral("\\AT_Commands_Scenario.txt");
-// A scenario is a few commands; more than this is not one.
-constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 constexpr char kDLE = 16;
 constexpr char kCR = 13;
 constexpr qint32 kClosingPauseTenths = 10;
@@ -208,46 +205,23 @@ void frmCallerID::Open(const QString& modemDev)
 void frmCallerID::LoadScenarioFile()
 {
     txtScenario->clear();
-    const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
-    if (!path)
-        return;
-    if (!QFile::exists(*path)) {
-        QFile created(*path);
-        if (!created.open(QIODevice::WriteOnly))
-            sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be made: ") + *path);
+    QString why;
+    const std::optional<QStringList> lines = ATScenario::read(why);
+    if (!lines) {
+        sayOnce(m_saidRead, why);
         return;
     }
-    const std::optional<QByteArray> bytes = SharedFile::readBounded(*path, kMaxScenarioBytes);
-    if (!bytes) {
-        sayOnce(m_saidRead, QStringLiteral("the AT scenario file cannot be read: ") + *path);
-        return;
-    }
-    // A line ends at CR LF, CR or LF; the lines come back joined by CR LF.
-    QByteArrayList lines;
-    QByteArray line;
-    for (qsizetype i = 0; i < bytes->size(); ++i) {
-        const char c = bytes->at(i);
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < bytes->size() && bytes->at(i + 1) == '\n')
-                ++i;
-            lines << line;
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.isEmpty())
-        lines << line;
-    const QString text = QString::fromUtf8(lines.join("\r\n"));
+    const QString text = lines->join(QStringLiteral("\r\n"));
     if (text.size() > 2)
         SetScenarioText(text);
 }
 
 void frmCallerID::SaveScenarioFile()
 {
-    const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
+    const std::optional<QString> path = ProgramPath::toNative(ATScenario::storedPath());
     if (!path) {
-        sayOnce(m_saidWrite, QStringLiteral("the AT scenario file cannot be written: ") + kScenarioFile);
+        sayOnce(m_saidWrite,
+            QStringLiteral("the AT scenario file cannot be written: ") + ATScenario::storedPath());
         return;
     }
     if (!SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))
@@ -280,11 +254,7 @@ void frmCallerID::EnableByDetectionMode()
 
 void frmCallerID::FillATCommands()
 {
-    colATCommands.clear();
-    for (const QString& line : ScenarioText().split(QStringLiteral("\r\n"))) {
-        if (!line.isEmpty() && !line.startsWith(u'\''))
-            colATCommands << line;
-    }
+    colATCommands = ATScenario::commands(ATScenario::splitLines(ScenarioText().toUtf8()));
 }
 
 void frmCallerID::cmdTestATCommand_Click()

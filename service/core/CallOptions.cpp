@@ -107,6 +107,14 @@ std::optional<bool> readFlag(const QString& text)
     return *n != 0;
 }
 
+qint32 ReadItemsInLast()
+{
+    qint32 items = 0;
+    SettingsReader reader;
+    reader.number(Setting::txtlNumOfItemsInLast, items);
+    return items < 1 ? kDefaultItemsInLast : items;
+}
+
 void ReadIncomingCallSettings(CallOptions& options)
 {
     SettingsReader reader;

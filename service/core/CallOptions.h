@@ -84,6 +84,10 @@ void SetDefaultCallOption(const Journal& journal, CurrentCall& call, const QStri
 void SetCallInfo(const Journal& journal, CurrentCall& call, const QDateTime& now);
 void SetCallInfo(const Journal& journal, CurrentCall& call);
 
+// txtlNumOfItemsInLast as the service uses it: kDefaultItemsInLast when it is
+// missing, no number or below 1.
+qint32 ReadItemsInLast();
+
 // The seven incoming-call settings (display, style, line control, sound, sound
 // file, speech, speech text) read into options; a value that is not a number
 // leaves its member as it was.

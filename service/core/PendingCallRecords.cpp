@@ -90,7 +90,7 @@ QString PendingCallRecords::storeRecord(Pending& call)
     const QString reason = SharedFile::lastWriteFailure();
     if (!reason.isEmpty())
         return reason;
-    // A day folder no call can be stored in: waiting would not help.
+    // A text that names no day folder: waiting would not help.
     m_journal.WriteSysJournal(
         QStringLiteral("Cannot store the call in ") + call.dayFolder, -1, QStringLiteral("ErrAddCallRecord"));
     call.storedAs = -1;

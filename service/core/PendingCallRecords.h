@@ -12,7 +12,8 @@
 class Journal;
 
 // The calls the service stores, in the order they ended. A call whose record
-// cannot be written (a full disk, no file descriptors) is kept and written
+// cannot be written, whatever the reason (a full disk, no file descriptors, a
+// folder that cannot be made or a link that leads nowhere), is kept and written
 // before the next call's record and on a timer, so none is lost while the
 // service runs and none is stored twice; Data/Last gets the calls' lines in
 // the same order, each once its record is there. The failure is said once per outage: on standard error,
@@ -28,8 +29,8 @@ public:
     ~PendingCallRecords() override;
 
     // Stores the call after every call that waits. True when it and all
-    // before it are stored and listed; false also when it can never be
-    // (a day folder refused), which the system journal tells.
+    // before it are stored and listed; false also when it can never be (a
+    // text that names no day folder), which the system journal tells.
     bool store(const CallRecord& record, const QString& dayFolder, bool skipList, qint32 itemsInLast);
 
     qsizetype waiting() const { return m_waiting.size(); }
@@ -50,7 +51,7 @@ private:
 
     void flush();
     // Appends the call's record; why it could not, empty when it was written
-    // or can never be (a day folder refused: journaled, and the call dropped).
+    // or can never be (no day folder named: journaled, and the call dropped).
     QString storeRecord(Pending& call);
     // Puts the first waiting call's line on Data/Last; why it could not.
     QString listFirst();

@@ -1,9 +1,11 @@
 #include "service/host/frmMain.h"
 
+#include "common/CallStore.h"
 #include "common/ChannelMessages.h"
 #include "common/ProductTitle.h"
 #include "common/ProgramPath.h"
 #include "common/SettingsTable.h"
+#include "common/SharedFile.h"
 #include "common/SharedUtilities.h"
 #include "common/TranslationFile.h"
 #include "common/WaveFormats.h"
@@ -12,6 +14,7 @@
 #include "platform/SpeechEngine.h"
 #include "platform/TelephonyControl.h"
 #include "platform/WaveControl.h"
+#include "service/core/CallOptions.h"
 #include "service/core/HandlerGuard.h"
 #include "service/core/Journal.h"
 #include "service/core/ServiceConsole.h"
@@ -88,6 +91,7 @@ void frmMain::load()
         journal().setSwitches(ReadJournalSwitches());
         journal().WriteSysJournal(
             QStringLiteral("Opening ") + ProductTitle() + QStringLiteral(" Process"), 0, QString());
+        listUnlistedCalls();
 
         LoadWebAccessSettings();
         if (wholeNumber(Setting::chkAllowWWWRemoteAccess) != 0)
@@ -132,6 +136,18 @@ void frmMain::load()
         });
     });
     qCDebug(lcHost) << "frmMain loaded; line engine" << (m_line ? "loaded" : "not loaded");
+}
+
+void frmMain::listUnlistedCalls()
+{
+    // A stop between a call's record and its line (a kill while calls waited
+    // on a full disk) leaves the call off the recent-calls list.
+    if (ListUnlistedCalls(ReadItemsInLast()) >= 0)
+        return;
+    const QString text = QStringLiteral("The recent-calls list could not be brought up to date (%1).")
+                             .arg(SharedFile::lastWriteFailure());
+    ServiceConsole::say(text);
+    journal().WriteSysJournal(text, -1, QStringLiteral("ErrAddToLastList"));
 }
 
 void frmMain::applyStoredLineState()

@@ -62,6 +62,8 @@ private:
     // chkAllowWWWRemoteAccess, as "OPEN_WEB" and "CLOSE_WEB" leave it.
     void storeRemoteAccess(bool allowed);
     void applyStoredLineState();
+    // Puts the calls of the last day that the recent-calls list lacks on it.
+    void listUnlistedCalls();
     // cmbSoundDev into lSoundDeviceIndex; at start-up "0" becomes the name
     // of device 0.
     void readSoundDevice(bool replaceZero);

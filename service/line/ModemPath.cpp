@@ -1,8 +1,8 @@
 #include "service/line/ModemPath.h"
 
+#include "common/ATScenario.h"
 #include "common/ChannelMessages.h"
 #include "common/Clock.h"
-#include "common/ProgramPath.h"
 #include "platform/SerialPort.h"
 #include "platform/TelephonyControl.h"
 #include "service/core/HandlerGuard.h"
@@ -11,13 +11,9 @@
 #include "service/line/LineState.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
 namespace {
 
-const QString kScenarioFile = QStringLiteral("\\AT_Commands_Scenario.txt");
-// A scenario is a few commands; more than this is not one.
-constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 // How long the port, or the line device, may take to report itself closed.
 constexpr qint32 kCloseBoundTenths = 30;
 
@@ -62,26 +58,13 @@ bool ModemPath::PortOpen() const
 void ModemPath::FillATCommands()
 {
     colATCommands.clear();
-    const std::optional<QString> path = ProgramPath::toNative(kScenarioFile);
-    if (!path)
-        return;
-    QFile file(*path);
-    if (!file.exists()) {
-        // The desktop's caller-ID window writes it; until then it is empty.
-        if (file.open(QIODevice::WriteOnly))
-            file.close();
+    QString why;
+    const std::optional<QStringList> lines = ATScenario::read(why);
+    if (!lines) {
+        m_journal.WriteSysJournal(why, 0, QStringLiteral("FillATCommands"));
         return;
     }
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.read(kMaxScenarioBytes);
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith('\''))
-            continue;
-        colATCommands << QString::fromUtf8(line);
-    }
+    colATCommands = ATScenario::commands(*lines);
 }
 
 void ModemPath::CommConnect(const QString& port, const QString&)

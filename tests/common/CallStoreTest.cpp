@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kOtherDay = QStringLiteral("\\Data\\Log\\2026\\12\\09\\");
@@ -138,33 +140,87 @@ TEST_F(CallStoreTest, TrimmingADamagedListKeepsTheValidLines)
             LastList::lineFor(2, kDay), LastList::lineFor(1, kDay), LastList::lineFor(5, kOtherDay)}));
 }
 
-// A day folder that is a link out of the program folder is neither read nor
-// written through, as the web server refuses such links.
-TEST_F(CallStoreTest, DayFolderLinkedOutOfTheProgramFolderIsNotFollowed)
+// The program folder is the user's own: a link in it (Data/ on another disk,
+// a day folder moved away) is followed for storing, reading and changing.
+TEST_F(CallStoreTest, LinksInTheProgramFolderAreFollowedWhereverTheyLead)
 {
-    QTemporaryDir outside;
-    const CallRecord record = call(QStringLiteral("secret"));
-    QFile foreign(outside.filePath(QStringLiteral("Data")));
-    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
-    foreign.write(record.toBytes());
-    foreign.close();
-    const QString dayPath = QDir::cleanPath(DataPaths::native(kDay));
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(dayPath).absolutePath()));
-    ASSERT_TRUE(QFile::link(outside.path(), dayPath));
+    struct Case {
+        const char* linked;
+        QString stored; // the stored folder made a link
+    };
+    const Case cases[] = {
+        {"Data", u"\\Data"_s},
+        {"a year folder", u"\\Data\\Log\\2026"_s},
+        {"the day folder", kDay},
+    };
+    for (const Case& c : cases) {
+        const TestEnvironment installation; // a program folder of its own for each case
+        QTemporaryDir outside;
+        ASSERT_TRUE(outside.isValid());
+        const QString link = QDir::cleanPath(DataPaths::native(c.stored));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(link).absolutePath()));
+        ASSERT_TRUE(QFile::link(outside.path(), link)) << c.linked;
 
-    CallRecord read;
-    EXPECT_FALSE(ReadCallRecord(read, kDay, 1));
-    EXPECT_FALSE(ReadCallRecords({LastList::Entry{1, kDay}}).constFirst().has_value());
-    EXPECT_FALSE(AddCallRecord(call(QStringLiteral("x")), kDay, false, 30));
-    EXPECT_EQ(QFileInfo(foreign.fileName()).size(), CallRecord::Size) << "nothing written through the link";
+        ASSERT_TRUE(AddCallRecord(call(u"1"_s), kDay, false, 30)) << c.linked;
+        ASSERT_TRUE(AddCallRecord(call(u"2"_s), kDay, false, 30)) << c.linked;
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << c.linked;
+        const QString dayFile = QFileInfo(DataPaths::native(DataPaths::dayFile(kDay))).canonicalFilePath();
+        EXPECT_TRUE(dayFile.startsWith(QFileInfo(outside.path()).canonicalFilePath() + u'/'))
+            << c.linked << dayFile.toStdString();
+        EXPECT_EQ(last(), (QStringList{u"2:"_s + kDay, u"1:"_s + kDay})) << c.linked;
 
-    // A link that stays inside is a folder like any other.
-    const QString inside = DataPaths::native(kOtherDay);
-    ASSERT_TRUE(QDir().mkpath(QDir::cleanPath(inside)));
-    ASSERT_TRUE(QFile::remove(dayPath));
-    ASSERT_TRUE(QFile::link(QDir::cleanPath(inside), dayPath));
-    EXPECT_TRUE(AddCallRecord(call(QStringLiteral("y")), kDay, false, 30));
-    EXPECT_TRUE(ReadCallRecord(read, kDay, 1));
+        CallRecord read;
+        ASSERT_TRUE(ReadCallRecord(read, kDay, 2)) << c.linked;
+        EXPECT_EQ(FixedRecord::trimBlanks(read.CallerNumber), u"2"_s);
+        const QList<std::optional<CallRecord>> both
+            = ReadCallRecords({LastList::Entry{2, kDay}, LastList::Entry{1, kDay}});
+        EXPECT_TRUE(both[0] && both[1]) << c.linked;
+        EXPECT_TRUE(SetCallField(1, kDay, &CallRecord::FlagMark, u"1"_s)) << c.linked;
+        EXPECT_TRUE(DeleteCallRecord(2, kDay)) << c.linked;
+        EXPECT_EQ(last(), QStringList{u"1:"_s + kDay}) << c.linked;
+    }
+}
+
+// Records left off the list by a stop between a record and its line come on
+// top, newest first; only the newest day counts, and a list line of that day
+// marks where the unlisted records begin.
+TEST_F(CallStoreTest, ListUnlistedCallsListsTheNewestDaysRecordsAfterItsNewestLine)
+{
+    struct Case {
+        const char* why;
+        QStringList lastBefore;
+        qint32 itemsInLast;
+        qint32 added;
+        QStringList lastAfter;
+    };
+    const auto at = [](qint32 n, const QString& day) { return LastList::lineFor(n, day); };
+    const Case cases[] = {
+        {"no list yet", {}, 30, 3, {at(3, kDay), at(2, kDay), at(1, kDay)}},
+        {"one line of the day", {at(1, kOtherDay), at(1, kDay)}, 30, 2,
+            {at(3, kDay), at(2, kDay), at(1, kOtherDay), at(1, kDay)}},
+        {"all listed", {at(3, kDay), at(2, kOtherDay)}, 30, 0, {at(3, kDay), at(2, kOtherDay)}},
+        {"the bound holds", {at(1, kDay), at(2, kOtherDay)}, 2, 2, {at(3, kDay), at(2, kDay)}},
+    };
+    writeFile(DataPaths::dayFile(kOtherDay),
+        call(u"o1"_s).toBytes() + call(u"o2"_s).toBytes() + call(u"o3"_s).toBytes());
+    writeFile(
+        DataPaths::dayFile(kDay), call(u"1"_s).toBytes() + call(u"2"_s).toBytes() + call(u"3"_s).toBytes());
+    // A newer folder without a day file is no day of calls.
+    ASSERT_TRUE(QDir().mkpath(DataPaths::native(u"\\Data\\Log\\2026\\12\\11\\"_s)));
+    EXPECT_EQ(LastDayFolder(), kDay);
+    for (const Case& c : cases) {
+        writeFile(DataPaths::lastList(),
+            c.lastBefore.isEmpty() ? QByteArray() : (c.lastBefore.join(u"\r\n"_s) + u"\r\n"_s).toUtf8());
+        EXPECT_EQ(ListUnlistedCalls(c.itemsInLast), c.added) << c.why;
+        EXPECT_EQ(last(), c.lastAfter) << c.why;
+    }
+}
+
+TEST_F(CallStoreTest, ListUnlistedCallsWithoutAnyDayChangesNothing)
+{
+    EXPECT_EQ(LastDayFolder(), QString());
+    EXPECT_EQ(ListUnlistedCalls(30), 0);
+    EXPECT_FALSE(QFile::exists(DataPaths::native(DataPaths::lastList())));
 }
 
 TEST_F(CallStoreTest, SkipListStoresTheCallOnly)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +142,34 @@ TEST_F(CallTreeSearchTest, AStopFromAnotherThreadEndsAReceiverThatIsBehind)
     stopper.join();
     EXPECT_EQ(count, delivered);
     EXPECT_LT(delivered, expected.size());
+}
+
+// A year kept on another disk is searched through its link; links there
+// that lead back into Data or round to the year itself end the walk.
+TEST_F(CallTreeSearchTest, ALinkOutOfTheTreeIsSearchedAndACircleEndsTheWalk)
+{
+    QTemporaryDir otherDisk;
+    ASSERT_TRUE(otherDisk.isValid());
+    const QString year = otherDisk.filePath(u"2024"_s);
+    ASSERT_TRUE(QDir().mkpath(year + u"/12/24"_s));
+    QFile day(year + u"/12/24/Data"_s);
+    ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+    day.write(storedCall(u"Hit elsewhere"_s, u"1"_s, u"10:00:00"_s).toBytes());
+    day.close();
+    ASSERT_TRUE(QFile::link(year, DataPaths::native(u"\\Data\\Log\\2024"_s)));
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(DataPaths::native(u"\\Data"_s)), year + u"/12/back"_s));
+    ASSERT_TRUE(QFile::link(year, year + u"/12/again"_s));
+
+    CallTreeSearch search(u"\\Data\\Log"_s, {u"Hit elsewhere"_s, {}, {}});
+    QStringList found;
+    EXPECT_EQ(search.run(
+                  [&](QList<FoundCall>&& calls) {
+                      for (const FoundCall& call : calls)
+                          found.append(shown(call));
+                  },
+                  2),
+        1);
+    EXPECT_EQ(found, QStringList{u"Hit elsewhere@\\Data\\Log\\2024\\12\\24\\:1"_s});
 }
 
 TEST_F(CallTreeSearchTest, AMissingOrRefusedFolderFindsNothing)

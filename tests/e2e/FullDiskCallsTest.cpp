@@ -108,6 +108,58 @@ TEST_F(FullDiskCalls, AKillWhileCallsWaitLeavesNoTornOrDoubledRecord)
     EXPECT_EQ(last().mid(1), listed);
 }
 
+// Records written while the list could not be (their page had room, the
+// list's rewrite needed a page of its own), then a kill: the next start puts
+// every written record on Data/Last.
+TEST_F(FullDiskCalls, AKillBetweenRecordsAndTheirListLinesLeavesNoCallOffTheList)
+{
+    const QString data = env.programFolder() + u"/Data"_s;
+    ASSERT_TRUE(QDir().mkpath(data));
+    FullDisk disk(data, 256 * 1024);
+    REQUIRE_FULL_DISK(disk);
+    writeDay(todaysFolder(), {storedCall(u"Before"_s, u"5550"_s, u"08:00:00"_s, today())});
+    writeLast({u"1:"_s + todaysFolder()});
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(disk.fill());
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_EQ(line(fastCall(n)).exitCode, 0);
+        ASSERT_TRUE(waitForIdles(n));
+    }
+    ASSERT_TRUE(waitUntil([&] { return recordCount() == 4; })) << recordCount();
+    EXPECT_EQ(last(), QStringList{lastEntryOf(1)}) << "the list could not be written";
+    svc->signal(SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return !svc->isRunning(); }));
+    disk.free();
+
+    events.clear();
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(waitUntil([&] { return last().size() == 4; })) << last().join(u' ').toStdString();
+    EXPECT_EQ(last(), (QStringList{lastEntryOf(4), lastEntryOf(3), lastEntryOf(2), lastEntryOf(1)}));
+}
+
+using RecentListAtStart = LiveLine;
+
+// Records whose list lines never came (a kill, a crash) are listed at the
+// next start, after the newest line of their day and above every other line;
+// an older day is left as it is.
+TEST_F(RecentListAtStart, TheServiceListsTheLastDaysUnlistedRecords)
+{
+    const QString older = u"\\Data\\Log\\2020\\01\\02\\"_s;
+    QList<CallRecord> day;
+    for (int n = 1; n <= 5; ++n)
+        day << storedCall(u"Caller %1"_s.arg(n), u"555%1"_s.arg(n), u"08:00:00"_s, today());
+    writeDay(todaysFolder(), day);
+    writeDay(older, {day[0], day[1], day[2]});
+    const QStringList before{u"2:"_s + todaysFolder(), u"1:"_s + older, u"1:"_s + todaysFolder()};
+    writeLast(before);
+
+    ASSERT_NO_FATAL_FAILURE(start());
+    EXPECT_TRUE(waitUntil([&] { return last().size() == 6; })) << last().join(u' ').toStdString();
+    EXPECT_EQ(last(), QStringList({lastEntryOf(5), lastEntryOf(4), lastEntryOf(3)}) + before);
+    const QString said = QString::fromUtf8(svc->userStderr());
+    EXPECT_FALSE(said.contains(u"recent-calls list"_s)) << said.toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -8,7 +8,10 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -57,6 +60,30 @@ TEST_F(IncomingCall, UnknownCallerReachesTheChannelsTheDayFileAndTheList)
     EXPECT_EQ(stored.Notes, QString(256, QChar(0)));
     EXPECT_EQ(last(), QStringList{u"1:"_s + todaysFolder()});
     EXPECT_EQ(callsJournal(), QStringList{u"Caller Name : Ann Lee     Caller Number : 5551234"_s});
+}
+
+// Data/ on another disk, by the user's link: the call is stored where it
+// leads and listed by the desktop's model, here through ringvale-calls.
+TEST_F(IncomingCall, ACallIsStoredWhereTheDataLinkLeadsAndListed)
+{
+    QTemporaryDir otherDisk;
+    ASSERT_TRUE(otherDisk.isValid());
+    ASSERT_TRUE(QDir(env.programFolder() + u"/Data"_s).removeRecursively());
+    ASSERT_TRUE(QFile::link(otherDisk.path(), env.programFolder() + u"/Data"_s));
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_EQ(line(fastCall(u"5551234"_s, u"Ann Lee"_s, 1)).exitCode, 0);
+    ASSERT_TRUE(waitForIdles());
+    ASSERT_TRUE(waitUntil([&] { return last().size() == 1; }));
+
+    const QString below = todaysFolder().mid(u"\\Data"_s.size()).replace(u'\\', u'/');
+    EXPECT_EQ(QFileInfo(otherDisk.path() + below + u"Data"_s).size(), CallRecord::Size);
+    EXPECT_TRUE(QFileInfo::exists(otherDisk.path() + u"/Last"_s));
+    const ToolRun listed = tool(u"ringvale-calls"_s, {u"last"_s});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    EXPECT_TRUE(listed.out.startsWith(u"1\tAnn Lee - 5551234\t"_s)) << listed.out.toStdString();
+    EXPECT_TRUE(listed.out.contains(u"\n1 Calls\n"_s)) << listed.out.toStdString();
+    const QString said = QString::fromUtf8(svc->userStderr());
+    EXPECT_FALSE(said.contains(u"cannot be stored"_s)) << said.toStdString();
 }
 
 TEST_F(IncomingCall, ContactFromTheContactFileGivesNameAndPicture)

@@ -122,7 +122,9 @@ TEST_F(MailThroughPostrun, AForwardedCallReachesSendmailOnceWithTheFilledSubject
 
     // The desktop's exit ends its Postrun too.
     ASSERT_EQ(run(u"Ringvale"_s, {u"-uia"_s}), 0);
-    ASSERT_TRUE(desktop.waitForFinished(testTimeout(20000)));
+    // run() turns the event loop, so the desktop's end may be seen already,
+    // and waitForFinished() on a process that is not running gives false.
+    ASSERT_TRUE(waitUntil([&] { return desktop.state() == QProcess::NotRunning; }, 20000));
     EXPECT_EQ(desktop.exitCode(), 0);
     EXPECT_TRUE(waitUntil([] { return ended(u"Postrun.lock"_s); }, 20000));
     EXPECT_TRUE(waitUntil([] { return ended(u"RingvaleSvc.lock"_s); }, 20000));

@@ -38,4 +38,15 @@ TEST_F(ModemCall, ModemReportsTheCallAndTheLineDeviceEndsIt)
         << received().toStdString();
 }
 
+// A scenario written with CR alone ending its lines: each line is one
+// command, and the comment among them never reaches the modem.
+TEST_F(ModemCall, ACarriageReturnOnlyScenarioSendsEachCommandAndNoComment)
+{
+    ASSERT_NO_FATAL_FAILURE(writeScenario("ATZ\r' caller ID on\r\rAT#CID=1\r"));
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QString scenario = u"received: ATZ\nreceived: AT#CID=1\n"_s;
+    EXPECT_TRUE(waitUntil([&] { return received() == scenario; })) << received().toStdString();
+    EXPECT_FALSE(received().contains(u"caller ID on"_s)) << received().toStdString();
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -53,7 +55,10 @@ TEST_F(DialledCallRecording, IsInTheDayFolderAndServedByTheWebServer)
 
     set(u"RemoteAccess\\TabInternetAccess"_s, u"chkAllowWWWRemoteAccess"_s, u"1"_s);
     set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"0"_s);
-    ASSERT_NO_FATAL_FAILURE(start());
+    const mode_t oldMask = ::umask(022); // the usual mask, which alone would give 0644
+    start();
+    ::umask(oldMask);
+    ASSERT_FALSE(HasFatalFailure());
     const quint16 port = env.waitForWebPort();
     ASSERT_NE(port, 0);
 
@@ -83,6 +88,10 @@ TEST_F(DialledCallRecording, IsInTheDayFolderAndServedByTheWebServer)
     ASSERT_TRUE(parsed) << error.toStdString();
     EXPECT_EQ(parsed->format, PcmWaveFormat(8000, 1, 16));
     EXPECT_TRUE(parsed->data.contains(said)) << "the far end's words";
+    // What was said on the telephone is the user's alone.
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(folder + name).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 
     // The recordings route: the folder below Data/Log, in small letters.
     const QString below = todaysFolder().mid(QStringLiteral("\\Data\\Log\\").size()).replace(u'\\', u'/');

@@ -1,4 +1,5 @@
 #include "common/CallStore.h"
+#include "common/DataPaths.h"
 #include "common/FixedRecord.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
@@ -113,6 +114,61 @@ TEST_F(RingvaleCallsTest, EachCommandWritesTheDayFileAsTheDesktopDoes)
     ASSERT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
     EXPECT_EQ(dayNames(kDay), (QStringList{u"Ann"_s, u"Carol"_s}));
     EXPECT_EQ(lastLines(), (QStringList{u"2:"_s + kDay, u"1:"_s + kDay}));
+}
+
+// A day file written in a single-byte code page: a change touches only its
+// own field, so the Latin-1 bytes around it survive.
+TEST_F(RingvaleCallsTest, ChangesLeaveEveryOtherByteOfTheRecordAsStored)
+{
+    const auto fieldOf = [](QString CallRecord::*member) {
+        for (const RecordField<CallRecord>& field : CallRecord::layout()) {
+            if (field.member == member)
+                return field;
+        }
+        return RecordField<CallRecord>{};
+    };
+    const RecordField<CallRecord> name = fieldOf(&CallRecord::CallerName);
+    const QByteArray latin1 = QStringLiteral("Ren\u00e9e Fran\u00e7ois-Lef\u00e8vre de la Tour").toLatin1();
+    CallRecord unread = storedCall(u"x"_s, u"5552222"_s, u"10:02:00"_s);
+    unread.ReadMark = u" "_s;
+    unread.FlagMark = u"0"_s;
+    QByteArray record = unread.toBytes();
+    record.replace(name.offset, latin1.size(), latin1);
+    const RecordField<CallRecord> notes = fieldOf(&CallRecord::Notes);
+    record.replace(notes.offset, latin1.size(), latin1);
+    const QString note = u"ring back"_s;
+
+    struct Case {
+        QStringList args;
+        RecordField<CallRecord> field;
+        QByteArray fieldBytes;
+    };
+    const Case cases[] = {
+        {{u"flag"_s, kDay, u"1"_s}, fieldOf(&CallRecord::FlagMark), "1"},
+        {{u"read"_s, kDay, u"1"_s}, fieldOf(&CallRecord::ReadMark), "1"},
+        {{u"note"_s, kDay, u"1"_s, note}, notes, FixedRecord::fitField(note, notes.width)},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args.first().toStdString();
+        writeDay(kDay, {});
+        QFile day(DataPaths::native(DataPaths::dayFile(kDay)));
+        ASSERT_TRUE(day.open(QIODevice::WriteOnly));
+        ASSERT_EQ(day.write(record), record.size());
+        day.close();
+
+        const ToolRun run = calls(c.args);
+        ASSERT_EQ(run.exitCode, 0) << what << run.err.toStdString();
+        QByteArray expected = record;
+        expected.replace(c.field.offset, c.field.width, c.fieldBytes);
+        const QByteArray after = dayBytes(kDay);
+        EXPECT_EQ(after, expected) << what;
+        qsizetype changed = 0;
+        for (qsizetype i = 0; i < qMin(after.size(), record.size()); ++i)
+            changed += after[i] != record[i] ? 1 : 0;
+        if (c.field.width == 1) {
+            EXPECT_EQ(changed, 1) << what;
+        }
+    }
 }
 
 TEST_F(RingvaleCallsTest, NothingWrittenIsExitStatusOneAndBadArgumentsTwo)

@@ -123,7 +123,7 @@ TEST_F(mdlCallStoreTest, ChangesToACallThatIsNotThereWriteAndCreateNothing)
         EXPECT_FALSE(SetCallFlag(c.number, c.folder, u"1"_s)) << name;
         EXPECT_FALSE(MarkCallRead(c.number, c.folder, u"1"_s)) << name;
         EXPECT_FALSE(DeleteCallRecord(c.number, c.folder)) << name;
-        EXPECT_FALSE(WriteCallRecord(storedCall(u"x"_s, u"1"_s, u"10:00:00"_s), c.folder, c.number)) << name;
+        EXPECT_FALSE(WriteCallField(c.number, c.folder, &CallRecord::Notes, u"x"_s)) << name;
     }
     EXPECT_EQ(dayBytes(kDay), before);
     EXPECT_FALSE(QFileInfo::exists(DataPaths::native(missingDay)));

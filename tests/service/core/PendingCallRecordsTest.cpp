@@ -10,6 +10,9 @@
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -96,6 +99,32 @@ TEST_F(PendingCallRecordsTest, AnUnwritableListDelaysOnlyTheListLines)
     ASSERT_TRUE(waitUntil([&] { return records.waiting() == 0; }, 3 * PendingCallRecords::kRetryMs));
     EXPECT_EQ(numbersStored(), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_EQ(lastLines(), listed({3, 2, 1}));
+}
+
+// Data/ is the user's link to another disk. While it leads nowhere (the disk
+// not mounted) calls wait and that is said, as on a full disk; once it leads
+// somewhere they are stored there, through the link.
+TEST_F(PendingCallRecordsTest, CallsWaitWhileDataLeadsNowhereAndAreStoredWhereItLeads)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(u"calls"_s);
+    const QString data = DataPaths::native(u"\\Data"_s);
+    ASSERT_TRUE(QDir(data).removeRecursively());
+    ASSERT_TRUE(QFile::link(target, data));
+
+    EXPECT_FALSE(records.store(call(1), kDay, false, 30));
+    EXPECT_FALSE(records.store(call(2), kDay, false, 30));
+    EXPECT_EQ(records.waiting(), 2);
+    ASSERT_EQ(told.size(), 1) << "the failure is said once";
+    EXPECT_TRUE(told.first().contains(u"cannot create the folder"_s)) << told.first().toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(target));
+    ASSERT_TRUE(waitUntil([&] { return records.waiting() == 0; }, 3 * PendingCallRecords::kRetryMs));
+    EXPECT_EQ(numbersStored(), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(lastLines(), listed({2, 1}));
+    EXPECT_TRUE(QFileInfo::exists(target + u"/Log/2026/12/10/Data"_s));
+    EXPECT_TRUE(QFileInfo::exists(target + u"/Last"_s));
+    EXPECT_EQ(told.size(), 2);
 }
 
 // A day folder no call can be stored in is refused at once: it never holds

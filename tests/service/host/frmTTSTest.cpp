@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -158,8 +160,14 @@ TEST_F(SpeechTest, SavedTextIsAn8kHzMonoFileAndAnEmptyTextMakesNone)
     ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Sound"_s));
     tts->SaveTextToWav(QString(), path, 0);
     EXPECT_TRUE(voice->jobs().isEmpty());
+    const mode_t oldMask = ::umask(022); // the usual mask, which alone would give 0644
     tts->SaveTextToWav(u"Hello there"_s, path, 0);
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(path); }));
+    const bool made = waitUntil([&] { return QFile::exists(path); });
+    ::umask(oldMask);
+    ASSERT_TRUE(made);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "a saved text is the user's alone";
     QString error;
     const auto sound = LoadWaveSound(path, &error);
     ASSERT_TRUE(sound.has_value()) << error.toStdString();
