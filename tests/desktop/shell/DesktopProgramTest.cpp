@@ -174,7 +174,10 @@ TEST_F(MainWindowScreenshot, AStoreOfRandomBytesIsKeptAndTheWindowIsTheHealthyOn
     const QImage after(damagedPng);
     ASSERT_FALSE(after.isNull());
     after.save(WidgetShots::pathFor(u"damaged-store-main-window.png"_s));
-    EXPECT_TRUE(after == before) << "the window differs from a healthy start's";
+    // All but the status bar, whose clock may have turned a minute.
+    ASSERT_EQ(after.size(), before.size());
+    const QRect window(0, 0, after.width(), after.height() - 30);
+    EXPECT_TRUE(after.copy(window) == before.copy(window)) << "the window differs from a healthy start's";
     EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
 }
 
