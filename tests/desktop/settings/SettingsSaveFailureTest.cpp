@@ -30,6 +30,14 @@ struct FilledWindow {
     QPushButton* ok = nullptr;
 };
 
+template<typename Window>
+FilledWindow filledWindow(std::unique_ptr<Window> window, QLineEdit* Window::*box)
+{
+    QLineEdit* typedInto = window.get()->*box;
+    QPushButton* ok = window->cmdOK;
+    return FilledWindow{std::move(window), typedInto, ok};
+}
+
 using SettingsSaveFailureTest = ForwardFixture;
 
 // The store's files, to be put back once a small disk is mounted over them.
@@ -72,31 +80,23 @@ TEST_F(SettingsSaveFailureTest, OkThatCannotStoreKeepsTheWindowAndTheTypedText)
             [&] {
                 auto w = std::make_unique<frmForward>(state.services, state.stores, &queue);
                 w->chkSendToMail->setChecked(true);
-                FilledWindow filled{nullptr, w->txtMailTo, w->cmdOK};
-                filled.window = std::move(w);
-                return filled;
+                return filledWindow(std::move(w), &frmForward::txtMailTo);
             }},
         {"frmMailDetails", kMailDetails, u"txtSubject"_s, u"A call came"_s,
             [&] {
-                auto w = std::make_unique<frmMailDetails>(state.services);
-                FilledWindow filled{nullptr, w->txtSubject, w->cmdOK};
-                filled.window = std::move(w);
-                return filled;
+                return filledWindow(
+                    std::make_unique<frmMailDetails>(state.services), &frmMailDetails::txtSubject);
             }},
         {"frmSmtp", kSmtp, u"txtSMTP"_s, u"smtp.example.org:587"_s,
             [&] {
                 auto w = std::make_unique<frmSmtp>(state.services);
                 w->ptnAppSMTP->setChecked(true);
-                FilledWindow filled{nullptr, w->txtSMTP, w->cmdOK};
-                filled.window = std::move(w);
-                return filled;
+                return filledWindow(std::move(w), &frmSmtp::txtSMTP);
             }},
         {"frmAccess", u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPort"_s, u"8090"_s,
             [&] {
-                auto w = std::make_unique<frmAccess>(state.services, nullptr);
-                FilledWindow filled{nullptr, w->txtWWWPort, w->cmdOK};
-                filled.window = std::move(w);
-                return filled;
+                return filledWindow(
+                    std::make_unique<frmAccess>(state.services, nullptr), &frmAccess::txtWWWPort);
             }},
     };
     const QString folder = env.registryFolder();
