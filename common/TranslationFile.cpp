@@ -17,14 +17,17 @@ constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
 ReadResult readLines(const QString& path, int count)
 {
-    ReadResult result;
     if (!QFileInfo::exists(path))
         return {{}, FileNotFound};
     const std::optional<QByteArray> read = SharedFile::readBounded(path, kMaxFileBytes);
     if (!read)
         return {{}, FileAccess};
-    const QByteArray& data = *read;
+    return parseLines(*read, count);
+}
 
+ReadResult parseLines(const QByteArray& data, int count)
+{
+    ReadResult result;
     qsizetype start = 0;
     while (result.lines.size() < count && start < data.size()) {
         qsizetype end = data.indexOf('\n', start);

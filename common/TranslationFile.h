@@ -35,6 +35,8 @@ struct ReadResult {
 // Lines 1 to count of the file at a native path. A short file gives the lines
 // it has and InputPastEnd; lines after count are not looked at.
 ReadResult readLines(const QString& path, int count);
+// The same from the file's bytes.
+ReadResult parseLines(const QByteArray& data, int count);
 
 // The file's bytes for the given lines: exactly kLineCount lines, each ended by
 // CR LF; missing lines are empty, later ones dropped. A line break inside a

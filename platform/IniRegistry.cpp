@@ -191,12 +191,15 @@ QByteArray IniRegistry::serialize(const Tree& tree, qint32 root)
     return out;
 }
 
-IniRegistry::Tree IniRegistry::parse(const QByteArray& text)
+IniRegistry::Tree IniRegistry::parse(const QByteArray& text, qsizetype* damagedLines)
 {
     Tree tree;
     tree.insert(QString(), Key{});
     QString current;
-    for (QByteArray line : text.split('\n')) {
+    const QList<QByteArray> lines = text.split('\n');
+    qsizetype damaged = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
         if (line.endsWith('\r'))
             line.chop(1);
         if (line.isEmpty() || line.startsWith(';'))
@@ -209,8 +212,13 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text)
         }
         const qsizetype eq = line.indexOf('=');
         Value value;
-        if (eq < 0 || !decodeValue(line.mid(eq + 1), value))
-            continue; // a damaged line loses itself, not the rest of the file
+        if (eq < 0 || !decodeValue(line.mid(eq + 1), value)) {
+            // A damaged line loses itself, not the rest of the file. The
+            // last one, without its line end, was cut short rather than damaged.
+            if (i + 1 < lines.size())
+                ++damaged;
+            continue;
+        }
         Key& key = tree[current];
         const QString name = QString::fromUtf8(unescape(line.left(eq)));
         const qsizetype existing = indexOfValue(key, name);
@@ -219,7 +227,23 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text)
         else
             key.values.append(NamedValue{name, value});
     }
+    if (damagedLines)
+        *damagedLines = damaged;
     return tree;
+}
+
+void IniRegistry::put(Tree& tree, const QString& path, const QString& name, const std::optional<Value>& value)
+{
+    const QString key = normalize(path);
+    addWithParents(tree, key);
+    if (!value)
+        return;
+    Key& values = tree[key.toLower()];
+    const qsizetype index = indexOfValue(values, name);
+    if (index >= 0)
+        values.values[index].value = *value;
+    else
+        values.values.append(NamedValue{name, *value});
 }
 
 IniRegistry::Tree IniRegistry::load(qint32 root) const
@@ -390,13 +414,7 @@ int IniRegistry::applyChanges(qint32 root, const QList<Change>& changes)
                     it->values.removeAt(index);
                 continue;
             }
-            addWithParents(tree, key);
-            Key& values = tree[key.toLower()];
-            const qsizetype index = indexOfValue(values, change.name);
-            if (index >= 0)
-                values.values[index].value = *change.value;
-            else
-                values.values.append(NamedValue{change.name, *change.value});
+            put(tree, key, change.name, change.value);
         }
         return Success;
     });

@@ -55,7 +55,13 @@ public:
     using Tree = QMap<QString, Key>;
 
     static QByteArray serialize(const Tree& tree, qint32 root);
-    static Tree parse(const QByteArray& text);
+    // damagedLines, when given, counts the ended lines that are neither a key,
+    // a value nor a comment: what no write of the programs leaves.
+    static Tree parse(const QByteArray& text, qsizetype* damagedLines = nullptr);
+    // Sets a value in tree, making its key and the key's parents; with no
+    // value only the key is made.
+    static void put(Tree& tree, const QString& path, const QString& name = QString(),
+        const std::optional<Value>& value = std::nullopt);
     static QString normalize(const QString& path);
 
 private:

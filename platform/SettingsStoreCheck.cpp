@@ -45,11 +45,20 @@ Result check(const QString& folder)
         return result;
     }
     const QByteArray text = file.read(kMaxBytes);
-    const IniRegistry::Tree tree = IniRegistry::parse(text);
+    qsizetype damagedLines = 0;
+    const IniRegistry::Tree tree = IniRegistry::parse(text, &damagedLines);
     if (!tree.contains(IniRegistry::normalize(RegistryRoutines::productKey()).toLower())) {
         result.state = Result::State::NoProductKey;
         result.problem = QStringLiteral("the settings store %1 holds no key %2 (empty or damaged); %3.")
                              .arg(result.file, productKey, QString::fromLatin1(kRemedy));
+        return result;
+    }
+    if (damagedLines > 0) {
+        result.state = Result::State::Damaged;
+        result.problem = QStringLiteral("the settings store %1 is damaged (%2 lines are no settings); %3.")
+                             .arg(result.file)
+                             .arg(damagedLines)
+                             .arg(QString::fromLatin1(kRemedy));
         return result;
     }
     // Every write ends the file with a line end; a copy cut short does not.

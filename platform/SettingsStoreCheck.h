@@ -13,6 +13,7 @@ struct Result {
         Missing, // no store file at all
         Unreadable, // a folder, no permission, too big
         NoProductKey, // empty, garbage, or cut short before the product's key
+        Damaged, // the product's key, and lines no write leaves (garbage after a cut)
     };
     State state = State::Ok;
     QString file; // the store file of HKEY_LOCAL_MACHINE
@@ -22,6 +23,9 @@ struct Result {
     // value may be wrong. One line; empty when it ends properly.
     QString warning;
     bool usable() const { return state == State::Ok; }
+    // A file the programs could read but not use: kept aside and replaced by
+    // the defaults (SettingsStoreRepair).
+    bool damaged() const { return state == State::NoProductKey || state == State::Damaged; }
 };
 
 // The store in folder (empty: AppPaths::registryFolder()), asked for the key

@@ -6,6 +6,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/StandardErrorNote.h"
+#include "desktop/shell/DamagedStoreNotice.h"
 #include "desktop/shell/DesktopWindows.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
@@ -16,7 +17,9 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageWriter>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -234,6 +237,13 @@ int DesktopMain(const QStringList& arguments)
         SayOnStandardError(options.problem);
         return 2;
     }
-    DesktopRoot root;
-    return options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(root, options);
+    // Before anything reads the settings.
+    const QPointer<QMessageBox> notice = RepairDamagedStore();
+    int status = 0;
+    {
+        DesktopRoot root;
+        status = options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(root, options);
+    }
+    delete notice.data();
+    return status;
 }

@@ -2,6 +2,7 @@
 
 #include "common/ContactRecord.h"
 #include "common/FixedRecord.h"
+#include "common/SharedFile.h"
 #include "common/SharedUtilities.h"
 #include "desktop/contacts/ClickLabel.h"
 #include "desktop/contacts/ContactPictures.h"
@@ -293,6 +294,7 @@ void frmCallDetails::ShowCall()
     lblFromInf->setText(cellText(CallColumn::Caller));
     lblReceiveInf->setText(cellText(CallColumn::When));
     txtNote->setPlainText(forBox(cellText(CallColumn::Note)));
+    m_storedNote = TypingLimit::storedText(txtNote);
     // The call is kept as it is now, so its note goes to it even when the
     // grid is filled anew while the window is open.
     m_shown = ShownCallOf(*oGrid, row);
@@ -346,7 +348,7 @@ QString frmCallDetails::ContactInfoText(const ContactRecord& contact)
     return text;
 }
 
-void frmCallDetails::SaveNote()
+bool frmCallDetails::SaveNote()
 {
     QString note = TypingLimit::storedText(txtNote);
     if (note.toUtf8().size() >= kNoteBytes) {
@@ -355,8 +357,14 @@ void frmCallDetails::SaveNote()
     }
     // A call that could not be read when it was shown is not written over.
     if (!m_shown || !oGrid)
-        return;
-    ::SaveNote(*oGrid, m_state.services.Dialogs(), *m_shown, m_shownRow, note);
+        return true;
+    if (::SaveNote(*oGrid, m_state.services.Dialogs(), *m_shown, m_shownRow, note)) {
+        m_storedNote = note;
+        return true;
+    }
+    // Only a typed note is kept back: a look at a call still closes on a full
+    // disk, and a call that is gone takes no note.
+    return note == m_storedNote || SharedFile::lastWriteFailure().isEmpty();
 }
 
 void frmCallDetails::step(qint32 by)
@@ -367,7 +375,9 @@ void frmCallDetails::step(qint32 by)
     const qint32 target = row + by;
     if (target < 1 || target > oGrid->Rows())
         return;
-    SaveNote();
+    // A note that was not written stays in the box, on its call.
+    if (!SaveNote())
+        return;
     oGrid->SetSelectedRow(target);
     ShowCall();
 }
@@ -482,6 +492,10 @@ int frmCallDetails::exec()
 
 void frmCallDetails::done(int result)
 {
+    // A note that was not written keeps the window open with it; the message
+    // said why.
+    if (!m_unloaded && oGrid && oGrid->Rows() > 0 && !SaveNote())
+        return;
     if (!m_unloaded)
         Form_Unload();
     QDialog::done(result);

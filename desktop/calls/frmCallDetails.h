@@ -46,8 +46,9 @@ public:
     // The contact of the shown call's number: name, picture, balloon text;
     // again whenever a contact is saved while the window is open.
     void GetContact();
-    // Writes the note box back to the shown call and its row.
-    void SaveNote();
+    // Writes the note box back to the shown call and its row; false when
+    // the write of a changed note failed (the window keeps the note then).
+    bool SaveNote();
     void SetNavButtons(qint32 current, qint32 count);
     void cToolbar1_ButtonClick(qint32 index);
     void m_cMenu_Click(qint32 itemNumber);
@@ -109,6 +110,8 @@ private:
     // The call on show and the row it was on, for the write-back.
     std::optional<ShownCall> m_shown;
     qint32 m_shownRow = 0;
+    // The note as the shown call holds it.
+    QString m_storedNote;
     QString m_callerName; // columns 11 and 12 of the call on show
     QString m_callerNumber;
     qint32 m_lContactIndex = -1;

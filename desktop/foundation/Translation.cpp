@@ -1,6 +1,7 @@
 #include "desktop/foundation/Translation.h"
 
 #include "common/ProgramPath.h"
+#include "common/ShippedFiles.h"
 #include "common/TranslationFile.h"
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@ qint32 TranslationTable::load(const QString& path)
     const TranslationFile::ReadResult read = TranslationFile::readLines(path, TranslationFile::kLineCount);
     for (int i = 0; i < read.lines.size(); ++i)
         m_texts[i + 1] = read.lines[i];
+    m_linesLoaded = int(read.lines.size());
     if (read.error == TranslationFile::NoError
         && m_texts[TranslationFile::kDirectionLine] == TranslationFile::kRightToLeft)
         m_rightToLeft = true;
@@ -32,9 +34,20 @@ qint32 TranslationTable::load(const QString& path)
     return read.error;
 }
 
+void TranslationTable::completeWithShippedEnglish()
+{
+    const QStringList english
+        = TranslationFile::parseLines(ShippedFiles::englishTranslation(), TranslationFile::kLineCount).lines;
+    for (int i = m_linesLoaded; i < english.size(); ++i)
+        m_texts[i + 1] = english[i];
+    m_linesLoaded = qMax(m_linesLoaded, int(english.size()));
+    m_loaded = true;
+}
+
 void TranslationTable::clear()
 {
     m_texts = QStringList(kDesktopEntries + 1);
+    m_linesLoaded = 0;
     m_rightToLeft = false;
     m_loaded = false;
 }

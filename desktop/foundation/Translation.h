@@ -22,6 +22,9 @@ public:
     // (TranslationFile::Error); the lines read until then stay, the
     // direction is left as it was. Loaded once a run.
     qint32 load(const QString& path);
+    // The entries the last load did not give (all of them without one) from
+    // the shipped English table, so no window is left without text.
+    void completeWithShippedEnglish();
     // Back to an empty table read left to right, which answers nothing.
     void clear();
 
@@ -35,6 +38,7 @@ public:
 
 private:
     QStringList m_texts;
+    int m_linesLoaded = 0;
     bool m_rightToLeft = false;
     bool m_loaded = false;
 };

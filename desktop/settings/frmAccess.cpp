@@ -202,8 +202,9 @@ void frmAccess::chkWWWProtect_Click()
 void frmAccess::cmdOK_Click()
 {
     applyDefaultPort();
-    // A failure is shown; the service re-reads what the store holds.
-    storeValues();
+    // A failure is shown, and the window stays with what was typed.
+    if (!storeValues())
+        return;
     if (m_client && m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         m_client->udiProc.Send(
             (IsTicked(chkAllowWWWRemoteAccess) ? MessageName::OpenWeb : MessageName::CloseWeb).toString());

@@ -216,16 +216,18 @@ void frmCallerID::LoadScenarioFile()
         SetScenarioText(text);
 }
 
-void frmCallerID::SaveScenarioFile()
+bool frmCallerID::SaveScenarioFile()
 {
     const std::optional<QString> path = ProgramPath::toNative(ATScenario::storedPath());
     if (!path) {
         sayOnce(m_saidWrite,
             QStringLiteral("the AT scenario file cannot be written: ") + ATScenario::storedPath());
-        return;
+        return false;
     }
-    if (!SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))
-        ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The AT scenario file was not saved"));
+    if (SharedFile::writeAtomically(*path, ScenarioText().toUtf8() + "\r\n"))
+        return true;
+    ShowWriteFailure(m_state.services.Dialogs(), QStringLiteral("The AT scenario file was not saved"));
+    return false;
 }
 
 QString frmCallerID::ScenarioText() const
@@ -364,8 +366,10 @@ void frmCallerID::cmdOK_Click()
     const bool tapi = cmbCallerIDMode->currentIndex() == 0;
     SettingsTransaction change;
     change.set(Setting::Tapi, tapi ? QStringLiteral("1") : QStringLiteral("0"));
-    StoreSettings(m_state.services.Dialogs(), change);
-    SaveScenarioFile();
+    const bool stored = StoreSettings(m_state.services.Dialogs(), change);
+    // Not saved: the window stays with the scenario as typed.
+    if (!SaveScenarioFile() || !stored)
+        return;
     Unload(QDialog::Accepted);
 }
 

@@ -43,7 +43,8 @@ public:
     void Open(const QString& modemDev);
 
     void LoadScenarioFile();
-    void SaveScenarioFile();
+    // False when it could not be written (said where the user looks).
+    bool SaveScenarioFile();
     void EnableByDetectionMode();
     void FillATCommands();
     void CommConnect(const QString& port, const QString& sCommand);

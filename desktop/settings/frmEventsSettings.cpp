@@ -119,7 +119,9 @@ void frmEvents::cmdOK_Click()
     SettingsTransaction changes;
     collectIncoming(changes);
     collectAdvanced(changes);
-    StoreSettings(m_state.services.Dialogs(), changes);
+    // Not stored: the window stays with what was chosen, and nothing acts on it.
+    if (!StoreSettings(m_state.services.Dialogs(), changes))
+        return;
     m_state.bOpenAppOnCall = notUnchecked(chkOpenAppOnCall);
     m_state.sCallDisplay = cmbCallDisplayStyleIncomming->currentIndex();
     m_state.bDisplayIC = notUnchecked(chkViewCD_IC);

@@ -1,4 +1,6 @@
 #include "desktop/settings/frmForward.h"
+#include "common/CallInfo.h"
+#include "common/CallTemplate.h"
 #include "common/ProductTitle.h"
 #include "desktop/foundation/DesktopServices.h"
 
@@ -69,9 +71,9 @@ frmForward::frmForward(const DesktopServices& services, StoreSignals& stores, Ma
 
 frmForward::~frmForward() = default;
 
-QString frmForward::TestMailSender()
+QString frmForward::TestMailBody()
 {
-    return QStringLiteral("ringvale-test@example.com");
+    return QStringLiteral("Test Mail From ") + ProductTitle();
 }
 
 void frmForward::buildMailPage()
@@ -279,8 +281,9 @@ void frmForward::cmdOK_Click()
     // 1
     if (IsTicked(chkSendToMail) && (!recipientPasses() || !transportChosen()))
         return;
-    // 2, 3: a failure is shown; the window closes as after a save.
-    storeValues();
+    // 2, 3: a failure is shown, and the window stays with what was typed.
+    if (!storeValues())
+        return;
     // 4
     emit m_stores.forwardingDefaultsSaved();
     // 5
@@ -319,22 +322,26 @@ void frmForward::cmdTestMail_Click()
     // 1, 2
     if (!recipientPasses() || !transportChosen())
         return;
-    // 3
+    // 3: the sender and subject a forwarded call's mail carries (filled for
+    // an incoming call of nobody), so a sender or subject the server refuses
+    // shows here, not at the first call.
     const QString to = txtMailTo->text();
+    CallInfo incoming;
+    incoming.CallType = QStringLiteral("0");
+    const QString subject = FillCallTemplate(SettingText(Setting::txtSubject), incoming);
     if (SettingText(Setting::MAPI) == u"1") {
         if (!m_mailQueue) {
             std::fprintf(stderr, "Ringvale: no mail queue is running; the mail was not sent\n");
             std::fflush(stderr);
             return;
         }
-        m_mailQueue->SendByQ(
-            to, QStringLiteral("Test Mail"), QStringLiteral("Test Mail From ") + ProductTitle(), QString());
+        m_mailQueue->SendByQ(to, subject, TestMailBody(), QString());
         return;
     }
     // 4
-    (void)Mail1->SendEmail(SettingText(Setting::txtSMTP), TestMailSender(), ProductTitle(), to,
-        QStringLiteral("Test Mail From ") + ProductTitle(), QString(), QString(),
-        SettingText(Setting::txtSMTPUserName), SettingText(Setting::txtSMTPPass), ProductTitle(), to);
+    (void)Mail1->SendEmail(SettingText(Setting::txtSMTP), SettingText(Setting::txtFromMail), ProductTitle(),
+        to, subject, TestMailBody(), QString(), SettingText(Setting::txtSMTPUserName),
+        SettingText(Setting::txtSMTPPass), ProductTitle(), to);
 }
 
 void frmForward::Mail1_Progress(SmtpMailControl::MailId, qint64 total, qint64 done)

@@ -36,8 +36,8 @@ public:
         QWidget* parent = nullptr, SmtpMailControl* mail = nullptr);
     ~frmForward() override;
 
-    // The sender of the SMTP test mail, on a domain reserved for examples.
-    static QString TestMailSender();
+    // The body of the test mail; its sender and subject are the stored ones.
+    static QString TestMailBody();
 
     void chkSendToMail_Click();
     void chkApp_Click();

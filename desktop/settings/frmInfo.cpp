@@ -73,7 +73,9 @@ void frmInfo::cmdOK_Click()
             = chkDontShowAgain->checkState() == Qt::Checked ? QStringLiteral("1") : QStringLiteral("0");
         SettingsTransaction change;
         change.set(Setting::Product, sReg, answer);
-        StoreSettings(m_services.Dialogs(), change);
+        // Not stored: the window stays, its box as it was ticked.
+        if (!StoreSettings(m_services.Dialogs(), change))
+            return;
     }
     accept();
 }

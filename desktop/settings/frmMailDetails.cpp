@@ -131,7 +131,9 @@ void frmMailDetails::cmdOK_Click()
     changes.set(Setting::txtFromMail, txtFromMail->text());
     changes.set(Setting::txtSubject, txtSubject->text());
     changes.set(Setting::txtMessage, StoredLines(txtMessage, m_storedMessage));
-    StoreSettings(m_services.Dialogs(), changes);
+    // Not stored: the window stays with what was typed.
+    if (!StoreSettings(m_services.Dialogs(), changes))
+        return;
     accept();
 }
 

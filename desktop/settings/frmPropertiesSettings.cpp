@@ -305,7 +305,13 @@ void frmProperties::cmdOK_Click()
     // 3 to 8: every setting in one write, then the autostart entry.
     SettingsTransaction changes;
     collectSettings(changes);
-    StoreSettings(m_state.services.Dialogs(), changes);
+    // Not stored: the window stays with what was chosen, and nothing acts on it.
+    if (!StoreSettings(m_state.services.Dialogs(), changes)) {
+        lblPleaseWait->setVisible(false);
+        cmdOK->setEnabled(true);
+        cmdCancel->setEnabled(true);
+        return;
+    }
     if (IsTicked(chkRunOnStart))
         AutostartEntry::write();
     else

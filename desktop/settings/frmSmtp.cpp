@@ -140,7 +140,9 @@ void frmSmtp::cmdOK_Click()
     changes.set(Setting::txtSMTP, txtSMTP->text());
     changes.set(Setting::txtSMTPUserName, txtSMTPUserName->text());
     changes.set(Setting::txtSMTPPass, txtSMTPPass->text());
-    StoreSettings(m_services.Dialogs(), changes);
+    // Not stored: the window stays with what was typed.
+    if (!StoreSettings(m_services.Dialogs(), changes))
+        return;
     // 3
     accept();
 }

@@ -5,6 +5,7 @@
 #include "common/SettingsTable.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
+#include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
@@ -65,7 +66,7 @@ CallPresenter::CallPresenter(
     connect(&client, &ServiceClient::lineDialing, this, &CallPresenter::OnLineDialing);
     connect(&client, &ServiceClient::lineIdle, this, &CallPresenter::OnLineIdle);
     connect(&client, &ServiceClient::lineStatus, this, &CallPresenter::OnLineStatus);
-    connect(&client, &ServiceClient::mailProgress, this, &CallPresenter::AddToLineDisplayStatusBar);
+    connect(&client, &ServiceClient::mailProgress, this, &CallPresenter::OnMailProgress);
     connect(&client, &ServiceClient::featureReported, this, &CallPresenter::OnFeature);
 }
 
@@ -73,6 +74,14 @@ void CallPresenter::AddToLineDisplayStatusBar(const QString& sStr)
 {
     if (m_window)
         m_window->SetPanelText(3, sStr);
+}
+
+void CallPresenter::OnMailProgress(const QString& text)
+{
+    AddToLineDisplayStatusBar(text);
+    // Calls kept through a write outage are in their files only now.
+    if (text == QStringView(ChannelMessages::kWaitingCallsStored))
+        emit m_state.stores.callsChanged();
 }
 
 void CallPresenter::OnFeature(const QString& name)

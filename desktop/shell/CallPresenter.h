@@ -51,6 +51,7 @@ private:
     void OnLineDialing();
     void OnLineStatus(qint32 LineState, bool AutoMode);
     void OnFeature(const QString& name);
+    void OnMailProgress(const QString& text);
     // The caller display (CallerDisplay.cpp).
     void OnCallerId(const ChannelMessages::CallerIdEvent& id);
     void OnLineIdle();

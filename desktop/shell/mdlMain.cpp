@@ -51,15 +51,22 @@ void LoadChosenTranslation(TranslationTable& table)
 {
     const QString chosen = SettingText(Setting::Select);
     const std::optional<QString> path = TranslationFile::pathFor(chosen);
+    // Whatever the chosen table lacks, the shipped English gives: no window
+    // is ever without text.
     if (!path) {
         SayOnStandardError(chosen.isEmpty()
-                ? QStringLiteral("no translation is chosen (Language\\Select is empty).")
-                : QStringLiteral("Language\\Select names no translation file: ") + chosen);
-        return;
+                ? QStringLiteral(
+                    "no translation is chosen (Language\\Select is empty); the texts are English.")
+                : QStringLiteral("Language\\Select names no translation file: %1; the texts are English.")
+                      .arg(chosen));
+        table.completeWithShippedEnglish();
+    } else if (const qint32 error = table.load(*path); error != 0) {
+        SayOnStandardError(QStringLiteral("cannot load the translation %1 (error %2); English stands in for "
+                                          "the texts it lacks.")
+                               .arg(*path)
+                               .arg(error));
+        table.completeWithShippedEnglish();
     }
-    if (const qint32 error = table.load(*path); error != 0)
-        SayOnStandardError(
-            QStringLiteral("cannot load the translation %1 (error %2).").arg(*path).arg(error));
     InstallTranslation(table);
 }
 

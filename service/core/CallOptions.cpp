@@ -158,10 +158,8 @@ void SetDefaultCallOption(const Journal& journal, CurrentCall& call, const QStri
     reader.flag(Setting::chkBGAPP, settings.bAppInBackground);
 
     reader.number(Setting::txtlNumOfItemsInLast, settings.ItemsInLast);
-    // 0, a negative number or no number would cut Data/Last to one line at
-    // the next call: the settings window's default stands instead.
-    if (settings.ItemsInLast < 1)
-        settings.ItemsInLast = kDefaultItemsInLast;
+    if (settings.ItemsInLast < kFewestItemsInLast)
+        settings.ItemsInLast = kFewestItemsInLast;
 }
 
 void SetCallInfo(const Journal& journal, CurrentCall& call, const QDateTime& now)

@@ -12,9 +12,10 @@ class Journal;
 // The journal number of a conversion that fails (a flag or number setting or
 // field that holds no number).
 inline constexpr qint32 kTypeMismatchError = 13;
-// Lines of Data/Last when txtlNumOfItemsInLast is no whole number of at least
-// 1, as the settings window stores when its box is left empty.
-inline constexpr qint32 kDefaultItemsInLast = 30;
+// Lines of Data/Last when txtlNumOfItemsInLast is missing, no number or below
+// 1. The settings window stores "30" for an empty box, so only a store
+// changed by hand gets here.
+inline constexpr qint32 kFewestItemsInLast = 1;
 
 // The line engine's reactions to the call in progress: read from the settings
 // at every incoming call (SetDefaultCallOption) and overridden by the caller's
@@ -56,7 +57,7 @@ struct CallSettings {
     QString SmtpPassword;
     bool bMapi = false; // only the exact text "1" selects MAPI
     bool bAppInBackground = false; // Forward\App chkBGAPP
-    qint32 ItemsInLast = 0; // txtlNumOfItemsInLast; missing, no number or below 1: 30
+    qint32 ItemsInLast = 0; // txtlNumOfItemsInLast; missing, no number or below 1: 1
 };
 
 // What the line engine keeps of one call: its options, the settings read with

@@ -1,6 +1,7 @@
 #include "service/core/PendingCallRecords.h"
 
 #include "common/CallStore.h"
+#include "common/ChannelMessages.h"
 #include "common/SharedFile.h"
 #include "service/core/Journal.h"
 #include "service/core/ServiceConsole.h"
@@ -61,7 +62,7 @@ void PendingCallRecords::flush()
         m_retry.stop();
         if (m_said) {
             m_said = false;
-            const QString text = QStringLiteral("The calls that waited are stored now.");
+            const QString text = QString::fromUtf16(ChannelMessages::kWaitingCallsStored);
             ServiceConsole::say(text);
             m_tellDesktop(text);
         }

@@ -4,8 +4,10 @@
 #include "common/SettingsTable.h"
 #include "platform/ServiceManagerNotifier.h"
 #include "platform/SettingsStoreCheck.h"
+#include "platform/SettingsStoreRepair.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/UnixSignalRoute.h"
+#include "service/core/Journal.h"
 #include "service/core/ServiceConsole.h"
 #include "service/host/HostLog.h"
 #include "service/host/NTService.h"
@@ -142,12 +144,14 @@ const char* const kHelp = "usage: RingvaleSvc [-gc]\n"
                           "Program folder: $RINGVALE_HOME, else the folder of this program. Settings\n"
                           "store: $RINGVALE_REGISTRY, else $XDG_CONFIG_HOME/Ringvale. One instance runs\n"
                           "per program folder and user. Stop it with Ctrl-C, SIGTERM, or\n"
-                          "`ringvale-chan send 305 UNLOAD`.\n"
+                          "`ringvale-chan send 305 UNLOAD`. A settings store of garbage, or without\n"
+                          "the product's key, is kept beside itself as HKEY_LOCAL_MACHINE.ini.damaged-\n"
+                          "DATE-TIME and the default settings are written in its place.\n"
                           "\n"
                           "Exit status: 0 it ran and ended, another instance runs, or ChkRunAsProc is\n"
                           "\"0\" without -gc; 1 it could not run: not started by systemd in service\n"
                           "mode, no private runtime folder or instance lock, or a settings store that\n"
-                          "cannot be read or holds no product key.\n";
+                          "is missing or cannot be read.\n";
 
 } // namespace
 
@@ -185,6 +189,14 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
             "RingvaleSvc: cannot lock the instance lock file; cannot tell whether another instance runs.");
         return 1;
     }
+
+    // A store that cannot be read is kept aside and the defaults take its
+    // place; a missing or unreadable one stops the service below.
+    const SettingsStoreRepair::Outcome repair = SettingsStoreRepair::repairIfDamaged();
+    if (!repair.message().isEmpty())
+        ServiceConsole::say(repair.message());
+    if (repair.repaired)
+        Journal(ReadJournalSwitches()).WriteSysJournal(repair.message(), -1, QStringLiteral("Main"));
 
     // Without its settings the service would run with no line, no web server
     // and no journal, and nobody would know why.

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -294,47 +296,96 @@ TEST_F(ServiceStartup, UnusableInstanceLockIsAnErrorNotAFreeStart)
     }
 }
 
-// A store the service cannot use is said with its path and what to run, and
-// the service does not start half-blind.
-TEST_F(ServiceStartup, BrokenSettingsStoreIsReportedAndNothingRuns)
+// A store the service cannot read at all is said with its path and what to
+// run, and the service does not start half-blind.
+TEST_F(ServiceStartup, UnreadableSettingsStoreIsReportedAndNothingRuns)
 {
+    const QString path = env.registryFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini");
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path)); // a folder in its place
+    Svc svc(env, kGc, std::nullopt, false);
+    EXPECT_EQ(svc.waitForExit(), 1);
+    const QByteArray err = svc.userStderr();
+    EXPECT_TRUE(err.startsWith("RingvaleSvc: ")) << err.constData();
+    EXPECT_TRUE(err.contains(QFile::encodeName(path))) << err.constData();
+    EXPECT_TRUE(err.contains("cannot read the settings store ")) << err.constData();
+    EXPECT_TRUE(err.contains("run `make run`, or `ringvale-reg import data/Defaults.reg`"))
+        << err.constData();
+    EXPECT_EQ(err.count('\n'), 1) << err.constData();
+    EXPECT_EQ(svc.progress(), QByteArray()) << "it started anyway";
+    EXPECT_TRUE(QFileInfo(path).isDir()) << "a folder is not a damaged store";
+}
+
+// A store whose bytes are no settings is kept beside itself and the shipped
+// defaults take its place: said on standard error and in the system journal,
+// and the service runs.
+TEST_F(ServiceStartup, DamagedSettingsStoreIsKeptAsideAndTheDefaultsRun)
+{
+    const QString path = env.registryFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini");
+    QFile healthy(path);
+    ASSERT_TRUE(healthy.open(QIODevice::ReadOnly));
+    const QByteArray shipped = healthy.readAll();
+    healthy.close();
     const struct {
         const char* name;
-        std::optional<QByteArray> content; // nothing: a folder in its place
-        QByteArray says;
+        QByteArray content;
     } rows[] = {
-        {"empty", QByteArray(), "holds no key HKLM\\SOFTWARE\\Brask\\Ringvale 1.1 (empty or damaged)"},
+        {"empty", QByteArray()},
         {"garbage",
             QByteArray("\x7f"
                        "ELF\x02\x01\x01\0\0\0 binary",
-                17),
-            "holds no key"},
-        {"cut short before the product's key", "; Ringvale settings: HKEY_LOC", "holds no key"},
-        {"no product key", "[SOFTWARE\\Other\\Program]\nName=sz:x\n", "holds no key"},
-        {"a folder", std::nullopt, "cannot read the settings store "},
+                17)},
+        {"cut short before the product's key", "; Ringvale settings: HKEY_LOC"},
+        {"no product key", "[SOFTWARE\\Other\\Program]\nName=sz:x\n"},
+        {"cut short with garbage after it",
+            shipped.left(shipped.size() / 2) + "\x93\xff\x01garbage\n\x02]x\n"},
     };
-    const QString path = env.registryFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        QFile::remove(path);
-        QDir().rmdir(path);
-        if (row.content) {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*row.content);
-        } else {
-            ASSERT_TRUE(QDir().mkdir(path));
-        }
-        Svc svc(env, kGc, std::nullopt, false);
-        EXPECT_EQ(svc.waitForExit(), 1);
+        for (const QString& old : QDir(env.registryFolder()).entryList({QStringLiteral("*.damaged-*")}))
+            QFile::remove(env.registryFolder() + u'/' + old);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.content);
+        file.close();
+
+        Svc svc(env, kGc, std::nullopt, true);
+        ASSERT_TRUE(svc.waitForLoaded()) << "ended instead of running: " << svc.userStderr().constData();
+        svc.signal(SIGTERM);
+        EXPECT_EQ(svc.waitForExit(), 0);
+        const QStringList copies = QDir(env.registryFolder()).entryList({QStringLiteral("*.damaged-*")});
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^HKEY_LOCAL_MACHINE\\.ini\\.damaged-\\d{8}-\\d{6}$"))
+                        .match(copies.first())
+                        .hasMatch())
+            << copies.first().toStdString();
+        const QString copy = env.registryFolder() + u'/' + copies.first();
+        QFile kept(copy);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), row.content);
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+
         const QByteArray err = svc.userStderr();
-        EXPECT_TRUE(err.startsWith("RingvaleSvc: ")) << err.constData();
-        EXPECT_TRUE(err.contains(QFile::encodeName(path))) << err.constData();
-        EXPECT_TRUE(err.contains(row.says)) << err.constData();
-        EXPECT_TRUE(err.contains("run `make run`, or `ringvale-reg import data/Defaults.reg`"))
-            << err.constData();
-        EXPECT_EQ(err.count('\n'), 1) << err.constData();
-        EXPECT_EQ(svc.progress(), QByteArray()) << "it started anyway";
+        const QByteArray said = QByteArray("RingvaleSvc: The settings could not be read, so the default "
+                                           "settings are in use now; the damaged settings are kept in ")
+            + QFile::encodeName(copy) + ".\n";
+        EXPECT_TRUE(err.contains(said)) << err.constData();
+        EXPECT_TRUE(svc.progress().startsWith("RingvaleSvc: started as a process; "))
+            << svc.progress().constData();
+        EXPECT_EQ(
+            RegistryRoutines::forProduct(QStringLiteral("Language")).getString(QStringLiteral("Select")),
+            u"English.txt");
+        QString journal;
+        for (const QFileInfo& day : QDir(env.programFolder() + QStringLiteral("/Journal"))
+                                        .entryInfoList({QStringLiteral("*_Sys.txt")})) {
+            QFile text(day.filePath());
+            if (text.open(QIODevice::ReadOnly))
+                journal += QString::fromUtf8(text.readAll());
+        }
+        EXPECT_TRUE(journal.contains(QStringLiteral("the damaged settings are kept in ") + copy))
+            << journal.toStdString();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/ringvale-reg/RegTool.h"
 
+#include "common/RegistryImport.h"
 #include "common/RegistryRoutines.h"
 #include "common/SharedFile.h"
 
@@ -7,23 +8,8 @@
 
 namespace {
 
-struct KeyName {
-    qint32 root = 0;
-    QString path;
-};
-
-std::optional<KeyName> parseKey(const QString& text)
-{
-    const QString rootText = text.section(u'\\', 0, 0).toUpper();
-    const QString path = text.section(u'\\', 1);
-    if (rootText == u"HKLM" || rootText == u"HKEY_LOCAL_MACHINE")
-        return KeyName{RegistryRoutines::HKEY_LOCAL_MACHINE, path};
-    if (rootText == u"HKCU" || rootText == u"HKEY_CURRENT_USER")
-        return KeyName{RegistryRoutines::HKEY_CURRENT_USER, path};
-    if (rootText == u"HKCR" || rootText == u"HKEY_CLASSES_ROOT")
-        return KeyName{RegistryRoutines::HKEY_CLASSES_ROOT, path};
-    return std::nullopt;
-}
+using RegistryImport::KeyName;
+using RegistryImport::parseKey;
 
 // Why the last change failed when the store could not be written, else the
 // guess given.
@@ -49,41 +35,34 @@ QString printable(const QVariant& value)
 int importFile(const QString& fileName, bool keep, QTextStream& err)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         err << "ringvale-reg: cannot read " << fileName << "\n";
         return 2;
     }
-    std::optional<KeyName> current;
-    int lineNumber = 0;
+    using Kind = RegistryImport::Line::Kind;
+    // Values of a key that could not be created have nowhere to go.
+    bool keyMade = false;
     int failures = 0;
-    while (!file.atEnd()) {
-        ++lineNumber;
-        QString line = QString::fromUtf8(file.readLine());
-        while (line.endsWith(u'\n') || line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            current = parseKey(line.mid(1, line.size() - 2));
-            if (!current || objectFor(*current).CreateKey(QString()).isEmpty()) {
-                err << fileName << ":" << lineNumber << ": cannot create key " << line << "\n";
-                current.reset();
+    for (const RegistryImport::Line& line : RegistryImport::parse(file.readAll())) {
+        const QString where = fileName + u':' + QString::number(line.number) + QStringLiteral(": ");
+        if (line.kind == Kind::Key || line.kind == Kind::BadKey) {
+            keyMade = line.key && !objectFor(*line.key).CreateKey(QString()).isEmpty();
+            if (!keyMade) {
+                err << where << "cannot create key " << line.text << "\n";
                 ++failures;
             }
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!current || eq <= 0) {
-            err << fileName << ":" << lineNumber << ": not a value line\n";
+        if (line.kind == Kind::NotAValue || !keyMade) {
+            err << where << "not a value line\n";
             ++failures;
             continue;
         }
-        const RegistryRoutines reg = objectFor(*current);
-        const QString name = line.left(eq);
-        if (keep && reg.hasValue(name))
+        const RegistryRoutines reg = objectFor(*line.key);
+        if (keep && reg.hasValue(line.name))
             continue;
-        if (!reg.setString(name, line.mid(eq + 1))) {
-            err << fileName << ":" << lineNumber << ": cannot write " << name << whyNot(u"") << "\n";
+        if (!reg.setString(line.name, line.value)) {
+            err << where << "cannot write " << line.name << whyNot(u"") << "\n";
             ++failures;
         }
     }

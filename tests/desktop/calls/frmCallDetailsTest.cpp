@@ -392,13 +392,36 @@ TEST_F(frmCallDetailsTest, ANoteWrittenOnAFullDiskKeepsTheDayFileAndSaysWhy)
     file.close();
     ScriptedDialogs& dialogs = services.dialogs;
     auto window = open(2);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     ASSERT_TRUE(disk.fill());
-    window->txtNote->setPlainText(u"call back"_s);
-    window->SaveNote();
+    // The note of a call only looked at holds nothing typed: said, not kept.
+    EXPECT_TRUE(window->SaveNote());
     ASSERT_EQ(dialogs.messageRequests.size(), 1);
     EXPECT_TRUE(dialogs.messageRequests.constFirst().text.contains(u"No space left on device"_s))
         << dialogs.messageRequests.constFirst().text.toStdString();
+
+    window->txtNote->setPlainText(u"call back"_s);
+    EXPECT_FALSE(window->SaveNote());
+    ASSERT_EQ(dialogs.messageRequests.size(), 2);
     EXPECT_EQ(dayBytes(kDay), before);
+
+    // Neither closing nor Next throws the typed note away.
+    window->close();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    window->cToolbar1_ButtonClick(frmCallDetails::btnNext);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->txtNote->toPlainText(), u"call back");
+    EXPECT_EQ(grid.SelectedRow(), 2);
+    EXPECT_EQ(dialogs.messageRequests.size(), 5);
+    EXPECT_EQ(dayBytes(kDay), before);
+
+    // Once there is room, the close writes it and the window goes.
+    disk.free();
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(storedNote(2), u"call back");
+    EXPECT_EQ(dialogs.messageRequests.size(), 5);
     window.reset();
 }
 

@@ -93,6 +93,30 @@ TEST_F(TranslationTest, AMissingFileLeavesTheTableAsItWas)
     EXPECT_TRUE(g_bRTL()); // never set back
 }
 
+// What a table lacks, the shipped English gives, so no window is without
+// text: all of it when nothing loaded, the lines past a short file's end.
+TEST_F(TranslationTest, TheShippedEnglishCompletesWhatTheLoadDidNotGive)
+{
+    const QStringList english
+        = TranslationFile::readLines(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"), 1000)
+              .lines;
+    ASSERT_EQ(english.size(), 1000);
+    ASSERT_FALSE(english[139].isEmpty()); // "No Items", entry 140
+    TranslationTable& table = TestTranslationTable();
+    EXPECT_EQ(LoadTranslation(path(u"none.txt"_s)), TranslationFile::FileNotFound);
+    table.completeWithShippedEnglish();
+    for (int entry : {11, 140, 1000})
+        EXPECT_EQ(g_sTrans(entry), english[entry - 1]) << entry;
+
+    table.clear();
+    EXPECT_EQ(LoadTranslation(makeFile(u"short.txt"_s, 139)), TranslationFile::InputPastEnd);
+    table.completeWithShippedEnglish();
+    EXPECT_EQ(g_sTrans(11), u"text 11");
+    EXPECT_EQ(g_sTrans(139), u"text 139");
+    EXPECT_EQ(g_sTrans(140), english[139]);
+    EXPECT_FALSE(g_bRTL());
+}
+
 // Windows read the table through the application object: an entry the
 // file left empty, or no table at all, must show as nothing, never as the
 // entry's number; a table installed later is asked first, and one cleared

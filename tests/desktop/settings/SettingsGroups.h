@@ -7,3 +7,4 @@ inline const QString kIncoming = QStringLiteral("Events\\TabInCommingCall");
 inline const QString kAdvanced = QStringLiteral("Events\\Advanced");
 inline const QString kLineStat = QStringLiteral("Properties\\TabLineStat");
 inline const QString kSmtp = QStringLiteral("MailForward\\SMTP");
+inline const QString kMailDetails = QStringLiteral("MailForward\\Details");

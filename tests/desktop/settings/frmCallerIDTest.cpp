@@ -9,6 +9,7 @@
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -504,3 +505,27 @@ TEST_F(frmCallerIDTest, Screenshots)
 }
 
 } // namespace
+
+// A scenario that cannot be saved stays in the open window, ready for
+// another OK; the message says why.
+TEST_F(frmCallerIDTest, OkThatCannotSaveTheScenarioKeepsTheWindowAndItsText)
+{
+    auto window = open();
+    window->show();
+    window->SetScenarioText(u"ATZ\r\nAT+VCID=1"_s);
+    // A folder where the file goes: its replace fails, as root too.
+    QFile::remove(scenarioPath());
+    ASSERT_TRUE(QDir().mkpath(scenarioPath()));
+    window->cmdOK->click();
+    ASSERT_EQ(services.dialogs.messageRequests.size(), 1);
+    EXPECT_TRUE(services.dialogs.messageRequests.constFirst().text.contains(u"AT scenario"_s));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->cmdOK->isEnabled()) << "not closing";
+    EXPECT_EQ(window->ScenarioText(), u"ATZ\r\nAT+VCID=1");
+
+    ASSERT_TRUE(QDir(scenarioPath()).removeRecursively());
+    window->cmdOK->click();
+    EXPECT_EQ(scenarioFile(), "ATZ\r\nAT+VCID=1\r\n");
+    EXPECT_FALSE(window->cmdOK->isEnabled()) << "closing";
+    EXPECT_EQ(services.dialogs.messageRequests.size(), 1);
+}

@@ -330,13 +330,20 @@ TEST_F(frmEventsSettingsTest, OkOnAFullDiskKeepsTheStoreAndSaysWhy)
         ASSERT_EQ(out.write(it.value()), it.value().size());
     }
     frmEvents& f = reload();
-    f.chkAnimate->setChecked(!f.chkAnimate->isChecked());
+    f.show();
+    const bool animate = !f.chkAnimate->isChecked();
+    f.chkAnimate->setChecked(animate);
+    const bool wasAnimating = state.bAnimate;
     ASSERT_TRUE(disk.fill());
     f.cmdOK_Click();
     ASSERT_EQ(dialogs.messageRequests.size(), 1);
     EXPECT_TRUE(dialogs.messageRequests.constFirst().text.contains(u"No space left on device"_s))
         << dialogs.messageRequests.constFirst().text.toStdString();
     EXPECT_TRUE(current() == store);
+    // The window stays with what was chosen; nothing acts on it unstored.
+    EXPECT_FALSE(f.isHidden());
+    EXPECT_EQ(f.chkAnimate->isChecked(), animate);
+    EXPECT_EQ(state.bAnimate, wasAnimating);
 }
 
 } // namespace

@@ -67,20 +67,37 @@ protected:
     std::unique_ptr<frmForward> window;
 };
 
-TEST_F(frmForwardMailTest, TheServerTakesOneMailAndTheLabelEndsDone)
+// The test mail goes out as a forwarded call's would: with the stored sender
+// and subject, so an empty one shows in the test, not at the first call.
+TEST_F(frmForwardMailTest, TheServerTakesTheStoredSenderAndSubjectAndTheLabelEndsDone)
 {
-    SmtpSink sink;
-    ASSERT_TRUE(sink.start());
-    frmForward& f = test(sink.server());
-    EXPECT_EQ(waitForEnd(f), u"Done");
-    const QList<QJsonObject> mails = sink.mails();
-    ASSERT_EQ(mails.size(), 1);
-    const QJsonObject& mail = mails.first();
-    EXPECT_EQ(mail[u"rcpt_tos"].toArray(), QJsonArray{kTo});
-    EXPECT_EQ(mail[u"mail_from"].toString(), frmForward::TestMailSender());
-    EXPECT_EQ(mail[u"subject"].toString(), u"Test Mail From Ringvale 1.1");
-    EXPECT_EQ(mail[u"body"].toString(), u"");
-    EXPECT_EQ(mail[u"from"].toString(), u"\"Ringvale 1.1\" <"_s + frmForward::TestMailSender() + u'>');
+    struct Case {
+        QString sender;
+        QString subject;
+        QString expectedSubject;
+        QString envelopeSender;
+    };
+    const Case cases[] = {
+        {u"desk@example.com"_s, u"<CALL_TYPE> for you"_s, u"In Coming Call for you"_s, u"desk@example.com"_s},
+        {QString(), QString(), QString(), u"<>"_s}, // a first run's details
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sender.toStdString());
+        store(kMailDetails, u"txtFromMail"_s, c.sender);
+        store(kMailDetails, u"txtSubject"_s, c.subject);
+        SmtpSink sink;
+        ASSERT_TRUE(sink.start());
+        frmForward& f = test(sink.server());
+        EXPECT_EQ(waitForEnd(f), u"Done");
+        const QList<QJsonObject> mails = sink.mails();
+        ASSERT_EQ(mails.size(), 1);
+        const QJsonObject& mail = mails.first();
+        EXPECT_EQ(mail[u"rcpt_tos"].toArray(), QJsonArray{kTo});
+        EXPECT_EQ(mail[u"mail_from"].toString(), c.envelopeSender);
+        EXPECT_EQ(mail[u"subject"].toString(), c.expectedSubject);
+        EXPECT_EQ(mail[u"body"].toString().trimmed(), u"Test Mail From Ringvale 1.1");
+        EXPECT_EQ(mail[u"from"].toString(), u"\"Ringvale 1.1\" <"_s + c.sender + u'>');
+    }
 }
 
 TEST_F(frmForwardMailTest, WithAUserNameTheLoginGoesOverStartTls)

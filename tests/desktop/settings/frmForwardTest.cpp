@@ -369,14 +369,16 @@ TEST_F(frmForwardTest, SmtpTestMailCarriesTheElevenArgumentsAndShowsItsEnd)
     store(kSmtp, u"txtSMTP"_s, u"smtp.example.com:587"_s);
     store(kSmtp, u"txtSMTPUserName"_s, u"ann"_s);
     store(kSmtp, u"txtSMTPPass"_s, u"se cret"_s);
+    store(kMailDetails, u"txtFromMail"_s, u"desk@example.com"_s);
+    store(kMailDetails, u"txtSubject"_s, u"Call: <CALL_TYPE>"_s);
     frmForward& f = openWithRecipient(u"bob@example.org"_s);
     f.cmdTestMail->click();
     ASSERT_EQ(mail->sent().size(), 1);
+    // The stored sender and subject, filled as a forwarded call's are.
     EXPECT_EQ(mail->sent().first().arguments,
-        QStringList({u"smtp.example.com:587"_s, frmForward::TestMailSender(), ProductTitle(),
-            u"bob@example.org"_s, u"Test Mail From Ringvale 1.1"_s, QString(), QString(), u"ann"_s,
-            u"se cret"_s, ProductTitle(), u"bob@example.org"_s}));
-    EXPECT_TRUE(frmForward::TestMailSender().endsWith(u"@example.com"));
+        QStringList({u"smtp.example.com:587"_s, u"desk@example.com"_s, ProductTitle(), u"bob@example.org"_s,
+            u"Call: In Coming Call"_s, u"Test Mail From Ringvale 1.1"_s, QString(), u"ann"_s, u"se cret"_s,
+            ProductTitle(), u"bob@example.org"_s}));
     EXPECT_TRUE(queue.mails.isEmpty());
     EXPECT_FALSE(isStored(kMail, u"txtMailTo"_s));
 
@@ -395,12 +397,13 @@ TEST_F(frmForwardTest, SmtpTestMailCarriesTheElevenArgumentsAndShowsItsEnd)
 TEST_F(frmForwardTest, MapiTestMailGoesToTheMailQueue)
 {
     store(kSmtp, u"MAPI"_s, u"1"_s);
+    store(kMailDetails, u"txtSubject"_s, u"A <MESSAGEORCALL>"_s);
     frmForward& f = openWithRecipient(u"bob@example.org"_s);
     f.lblMailTester->setText(u"earlier"_s);
     f.cmdTestMail->click();
     ASSERT_EQ(queue.mails.size(), 1);
     EXPECT_EQ(queue.mails.first(),
-        QStringList({u"bob@example.org"_s, u"Test Mail"_s, u"Test Mail From Ringvale 1.1"_s, QString()}));
+        QStringList({u"bob@example.org"_s, u"A call"_s, u"Test Mail From Ringvale 1.1"_s, QString()}));
     EXPECT_TRUE(mail->sent().isEmpty());
     EXPECT_EQ(f.lblMailTester->text(), u"earlier");
 }

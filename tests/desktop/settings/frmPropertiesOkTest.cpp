@@ -346,16 +346,25 @@ TEST_F(frmPropertiesOkTest, OkOnAFullDiskStoresNothingAndSaysWhy)
         ASSERT_EQ(out.write(it.value()), it.value().size());
     }
     frmProperties& form = reload();
-    form.chkLogSys->setChecked(!form.chkLogSys->isChecked());
+    form.show();
+    const bool logSys = !form.chkLogSys->isChecked();
+    form.chkLogSys->setChecked(logSys);
     form.txtlNumOfItemsInLast->setText(u"12"_s);
     form.OpenPage(2);
     form.ptnAuto->setChecked(true);
     ASSERT_TRUE(disk.fill());
     pressOk(form);
-    ASSERT_EQ(dialogs.messageRequests.size(), 2) << "the settings, then the line state";
-    for (const MessageBoxRequest& request : dialogs.messageRequests)
-        EXPECT_TRUE(request.text.contains(u"No space left on device"_s)) << request.text.toStdString();
+    // Nothing after the store acts on settings that were not stored.
+    ASSERT_EQ(dialogs.messageRequests.size(), 1);
+    EXPECT_TRUE(dialogs.messageRequests.constFirst().text.contains(u"No space left on device"_s))
+        << dialogs.messageRequests.constFirst().text.toStdString();
     EXPECT_TRUE(current() == before);
-    EXPECT_TRUE(form.isHidden());
+    // The window stays with what was chosen, ready for another OK.
+    EXPECT_FALSE(form.isHidden());
+    EXPECT_EQ(form.chkLogSys->isChecked(), logSys);
+    EXPECT_EQ(form.txtlNumOfItemsInLast->text(), u"12");
+    EXPECT_TRUE(form.ptnAuto->isChecked());
     EXPECT_TRUE(form.cmdOK->isEnabled());
+    EXPECT_TRUE(form.cmdCancel->isEnabled());
+    EXPECT_FALSE(form.lblPleaseWait->isVisible());
 }

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -130,6 +131,54 @@ TEST_F(MainWindowScreenshot, AfterANormalStartTheMainWindowIsWrittenAndTheServic
     // It left through Exit: the list kept, the run ended, the service gone.
     EXPECT_EQ(lastLines().size(), 3);
     EXPECT_EQ(RegistryRoutines::forProduct(QString()).getString(u"bRun"_s), u"0");
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
+}
+
+// A store of random bytes: kept beside itself, the shipped defaults written,
+// the person told, and the window as after a healthy start, in English.
+TEST_F(MainWindowScreenshot, AStoreOfRandomBytesIsKeptAndTheWindowIsTheHealthyOne)
+{
+    // Both runs are first runs of the shipped settings.
+    ASSERT_EQ(RegistryRoutines::forProduct(QString()).DeleteValue(u"First"_s), 0);
+    QTemporaryDir out;
+    const QString healthyPng = out.filePath(u"healthy.png"_s);
+    const ProgramRun healthy = runRingvale(env, {u"--screenshot"_s, healthyPng});
+    ASSERT_EQ(healthy.exitCode, 0) << healthy.errors.toStdString();
+    ASSERT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
+
+    const QString store = env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s;
+    QByteArray garbage(4096, '\0');
+    QRandomGenerator random(58);
+    for (char& byte : garbage)
+        byte = char(random.bounded(256));
+    QFile file(store);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(garbage), garbage.size());
+    file.close();
+
+    const QString damagedPng = out.filePath(u"damaged.png"_s);
+    const ProgramRun damaged = runRingvale(env, {u"--screenshot"_s, damagedPng});
+    EXPECT_EQ(damaged.exitCode, 0) << damaged.errors.toStdString();
+    const QStringList copies = QDir(env.registryFolder()).entryList({u"HKEY_LOCAL_MACHINE.ini.damaged-*"_s});
+    ASSERT_EQ(copies.size(), 1);
+    QFile kept(env.registryFolder() + u'/' + copies.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), garbage);
+    EXPECT_EQ(
+        kept.permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions())
+        << "it may hold passwords";
+    EXPECT_EQ(damaged.errors.count(u"the damaged settings are kept in "_s + kept.fileName()), 1)
+        << damaged.errors.toStdString();
+    EXPECT_EQ(RegistryRoutines::forProduct(u"Language"_s).getString(u"Select"_s), u"English.txt");
+
+    const QImage before(healthyPng);
+    const QImage after(damagedPng);
+    ASSERT_FALSE(after.isNull());
+    after.save(WidgetShots::pathFor(u"damaged-store-main-window.png"_s));
+    // All but the status bar, whose clock may have turned a minute.
+    ASSERT_EQ(after.size(), before.size());
+    const QRect window(0, 0, after.width(), after.height() - 30);
+    EXPECT_TRUE(after.copy(window) == before.copy(window)) << "the window differs from a healthy start's";
     EXPECT_TRUE(waitUntil(serviceEnded, 20000)) << serviceJournal();
 }
 

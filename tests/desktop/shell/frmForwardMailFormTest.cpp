@@ -29,6 +29,7 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
 {
     TestClock clock;
     store(u"MailForward\\SMTP"_s, u"MAPI"_s, u"1"_s);
+    store(u"MailForward\\Details"_s, u"txtSubject"_s, u"Forwarded"_s);
     TestPostrun postrun;
     postrun.bind();
     postrun.answerAtOnce = true;
@@ -48,7 +49,7 @@ TEST_F(frmForwardMailFormTest, MapiTestMailReachesPostrunThroughTheMailForm)
     const QStringList sent = postrun.sendMails();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].split(ChannelLayout::MailSeparator),
-        QStringList({u"SENDMAIL"_s, u"bob@example.org"_s, u"Test Mail"_s, u"Test Mail From Ringvale 1.1"_s,
+        QStringList({u"SENDMAIL"_s, u"bob@example.org"_s, u"Forwarded"_s, u"Test Mail From Ringvale 1.1"_s,
             u"NOFILE"_s}));
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
     EXPECT_TRUE(queue.mails.isEmpty());

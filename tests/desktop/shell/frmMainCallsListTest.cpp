@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QScreen>
@@ -33,6 +34,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -555,6 +558,57 @@ TEST_F(frmMainCallsListTest, Screenshots)
     ASSERT_NE(list().Dater(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(list().Dater()));
     EXPECT_TRUE(WidgetShots::save(list().Dater(), u"date-picker.png"_s));
+}
+
+} // namespace
+
+namespace {
+
+// A day without calls shows the "No Items" picture over the list, whatever
+// way the day has none, after a list that had rows.
+TEST_F(frmMainCallsListTest, ADayWithoutCallsShowsNoItemsOverTheList)
+{
+    writeDay(kDay, {storedCall(u"today"_s, u"1"_s, u"09:00:00"_s)});
+    writeLast({u"1:"_s + kDay});
+    frmMain& w = shown();
+    w.cToolbar2_ButtonClick(2);
+    frmDater* picker = list().Dater();
+    ASSERT_NE(picker, nullptr);
+    const struct {
+        const char* what;
+        int day;
+        std::function<void(const QString&)> make;
+    } cases[] = {
+        {"no folder", 1, [](const QString&) {}},
+        {"a folder without a call file", 2, [](const QString& folder) { QDir().mkpath(folder); }},
+        {"an empty call file", 3,
+            [](const QString& folder) {
+                QDir().mkpath(folder);
+                QFile file(folder + u"/Data"_s);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.cToolbar2_ButtonClick(0);
+        ASSERT_EQ(grid().Rows(), 1);
+        ASSERT_FALSE(noItemsShown());
+        const QString folder = u"\\Data\\Log\\2026\\12\\0%1\\"_s.arg(c.day);
+        c.make(DataPaths::native(folder));
+        pick(*picker, QDate(2026, 12, c.day));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid().Rows(), 0);
+        EXPECT_TRUE(noItemsShown());
+        // Seen: on the list's area, above it, with its text.
+        const QRect picture(w.picNoItems->mapTo(&w, QPoint()), w.picNoItems->size());
+        const QRect list(grid().mapTo(&w, QPoint()), grid().size());
+        EXPECT_TRUE(list.contains(picture)) << c.what;
+        EXPECT_FALSE(picture.isEmpty());
+        EXPECT_EQ(w.lblNoItems->text(), u"#140");
+        EXPECT_EQ(w.childAt(picture.center()), w.lblNoItems);
+        EXPECT_EQ(w.PanelText(2), u"0 #19");
+    }
+    EXPECT_TRUE(WidgetShots::save(&w, u"call-list-empty-day.png"_s));
 }
 
 } // namespace

@@ -1,6 +1,9 @@
+#include "desktop/model/CallColumns.h"
 #include "desktop/settings/frmProperties.h"
+#include "platform/grid/vbalGrid.h"
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/desktop/shell/RecordedFrame.h"
+#include "tests/support/CallDays.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -237,3 +240,26 @@ TEST(LineEventsExit, AnExitBeforeTheLinkIsUpEndsItQuietly)
     EXPECT_FALSE(root.state.bStartingUp);
     root.windows.unload();
 }
+
+namespace {
+
+// Calls kept through a write outage reach their files long after they ended:
+// the list reads them again when the service says they are stored, and at no
+// other status text.
+TEST_F(LineEventsTest, TheListReadsTheCallsAgainWhenTheWaitingOnesAreStored)
+{
+    vbalGrid& grid = *window->vbalGrid1;
+    ASSERT_EQ(grid.Rows(), 0);
+    writeDay(kDay, {storedCall(u"Ann Lee"_s, u"5551234"_s, u"09:00:00"_s)});
+    writeLast({u"1:"_s + kDay});
+    arrive(307, {u"MAIL"_s, u"0"_s, u"Sending mail... 50 %"_s});
+    EXPECT_EQ(grid.Rows(), 0);
+
+    const QString stored = QString::fromUtf16(ChannelMessages::kWaitingCallsStored);
+    arrive(307, {u"MAIL"_s, u"0"_s, stored});
+    EXPECT_EQ(status(), stored);
+    ASSERT_EQ(grid.Rows(), 1);
+    EXPECT_EQ(grid.CellText(1, CallColumn::CallerName), u"Ann Lee");
+}
+
+} // namespace

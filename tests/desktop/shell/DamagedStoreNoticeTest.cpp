@@ -1,0 +1,43 @@
+#include "desktop/shell/DamagedStoreNotice.h"
+
+#include "platform/SettingsStoreCheck.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// A damaged store is said once, in a box that does not hold the start up and
+// shows the kept copy's path as plain text; a healthy store says nothing.
+TEST(DamagedStoreNotice, ADamagedStoreIsSaidOnceInABoxThatLeavesTheStartGoingOn)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    EXPECT_EQ(RepairDamagedStore(), nullptr);
+
+    QFile store(env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s);
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write("<b>not</b> settings\n\x01\x02\n");
+    store.close();
+    const QPointer<QMessageBox> box = RepairDamagedStore();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    const QStringList copies = QDir(env.registryFolder()).entryList({u"*.damaged-*"_s});
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(box->text().contains(env.registryFolder() + u'/' + copies.first()))
+        << box->text().toStdString();
+    EXPECT_TRUE(SettingsStoreCheck::check().usable());
+
+    // Repaired once: the next start says nothing.
+    EXPECT_EQ(RepairDamagedStore(), nullptr);
+    box->close();
+    EXPECT_TRUE(waitUntil([&] { return box.isNull(); }));
+}
