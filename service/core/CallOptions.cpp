@@ -112,7 +112,7 @@ qint32 ReadItemsInLast()
     qint32 items = 0;
     SettingsReader reader;
     reader.number(Setting::txtlNumOfItemsInLast, items);
-    return items < 1 ? kDefaultItemsInLast : items;
+    return items < kFewestItemsInLast ? kFewestItemsInLast : items;
 }
 
 void ReadIncomingCallSettings(CallOptions& options)

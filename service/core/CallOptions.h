@@ -85,7 +85,7 @@ void SetDefaultCallOption(const Journal& journal, CurrentCall& call, const QStri
 void SetCallInfo(const Journal& journal, CurrentCall& call, const QDateTime& now);
 void SetCallInfo(const Journal& journal, CurrentCall& call);
 
-// txtlNumOfItemsInLast as the service uses it: kDefaultItemsInLast when it is
+// txtlNumOfItemsInLast as the service uses it: kFewestItemsInLast when it is
 // missing, no number or below 1.
 qint32 ReadItemsInLast();
 
