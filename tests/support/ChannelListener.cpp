@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 ChannelListener::ChannelListener(const TestEnvironment& env, const QStringList& numbers)
 {
@@ -17,6 +18,9 @@ ChannelListener::ChannelListener(const TestEnvironment& env, const QStringList& 
 
 ChannelListener::~ChannelListener()
 {
+    if (m_process.state() == QProcess::NotRunning && !m_saidWhy
+        && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
+        sayWhyItEnded();
     if (m_process.state() != QProcess::NotRunning) {
         // A test may have stopped it.
         ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
@@ -31,8 +35,10 @@ bool ChannelListener::waitUntilListening()
 {
     const QDeadlineTimer deadline(testTimeout(30000));
     while (!m_errors.contains("listening on")) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+            sayWhyItEnded();
             return false;
+        }
         m_process.waitForReadyRead(10);
         m_errors += m_process.readAllStandardError();
     }
@@ -52,4 +58,16 @@ QList<QByteArray> ChannelListener::waitForLines(qsizetype count, int msecs)
     QList<QByteArray> lines = m_output.split('\n');
     lines.removeLast(); // the part after the last line end
     return lines;
+}
+
+void ChannelListener::sayWhyItEnded()
+{
+    m_saidWhy = true;
+    m_errors += m_process.readAllStandardError();
+    const QByteArray state = m_process.state() != QProcess::NotRunning ? QByteArrayLiteral("still running")
+        : m_process.exitStatus() == QProcess::NormalExit
+        ? QByteArrayLiteral("exit ") + QByteArray::number(m_process.exitCode())
+        : QByteArrayLiteral("crashed");
+    std::fprintf(stderr, "ringvale-chan listen: %s (%s); it said: %s\n", state.constData(),
+        m_process.errorString().toLocal8Bit().constData(), m_errors.constData());
 }
