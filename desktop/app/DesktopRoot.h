@@ -12,6 +12,7 @@
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/Backends.h"
+#include "platform/ProgramLauncher.h"
 
 // The desktop's composition root: builds every back-end of the program once,
 // in one place, and hands references down. The state the windows share

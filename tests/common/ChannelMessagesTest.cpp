@@ -388,8 +388,9 @@ TEST(ChannelMessages_Receive, CutMessagesAreRefusedAndNothingCrashes)
             parseSendMail(cut);
             parsePostrunSendMail(cut);
             isDoneSendMail(cut);
-            if (cut.count(message.separator) < separators)
+            if (cut.count(message.separator) < separators) {
                 EXPECT_FALSE(message.parses(cut)) << "cut at " << n << ": " << cut.toStdString();
+            }
         }
     }
     const QStringList odd = {u"\r"_s, u"\n"_s, u"\r\r\n\n"_s, QString(1, QChar(0)), QString(1, QChar(0x14)),
