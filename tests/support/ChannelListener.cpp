@@ -18,9 +18,6 @@ ChannelListener::ChannelListener(const TestEnvironment& env, const QStringList& 
 
 ChannelListener::~ChannelListener()
 {
-    if (m_process.state() == QProcess::NotRunning && !m_saidWhy
-        && (m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0))
-        sayWhyItEnded();
     if (m_process.state() != QProcess::NotRunning) {
         // A test may have stopped it.
         ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
@@ -62,7 +59,6 @@ QList<QByteArray> ChannelListener::waitForLines(qsizetype count, int msecs)
 
 void ChannelListener::sayWhyItEnded()
 {
-    m_saidWhy = true;
     m_errors += m_process.readAllStandardError();
     const QByteArray state = m_process.state() != QProcess::NotRunning ? QByteArrayLiteral("still running")
         : m_process.exitStatus() == QProcess::NormalExit

@@ -36,5 +36,4 @@ private:
     QProcess m_process;
     QByteArray m_output;
     QByteArray m_errors;
-    bool m_saidWhy = false;
 };
