@@ -5,9 +5,10 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 HOME_DIR := $(CURDIR)/$(BUILD)/bin
 SANITIZE_BUILD ?= build-sanitize
 # -O1 and line tables only: quicker to build, and enough for the sanitizers'
-# reports to name file and line.
+# reports to name file and line. The programs' code unit by unit: a batch can
+# hide a missing include, which this build then finds.
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON
+	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON -DRINGVALE_UNITY_PROGRAMS=OFF
 # Tests spend much of their time waiting for the programs they start, so two
 # more run at once than there are cores. More only adds contention: on 8
 # cores, 16 at once took as long and half as much CPU again.

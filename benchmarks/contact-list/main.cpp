@@ -6,7 +6,9 @@
 #include "common/ContactFile.h"
 #include "common/ContactRecord.h"
 #include "desktop/contacts/frmContactList.h"
+#include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogProvider.h"
+#include "desktop/foundation/WindowRegistry.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QApplication>
@@ -61,6 +63,15 @@ public:
     qint16 messageBox(const MessageBoxRequest&) override { return 6; }
 };
 
+// The list's New, Edit, Dialer and Search are not timed: nothing opens.
+class NoWindows final : public WindowRegistry {
+public:
+    void open(const QString&, const WindowRequest&) override { }
+    void load(const QString&) override { }
+    QWidget* loaded(const QString&) const override { return nullptr; }
+    void unloadAll() override { }
+};
+
 double timed(const std::function<void()>& work)
 {
     QElapsedTimer timer;
@@ -85,7 +96,9 @@ int main(int argc, char* argv[])
     QTemporaryDir home;
     qputenv("RINGVALE_HOME", QFile::encodeName(home.path()));
     AnswerYes yes;
-    SetDialogProvider(&yes);
+    DesktopState state;
+    state.services.dialogs = &yes;
+    NoWindows windows;
 
     int count = 10000;
     int rounds = 20;
@@ -109,7 +122,7 @@ int main(int argc, char* argv[])
         }
         std::unique_ptr<frmContactList> list;
         opens << timed([&] {
-            list = std::make_unique<frmContactList>();
+            list = std::make_unique<frmContactList>(state.services, state.stores, windows);
             list->show();
             QApplication::processEvents();
         });

@@ -12,6 +12,7 @@
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/frmMessenger.h"
 #include "platform/Backends.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/SystemctlServiceManager.h"
 
 // The desktop's composition root: builds every back-end of the program once,

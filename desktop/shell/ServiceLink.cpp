@@ -13,6 +13,7 @@
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/NTServiceControl.h"
+#include "desktop/shell/frmMAPI.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/Backends.h"
 #include "platform/MessageControl.h"

@@ -1,6 +1,8 @@
 #include "common/CallTemplate.h"
 #include "tests/support/QtPrinters.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <functional>

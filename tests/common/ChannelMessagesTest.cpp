@@ -1,7 +1,11 @@
 #include "common/ChannelMessages.h"
+
+#include "common/ChannelLayout.h"
 #include "tests/support/QtPrinters.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace ChannelMessages;
 using namespace Qt::StringLiterals;
@@ -344,17 +348,38 @@ TEST(ChannelMessages_Receive, LineMessageReadsMissingLinesAsNothing)
 }
 
 // Every cut of every message, and a few odd texts, go through every parser.
-TEST(ChannelMessages_Receive, TruncatedAndOddTextsNeverCrash)
+// A cut that lost a whole field is refused by the message's own parser: one
+// that read the missing fields anyway would take a torn message for a whole
+// one, or read past the end of its lines.
+TEST(ChannelMessages_Receive, CutMessagesAreRefusedAndNothingCrashes)
 {
-    QStringList texts = {tapiCid(0, contactCaller()), testTtsSay(u"Hi"_s, 1, 2), autoMode(u"1"_s, u"2"_s),
-        lineStatus(0, 0, true), sendMail(u"a"_s, u"b"_s, u"c\r\nd"_s), recCall(true),
-        makeWave(u"a"_s, u"b"_s)};
-    const QStringList odd = {u"\r"_s, u"\n"_s, u"\r\r\n\n"_s, QString(1, QChar(0)), QString(1, QChar(0x14)),
-        QString(5, QChar(0x14)), u"\xFFFD\r\n\x14"_s};
-    int cuts = 0;
-    for (const QString& text : texts) {
-        for (qsizetype n = 0; n <= text.size(); ++n) {
-            const QString cut = text.left(n);
+    const auto line = QStringView(ChannelLayout::LineBreak);
+    const auto mail = QStringView(&ChannelLayout::MailSeparator, 1);
+    const struct {
+        const char* what;
+        QString text;
+        QStringView separator;
+        std::function<bool(const QString&)> parses;
+    } messages[] = {
+        {"caller ID", tapiCid(0, contactCaller()), line,
+            [](const QString& t) { return bool(parseCallerId(t)); }},
+        {"TestTTSSay", testTtsSay(u"Hi"_s, 1, 2), line,
+            [](const QString& t) { return bool(parseTtsCommand(t)); }},
+        {"AUTO", autoMode(u"1"_s, u"2"_s), line, [](const QString& t) { return bool(parseLineCommand(t)); }},
+        {"LineStatus", lineStatus(0, 0, true), line,
+            [](const QString& t) { return bool(parseLineStatus(t)); }},
+        {"SEND_MAIL", sendMail(u"a"_s, u"b"_s, u"c\r\nd"_s), mail,
+            [](const QString& t) { return bool(parseSendMail(t)); }},
+        {"RecCall", recCall(true), line, [](const QString& t) { return bool(parseLineCommand(t)); }},
+        {"MakeWave", makeWave(u"a"_s, u"b"_s), line,
+            [](const QString& t) { return bool(parseTtsCommand(t)); }},
+    };
+    for (const auto& message : messages) {
+        SCOPED_TRACE(message.what);
+        EXPECT_TRUE(message.parses(message.text));
+        const qsizetype separators = message.text.count(message.separator);
+        for (qsizetype n = 0; n <= message.text.size(); ++n) {
+            const QString cut = message.text.left(n);
             parseProcCommand(cut);
             parseTtsCommand(cut);
             parseLineCommand(cut);
@@ -363,16 +388,19 @@ TEST(ChannelMessages_Receive, TruncatedAndOddTextsNeverCrash)
             parseSendMail(cut);
             parsePostrunSendMail(cut);
             isDoneSendMail(cut);
-            ++cuts;
+            if (cut.count(message.separator) < separators) {
+                EXPECT_FALSE(message.parses(cut)) << "cut at " << n << ": " << cut.toStdString();
+            }
         }
     }
+    const QStringList odd = {u"\r"_s, u"\n"_s, u"\r\r\n\n"_s, QString(1, QChar(0)), QString(1, QChar(0x14)),
+        QString(5, QChar(0x14)), u"\xFFFD\r\n\x14"_s};
     for (const QString& text : odd) {
         EXPECT_FALSE(parseLineCommand(text));
         EXPECT_FALSE(parseTtsCommand(text));
         EXPECT_FALSE(parseSendMail(text));
         EXPECT_FALSE(parseCallerId(text));
     }
-    EXPECT_GT(cuts, 100);
 }
 
 // An overlong field is cut where it stands; the fields after it stay.

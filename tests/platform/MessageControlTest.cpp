@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <memory>
@@ -364,7 +365,8 @@ TEST_F(MessageControlTest, RefusesTextsFromAnotherUser)
     ASSERT_EQ(::chmod(folder.constData(), 0711), 0);
     ASSERT_EQ(::chmod(path.constData(), 0777), 0);
 
-    // Child: connect, send "UNLOAD", exit 0 once our side closes the connection.
+    // Child: connect, send "UNLOAD", exit 0 once our side closes the connection
+    // (also when it closed before the write: a refused write is a refusal).
     const auto intrude = [&path](uid_t uid) {
         const pid_t child = ::fork();
         if (child != 0)
@@ -378,24 +380,32 @@ TEST_F(MessageControlTest, RefusesTextsFromAnotherUser)
         if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
             ::_exit(4);
         const char frame[] = "\0\0\0\x06UNLOAD";
-        if (::write(fd, frame, 10) != 10)
+        // MSG_NOSIGNAL: a write after our side closed fails with EPIPE
+        // instead of killing the child.
+        const ssize_t sent = ::send(fd, frame, 10, MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EPIPE || errno == ECONNRESET))
+            ::_exit(0);
+        if (sent != 10)
             ::_exit(5);
         // Only ends a child left hanging; a loaded machine may take seconds.
         ::alarm(30);
         char byte;
         ::_exit(::read(fd, &byte, 1) <= 0 ? 0 : 6);
     };
+    // The child's exit status; -1 when a signal ended it or it outlived the
+    // wait (then it is killed).
     const auto finish = [](pid_t child) {
         int status = 0;
-        const QDeadlineTimer deadline(testTimeout(10000));
-        while (::waitpid(child, &status, WNOHANG) == 0 && !deadline.hasExpired())
-            QTest::qWait(5);
+        if (!waitUntil([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000)) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };
 
     EXPECT_EQ(finish(intrude(65534)), 0);
-    QTest::qWait(50);
-    EXPECT_EQ(arrived.size(), 0);
+    EXPECT_TRUE(staysFalse([&] { return !arrived.isEmpty(); }, 50));
 
     // The same texts from our own user do arrive.
     const pid_t own = intrude(::geteuid());

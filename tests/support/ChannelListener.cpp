@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 ChannelListener::ChannelListener(const TestEnvironment& env, const QStringList& numbers)
 {
@@ -31,8 +32,10 @@ bool ChannelListener::waitUntilListening()
 {
     const QDeadlineTimer deadline(testTimeout(30000));
     while (!m_errors.contains("listening on")) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning)
+        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
+            sayWhyItEnded();
             return false;
+        }
         m_process.waitForReadyRead(10);
         m_errors += m_process.readAllStandardError();
     }
@@ -52,4 +55,15 @@ QList<QByteArray> ChannelListener::waitForLines(qsizetype count, int msecs)
     QList<QByteArray> lines = m_output.split('\n');
     lines.removeLast(); // the part after the last line end
     return lines;
+}
+
+void ChannelListener::sayWhyItEnded()
+{
+    m_errors += m_process.readAllStandardError();
+    const QByteArray state = m_process.state() != QProcess::NotRunning ? QByteArrayLiteral("still running")
+        : m_process.exitStatus() == QProcess::NormalExit
+        ? QByteArrayLiteral("exit ") + QByteArray::number(m_process.exitCode())
+        : QByteArrayLiteral("crashed");
+    std::fprintf(stderr, "ringvale-chan listen: %s (%s); it said: %s\n", state.constData(),
+        m_process.errorString().toLocal8Bit().constData(), m_errors.constData());
 }

@@ -30,6 +30,9 @@ public:
     QList<QByteArray> waitForLines(qsizetype count, int msecs = 5000);
 
 private:
+    // On standard error: how it ended (or that it still runs) and what it said.
+    void sayWhyItEnded();
+
     QProcess m_process;
     QByteArray m_output;
     QByteArray m_errors;
