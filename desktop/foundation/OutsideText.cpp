@@ -27,10 +27,10 @@ QString EscapedForMarkup(const QString& text)
     return text.toHtmlEscaped();
 }
 
-
 void ShowPictureKeepingAspect(QLabel* label, const QPixmap& picture)
 {
     label->setScaledContents(false);
     label->setAlignment(Qt::AlignCenter);
-    label->setPixmap(picture.scaled(label->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setPixmap(
+        picture.scaled(label->contentsRect().size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }

@@ -21,7 +21,6 @@ void SetPlainToolTip(QWidget* widget, const QString& text);
 // The text for a place that reads markup (some notification areas do).
 QString EscapedForMarkup(const QString& text);
 
-
 class QPixmap;
 
 // A contact's picture in its label: as large as the label allows, with its

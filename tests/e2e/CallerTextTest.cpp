@@ -32,7 +32,8 @@ TEST_F(CallerTextEndToEnd, NamesThatLookLikeMarkupLeaveTheDesktopAsItWas)
         return errors;
     };
     ASSERT_TRUE(waitUntil(
-        [&] { return listener.waitForLines(0, 0).contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse"); }, 20000))
+        [&] { return listener.waitForLines(0, 0).contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse"); },
+        20000))
         << said().toStdString();
     const qint64 before = ProcessStatusKb(desktop.processId(), "VmRSS");
     ASSERT_GT(before, 0);
@@ -48,14 +49,15 @@ TEST_F(CallerTextEndToEnd, NamesThatLookLikeMarkupLeaveTheDesktopAsItWas)
             {u"call"_s, u"--number"_s, c.number, u"--name"_s, c.name, u"--fast"_s});
         ASSERT_TRUE(call.waitForFinished(testTimeout(20000)));
         ASSERT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
-        const QByteArray shown = "caller shown: pop-up name \"" + c.name.toUtf8() + "\" number \""
-            + c.number.toUtf8() + '"';
+        const QByteArray shown
+            = "caller shown: pop-up name \"" + c.name.toUtf8() + "\" number \"" + c.number.toUtf8() + '"';
         ASSERT_TRUE(waitUntil([&] { return said().contains(shown); }, 20000)) << said().toStdString();
     }
     // The last call's end is shown too (its list reloaded, its greeting sent).
     ASSERT_TRUE(waitUntil(
         [&] { return listener.waitForLines(0, 0).count("307 Tapi_Idle\\r\\n0\\r\\n0") >= 2; }, 20000));
-    ASSERT_TRUE(staysFalse([&] { return desktop.state() != QProcess::Running; }, 1000)) << said().toStdString();
+    ASSERT_TRUE(staysFalse([&] { return desktop.state() != QProcess::Running; }, 1000))
+        << said().toStdString();
     const qint64 after = ProcessStatusKb(desktop.processId(), "VmRSS");
     EXPECT_LT(after - before, 50 * 1024) << before << " kB before, " << after << " kB after";
     EXPECT_FALSE(said().contains("bad_alloc")) << errors.toStdString();

@@ -35,7 +35,7 @@ namespace {
 // simulated line and, once, on the fake modem: the desktop's status bar,
 // details pane, pop-up and call details show each name as it came, and an
 // <img> naming /dev/zero is never read (it would eat the memory).
-template <class Line>
+template<class Line>
 class CallerTextLive : public Line {
 protected:
     ShellRoot root;
@@ -74,7 +74,8 @@ protected:
             // The modem hears its set-up at the start and after each call:
             // the call comes once it has.
             const auto setUps = [&] { return this->received().count(u"received: AT#CID=1"_s); };
-            ASSERT_TRUE(waitUntil([&] { return setUps() > m_setUps; }, 10000)) << this->received().toStdString();
+            ASSERT_TRUE(waitUntil([&] { return setUps() > m_setUps; }, 10000))
+                << this->received().toStdString();
             m_setUps = setUps();
             run = this->tool(u"ringvale-modem"_s,
                 {u"call"_s, u"--number"_s, number, u"--name"_s, name, u"--rings"_s, u"2"_s}, 40000);
@@ -167,7 +168,8 @@ TYPED_TEST(CallerTextLive, NamesThatLookLikeMarkupAreShownAsTheyCame)
         QString popUpName, paneName, paneNumber;
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, [&] {
-            if (const QString status = SeenText(statusBar); statusTexts.value(statusTexts.size() - 1) != status)
+            if (const QString status = SeenText(statusBar);
+                statusTexts.value(statusTexts.size() - 1) != status)
                 statusTexts << status;
             if (popUpName.isEmpty() && this->popUp.IsLoaded()
                 && SeenText(this->popUp.lblCallerNumber) == c.number) {
@@ -186,7 +188,8 @@ TYPED_TEST(CallerTextLive, NamesThatLookLikeMarkupAreShownAsTheyCame)
         EXPECT_EQ(popUpName, c.name);
         EXPECT_EQ(paneName, c.name);
         EXPECT_EQ(paneNumber, c.number);
-        EXPECT_TRUE(statusTexts.contains(c.name + u' ' + c.number)) << statusTexts.join(u" | "_s).toStdString();
+        EXPECT_TRUE(statusTexts.contains(c.name + u' ' + c.number))
+            << statusTexts.join(u" | "_s).toStdString();
 
         ASSERT_TRUE(waitUntil([&] { return this->rowOf(c.number) > 0; }, 10000));
         EXPECT_EQ(this->detailsOf(this->rowOf(c.number)),
