@@ -23,14 +23,8 @@ TEST_F(CallerTextEndToEnd, NamesThatLookLikeMarkupLeaveTheDesktopAsItWas)
     ASSERT_NO_FATAL_FAILURE(showCallsInThePopUp());
     ChannelListener listener(env, {u"307"_s});
     ASSERT_TRUE(listener.waitUntilListening());
-    QProcessEnvironment environment = desktopEnvironment();
-    environment.insert(u"QT_LOGGING_RULES"_s, u"ringvale.shell.debug=true"_s);
+    const QProcessEnvironment environment = debugEnvironment();
     startDesktop({}, environment);
-    QByteArray errors;
-    const auto said = [&] {
-        errors += desktop.readAllStandardError();
-        return errors;
-    };
     ASSERT_TRUE(waitUntil(
         [&] { return listener.waitForLines(0, 0).contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse"); },
         20000))
@@ -60,16 +54,9 @@ TEST_F(CallerTextEndToEnd, NamesThatLookLikeMarkupLeaveTheDesktopAsItWas)
         << said().toStdString();
     const qint64 after = ProcessStatusKb(desktop.processId(), "VmRSS");
     EXPECT_LT(after - before, 50 * 1024) << before << " kB before, " << after << " kB after";
-    EXPECT_FALSE(said().contains("bad_alloc")) << errors.toStdString();
+    EXPECT_FALSE(said().contains("bad_alloc")) << said().toStdString();
 
-    QProcess uia;
-    uia.setProcessEnvironment(environment);
-    uia.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uia"_s});
-    ASSERT_TRUE(uia.waitForFinished(testTimeout(20000)));
-    EXPECT_EQ(uia.exitCode(), 0);
-    EXPECT_TRUE(desktop.waitForFinished(testTimeout(20000)));
-    EXPECT_EQ(desktop.exitCode(), 0);
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    endThroughUia(environment);
 }
 
 } // namespace
