@@ -10,6 +10,7 @@
 #include "desktop/foundation/ContactStore.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowRegistry.h"
@@ -291,8 +292,8 @@ void frmCallDetails::ShowCall()
     }
     const qint32 row = oGrid->SelectedRow();
     SetLabelsBold(row >= 1 && oGrid->CellFont(row, CallColumn::Caller).bold());
-    lblFromInf->setText(cellText(CallColumn::Caller));
-    lblReceiveInf->setText(cellText(CallColumn::When));
+    ShowPlainText(lblFromInf, cellText(CallColumn::Caller));
+    ShowPlainText(lblReceiveInf, cellText(CallColumn::When));
     txtNote->setPlainText(forBox(cellText(CallColumn::Note)));
     m_storedNote = TypingLimit::storedText(txtNote);
     // The call is kept as it is now, so its note goes to it even when the
@@ -325,15 +326,14 @@ void frmCallDetails::GetContact()
         m_sContactInfo.clear();
         return;
     }
-    lblContactInf->setText(trimmed(contact.ContactName));
+    ShowPlainText(lblContactInf, trimmed(contact.ContactName));
     lblContactInf->show();
     lblContact->show();
     const QString picture = trimmed(contact.PictureFile);
     if (isPlainFileName(picture)) {
         const QPixmap pixmap(ContactPictures::folder() + picture);
         if (!pixmap.isNull())
-            imgContact->setPixmap(
-                pixmap.scaled(imgContact->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            ShowPictureKeepingAspect(imgContact, pixmap);
     }
     m_sContactInfo = ContactInfoText(contact);
 }

@@ -8,6 +8,7 @@
 #include "desktop/calls/Twips.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogProvider.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -333,7 +334,7 @@ void frmDialer::DisableDialButtons()
 
 void frmDialer::SetStatusText(const QString& text)
 {
-    panel1->setText(text);
+    ShowPlainText(panel1, text);
 }
 
 void frmDialer::CallReady()

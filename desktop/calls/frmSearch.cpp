@@ -6,6 +6,7 @@
 #include "desktop/foundation/CallSearch.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -62,7 +63,7 @@ public:
     void SetPanelText(qint32 n, const QString& text) override
     {
         if (n == 1)
-            m_panel->setText(text);
+            ShowPlainText(m_panel, text);
     }
     void SetNoItemsVisible(bool) override { }
     qint32 ProgressMinimum() const override { return m_minimum; }

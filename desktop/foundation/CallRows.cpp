@@ -3,6 +3,7 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
 #include "desktop/foundation/Translation.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "desktop/model/mdlCallStore.h"
 
 using namespace Qt::StringLiterals;
@@ -21,6 +22,14 @@ void setNote(vbalGrid& grid, qint32 row, const QString& note, qint32 extraHeight
     grid.SetCell(row, CallColumn::Note, note, GridText::WordBreak, -1, -1, kNoteColour);
     grid.SetRowHeight(
         row, grid.CellTextHeight(row, CallColumn::Folder) + grid.DefaultRowHeight() + extraHeight);
+}
+
+// Name and number each set apart for direction: a right-to-left name reads
+// "name - number" like every other row, not number first.
+QString callerCellText(const CallRowContent& content)
+{
+    return WithOwnDirection(content.text(CallColumn::CallerName)) + u" - "
+        + WithOwnDirection(content.text(CallColumn::CallerNumber));
 }
 
 } // namespace
@@ -68,8 +77,8 @@ void SetCallRowCells(vbalGrid& grid, qint32 row, const CallRowContent& content, 
     for (qint32 c = CallColumn::Emergency; c <= CallColumn::Description; ++c) {
         const bool numbered
             = c == CallColumn::Emergency || c == CallColumn::Flag || c == CallColumn::Description;
-        grid.SetCell(row, c, content.text(c), kRowTextFlags, content.image(c), -1, -1, font, 0, -1,
-            numbered ? number : 0);
+        grid.SetCell(row, c, c == CallColumn::Caller ? callerCellText(content) : content.text(c),
+            kRowTextFlags, content.image(c), -1, -1, font, 0, -1, numbered ? number : 0);
     }
     grid.SetCell(row, CallColumn::FileName, content.text(CallColumn::FileName));
     grid.SetCell(row, CallColumn::Folder, content.text(CallColumn::Folder));

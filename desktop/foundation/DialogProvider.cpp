@@ -112,6 +112,8 @@ qint16 QtDialogProvider::messageBox(const MessageBoxRequest& request)
     QMessageBox box(QMessageBox::Information, request.title, request.text,
         request.yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner);
     box.setObjectName(QStringLiteral("MessageBox"));
+    // Messages name files, callers and servers' answers: never markup.
+    box.setTextFormat(Qt::PlainText);
     if (request.rightToLeft)
         box.setLayoutDirection(Qt::RightToLeft);
     switch (box.exec()) {

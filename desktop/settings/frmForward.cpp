@@ -10,6 +10,7 @@
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MailQueue.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/StoreSignals.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -357,7 +358,7 @@ void frmForward::Mail1_Done(SmtpMailControl::MailId)
 void frmForward::Mail1_Failed(SmtpMailControl::MailId, int errorNumber, const QString& errorText)
 {
     // A refused or unreachable server is no success.
-    lblMailTester->setText(errorText + QStringLiteral(" (") + QString::number(errorNumber) + u')');
+    ShowPlainText(lblMailTester, errorText + QStringLiteral(" (") + QString::number(errorNumber) + u')');
 }
 
 QString frmForward::commandLine() const
@@ -372,6 +373,6 @@ void frmForward::cmdTestApp_Click()
     // A program here always opens its windows: the desktop has no minimised start.
     const LaunchResult result = m_launcher->Start(command.program, command.arguments, WindowStyle::Shown);
     if (!result.started())
-        lblAppResults->setText(
+        ShowPlainText(lblAppResults,
             result.errorText + QStringLiteral(" (") + QString::number(result.errorNumber) + u')');
 }

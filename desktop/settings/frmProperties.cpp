@@ -1,5 +1,6 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/foundation/DialogButtons.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/settings/SettingsControls.h"
 
 #include "common/ChannelMessages.h"
@@ -462,7 +463,7 @@ void frmProperties::lblModemDeviceDetails_Click()
     const QString details
         = ModemDeviceDetails(m_state.services.Devices().Tapi1(), cmbModemDev->currentText());
     frmInfo info(m_state.services, this);
-    info.lblTitle->setText(cmbModemDev->currentText());
+    ShowPlainText(info.lblTitle, cmbModemDev->currentText());
     info.txtDetails->setPlainText(details);
     info.exec();
 }

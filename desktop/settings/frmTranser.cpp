@@ -3,6 +3,7 @@
 #include "common/SettingsTable.h"
 #include "common/TranslationFile.h"
 #include "desktop/foundation/DesktopServices.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/frmTrans.h"
@@ -223,8 +224,8 @@ void frmTranser::vbalGrid1_DblClick(int row)
         return item ? item->text() : QString();
     };
     frmTrans dialog(this);
-    dialog.lblCode->setText(code->text());
-    dialog.lblCat->setText(cell(Category));
+    ShowPlainText(dialog.lblCode, code->text());
+    ShowPlainText(dialog.lblCat, cell(Category));
     dialog.txtSrc->setPlainText(cell(Source));
     dialog.txtTrn->setPlainText(cell(Trans));
     dialog.lSelectedRowNum = row;

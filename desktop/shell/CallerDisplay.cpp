@@ -11,6 +11,7 @@
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/LineEventSurfaces.h"
@@ -41,7 +42,7 @@ QString picturePath(const QString& name)
 void showBalloon(MainWindowFrame* window, const QString& text)
 {
     if (window)
-        window->DisplayBallonCallSetails(g_sTrans(CallPresenter::kIncomingCallText), text.toHtmlEscaped());
+        window->DisplayBallonCallSetails(g_sTrans(CallPresenter::kIncomingCallText), EscapedForMarkup(text));
 }
 
 void saidShown(const char* where, const QString& name, const QString& number, const QString& contact)

@@ -2,6 +2,7 @@
 
 #include "common/ProgramPath.h"
 #include "desktop/foundation/DesktopServices.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/foundation/mdlCommDialog.h"
@@ -138,8 +139,9 @@ void ControlGallery::cmdOpen_Click()
     ofn.lpstrFilter = {{QStringLiteral("All files"), QStringLiteral("*")}};
     ofn.lpstrTitle = QStringLiteral("Open");
     const SelectedFiles chosen = m_services.FileDialogs().ShowOpenDialog(this, kCenterOnOwner);
-    lblResult->setText(chosen.Cancelled ? QStringLiteral("Open: cancelled")
-                                        : QStringLiteral("Open: ") + chosen.Path + chosen.Files.value(0));
+    ShowPlainText(lblResult,
+        chosen.Cancelled ? QStringLiteral("Open: cancelled")
+                         : QStringLiteral("Open: ") + chosen.Path + chosen.Files.value(0));
 }
 
 void ControlGallery::cmdSave_Click()
@@ -150,8 +152,9 @@ void ControlGallery::cmdSave_Click()
     ofn.Flags = 0;
     const SelectedFiles chosen
         = m_services.FileDialogs().ShowSaveDialog(this, QStringLiteral("Untitled.txt"), kCenterOnOwner);
-    lblResult->setText(chosen.Cancelled ? QStringLiteral("Save: cancelled")
-                                        : QStringLiteral("Save: ") + chosen.Path + chosen.Files.value(0));
+    ShowPlainText(lblResult,
+        chosen.Cancelled ? QStringLiteral("Save: cancelled")
+                         : QStringLiteral("Save: ") + chosen.Path + chosen.Files.value(0));
 }
 
 void ControlGallery::cmdColor_Click()

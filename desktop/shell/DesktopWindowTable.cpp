@@ -14,6 +14,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/LastCalls.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/frmAbout.h"
@@ -192,7 +193,7 @@ std::vector<WindowEntry> DesktopWindows::table()
              QString line = properties->cmbModemDev->currentText();
              if (line.isEmpty())
                  line = properties->cmbModemDev->itemText(0);
-             info->lblTitle->setText(line);
+             ShowPlainText(info->lblTitle, line);
              info->txtDetails->setPlainText(ModemDeviceDetails(m_state.services.Devices().Tapi1(), line));
              return info;
          }});

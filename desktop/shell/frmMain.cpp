@@ -10,6 +10,7 @@
 #include "desktop/calls/CallsList.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowRegistry.h"
@@ -318,7 +319,7 @@ QString frmMain::PanelText(qint32 n) const
 void frmMain::SetPanelText(qint32 n, const QString& text)
 {
     if (n >= 1 && n <= m_panels.size())
-        m_panels.at(n - 1)->setText(text);
+        ShowPlainText(m_panels.at(n - 1), text);
 }
 
 void frmMain::SetNoItemsVisible(bool visible)

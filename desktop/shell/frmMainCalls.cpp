@@ -2,6 +2,7 @@
 // pane of the current call, the blink, the line's button and marks.
 #include "desktop/shell/frmMain.h"
 
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/ThemeIcons.h"
 #include "desktop/foundation/WindowUtilities.h"
 
@@ -64,8 +65,8 @@ void frmMain::FitPaneLabel(QLabel* label)
         right = qMin(right, left(imgMainCallerPic) - gap);
     const int room = qMax(0, right - left(label));
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, room);
-    label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
+    ShowPlainText(label, shown);
+    SetPlainToolTip(label, shown == text ? QString() : text);
     // The pane places its labels by hand: each is as wide as its text.
     label->adjustSize();
     PlaceMirrored(
@@ -81,7 +82,7 @@ bool frmMain::SetCallerPicture(const QString& path)
     QPixmap picture;
     if (!picture.load(path))
         return false;
-    imgMainCallerPic->setPixmap(picture);
+    ShowPictureKeepingAspect(imgMainCallerPic, picture);
     return true;
 }
 

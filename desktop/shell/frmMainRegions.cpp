@@ -107,7 +107,6 @@ void frmMain::BuildRegions()
     PlaceMirrored(imgMainCallerPic,
         QRect(PixelsFromTwips(7440), PixelsFromTwips(120), PixelsFromTwips(kPictureWidthTwips),
             PixelsFromTwips(kPictureHeightTwips)));
-    imgMainCallerPic->setScaledContents(true);
     SetPaneColours(kDesignedBack, kDesignedText);
 
     picCallsList = new QWidget(client);

@@ -2,6 +2,7 @@
 
 #include "common/SettingsTable.h"
 #include "common/SharedUtilities.h"
+#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/Translation.h"
 
@@ -92,8 +93,8 @@ QLabel* textLabel(QWidget* parent, const char* name, const QRect& geometry)
 void setFittedText(QLabel* label, const QString& text)
 {
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, label->width());
-    label->setText(shown);
-    label->setToolTip(shown == text ? QString() : text);
+    ShowPlainText(label, shown);
+    SetPlainToolTip(label, shown == text ? QString() : text);
 }
 
 void setTextColour(QWidget* widget, QPalette::ColorRole role, const QColor& colour)
@@ -174,7 +175,6 @@ void frmMessenger::BuildControls()
     imgContact = new QLabel(window);
     imgContact->setObjectName(QStringLiteral("imgContact"));
     imgContact->setGeometry(Shape1->geometry());
-    imgContact->setScaledContents(true);
     // No picture, no frame: an empty square says nothing.
     Shape1->hide();
     imgContact->hide();
@@ -254,7 +254,7 @@ void frmMessenger::SetPicture(const QString& path)
     QPixmap picture;
     if (!picture.load(path))
         return;
-    imgContact->setPixmap(picture);
+    ShowPictureKeepingAspect(imgContact, picture);
     Shape1->show();
     imgContact->show();
 }

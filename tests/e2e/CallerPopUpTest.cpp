@@ -78,14 +78,7 @@ TEST_F(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice
     ASSERT_TRUE(waitUntil([&] { return hellos() >= 5; }, 20000)) << said().toStdString();
     EXPECT_TRUE(staysFalse([&] { return hellos() > 5; }, 2500));
 
-    QProcess uia;
-    uia.setProcessEnvironment(environment);
-    uia.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uia"_s});
-    ASSERT_TRUE(uia.waitForFinished(testTimeout(20000)));
-    EXPECT_EQ(uia.exitCode(), 0);
-    EXPECT_TRUE(desktop.waitForFinished(testTimeout(20000)));
-    EXPECT_EQ(desktop.exitCode(), 0);
-    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+    endThroughUia(environment);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,19 @@ QProcessEnvironment DesktopInstallation::desktopEnvironment() const
     return environment;
 }
 
+QProcessEnvironment DesktopInstallation::debugEnvironment() const
+{
+    QProcessEnvironment environment = desktopEnvironment();
+    environment.insert(u"QT_LOGGING_RULES"_s, u"ringvale.shell.debug=true"_s);
+    return environment;
+}
+
+QByteArray DesktopInstallation::said()
+{
+    m_said += desktop.readAllStandardError();
+    return m_said;
+}
+
 void DesktopInstallation::startDesktop(const QStringList& arguments)
 {
     startDesktop(desktop, arguments, desktopEnvironment());
@@ -74,6 +88,18 @@ void DesktopInstallation::startDesktop(
     m_started.push_back(&process);
     process.setProcessEnvironment(environment);
     process.start(TestEnvironment::binary(u"Ringvale"_s), arguments);
+}
+
+void DesktopInstallation::endThroughUia(const QProcessEnvironment& environment)
+{
+    QProcess uia;
+    uia.setProcessEnvironment(environment);
+    uia.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uia"_s});
+    ASSERT_TRUE(uia.waitForFinished(testTimeout(20000)));
+    EXPECT_EQ(uia.exitCode(), 0);
+    EXPECT_TRUE(desktop.waitForFinished(testTimeout(20000)));
+    EXPECT_EQ(desktop.exitCode(), 0);
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
 }
 
 bool DesktopInstallation::ended(const QString& lockName)

@@ -27,12 +27,19 @@ protected:
 
     // Offscreen unless the run names a platform (the X server's run does).
     QProcessEnvironment desktopEnvironment() const;
+    // The same with the desktop's debug lines ("caller shown: ...") on.
+    QProcessEnvironment debugEnvironment() const;
+    // What the desktop said on standard error so far.
+    QByteArray said();
     // Starts the installation's desktop, or another process of the fixture
     // (it must outlive the test's body: TearDown ends it).
     void startDesktop(const QStringList& arguments = {});
     void startDesktop(const QStringList& arguments, const QProcessEnvironment& environment);
     void startDesktop(
         QProcess& process, const QStringList& arguments, const QProcessEnvironment& environment);
+
+    // "-uia" ends the desktop, and its exit ends the service it started.
+    void endThroughUia(const QProcessEnvironment& environment);
 
     // A program's one-instance lock is free again once it has ended.
     static bool ended(const QString& lockName);
@@ -44,4 +51,5 @@ protected:
 
 private:
     std::vector<QProcess*> m_started;
+    QByteArray m_said;
 };

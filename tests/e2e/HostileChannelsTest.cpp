@@ -3,6 +3,7 @@
 // storing calls and the channels stay bound.
 #include "common/AppPaths.h"
 #include "tests/e2e/LiveLine.h"
+#include "tests/support/ProcessStatus.h"
 #include "tests/support/RawSocket.h"
 #include "tests/support/WaitUntil.h"
 
@@ -27,19 +28,6 @@ using HostileChannels = LiveLine;
 int openDescriptors(qint64 pid)
 {
     return int(QDir(u"/proc/%1/fd"_s.arg(pid)).entryList(QDir::System | QDir::NoDotAndDotDot).size());
-}
-
-// A line of /proc/PID/status in kB ("VmRSS", "VmHWM").
-qint64 statusKb(qint64 pid, const QByteArray& key)
-{
-    QFile file(u"/proc/%1/status"_s.arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith(key) && line.mid(key.size()).startsWith(':'))
-            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
 }
 
 // The service's channel sockets (their file names carry its process id).
@@ -120,7 +108,7 @@ TEST_F(HostileChannels, HugeTextsDoNotGrowTheService)
 {
     ASSERT_NO_FATAL_FAILURE(start());
     const qint64 pid = svc->processId();
-    const qint64 before = statusKb(pid, "VmRSS");
+    const qint64 before = ProcessStatusKb(pid, "VmRSS");
     ASSERT_GT(before, 0);
     const QStringList sockets = channelSockets(pid);
     const auto proc = std::find_if(sockets.begin(), sockets.end(),
@@ -138,7 +126,7 @@ TEST_F(HostileChannels, HugeTextsDoNotGrowTheService)
     EXPECT_LT(
         RawSocket::sendClaiming(held.fds.last(), 200 * 1000 * 1000, 200 * 1000 * 1000), 200 * 1000 * 1000);
     EXPECT_TRUE(waitUntil([&] { return held.alive() == 0; }));
-    const qint64 peak = statusKb(pid, "VmHWM");
+    const qint64 peak = ProcessStatusKb(pid, "VmHWM");
     EXPECT_LT(peak - before, 64 * 1024) << "grew from " << before << " kB to a peak of " << peak << " kB";
     held.closeAll();
     unload();

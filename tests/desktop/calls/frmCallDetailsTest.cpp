@@ -9,6 +9,7 @@
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
 #include "desktop/foundation/ContactStore.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "desktop/model/mdlCallStore.h"
 #include "platform/grid/vbalGrid.h"
 #include "platform/widgets/BalloonTip.h"
@@ -17,6 +18,7 @@
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/FullDisk.h"
+#include "tests/support/widgets/SeenText.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -93,6 +95,13 @@ protected:
         return window.toolbarButtons.at(button)->isEnabled();
     }
 
+    // The caller as the window shows it: name and number each set apart for
+    // direction.
+    static QString caller(const QString& name, const QString& number)
+    {
+        return WithOwnDirection(name) + u" - "_s + WithOwnDirection(number);
+    }
+
     vbalGrid grid;
 };
 
@@ -101,7 +110,7 @@ protected:
 TEST_F(frmCallDetailsTest, NextWritesTheNoteOfRowKAtItsRecordAndShowsRowKPlusOne)
 {
     auto window = open(1);
-    EXPECT_EQ(window->lblFromInf->text(), u"Ann - 555-1"_s);
+    EXPECT_EQ(SeenText(window->lblFromInf), caller(u"Ann"_s, u"555-1"_s));
     EXPECT_FALSE(window->lblFrom->font().bold());
     window->txtNote->setPlainText(u"call back\nafter six"_s);
     window->cToolbar1_ButtonClick(frmCallDetails::btnNext);
@@ -111,7 +120,7 @@ TEST_F(frmCallDetailsTest, NextWritesTheNoteOfRowKAtItsRecordAndShowsRowKPlusOne
     EXPECT_EQ(grid.RowHeight(1),
         grid.CellTextHeight(1, CallColumn::Folder) + grid.DefaultRowHeight() + NoteExtraHeight(u"a\r\nb"_s));
     EXPECT_EQ(grid.SelectedRow(), 2);
-    EXPECT_EQ(window->lblFromInf->text(), u"Bob - 555-2"_s);
+    EXPECT_EQ(SeenText(window->lblFromInf), caller(u"Bob"_s, u"555-2"_s));
     EXPECT_EQ(window->lblReceiveInf->text(), grid.CellText(2, CallColumn::When));
     EXPECT_TRUE(window->txtNote->toPlainText().isEmpty());
     // The unread call's labels are bold; the next, read one makes them normal.
@@ -120,6 +129,23 @@ TEST_F(frmCallDetailsTest, NextWritesTheNoteOfRowKAtItsRecordAndShowsRowKPlusOne
     window->m_cMenu_Click(window->m_cMenu->IndexForKey(u"Next"_s));
     EXPECT_FALSE(window->lblFromInf->font().bold());
     EXPECT_EQ(grid.SelectedRow(), 3);
+}
+
+// A caller's name and a contact's name are shown as they came, never as
+// markup.
+TEST_F(frmCallDetailsTest, NamesThatLookLikeMarkupAreShownAsTheyCame)
+{
+    writeDay(kDay,
+        {storedCall(u"<h1>BIG</h1>"_s, u"555-1"_s, u"10:01:00"_s),
+            storedCall(u"<img src=/dev/zero>"_s, u"555-2"_s, u"10:02:00"_s)});
+    ASSERT_EQ(AddContactRecord(contact(u"<b>Ann</b>"_s, u"555-1"_s)), 1);
+    fill();
+    auto window = open(1);
+    EXPECT_EQ(SeenText(window->lblFromInf), caller(u"<h1>BIG</h1>"_s, u"555-1"_s));
+    EXPECT_EQ(SeenText(window->lblContactInf), u"<b>Ann</b>"_s);
+    window->cToolbar1_ButtonClick(frmCallDetails::btnNext);
+    EXPECT_EQ(SeenText(window->lblFromInf), caller(u"<img src=/dev/zero>"_s, u"555-2"_s));
+    EXPECT_EQ(SeenText(window->lblReceiveInf), grid.CellText(2, CallColumn::When));
 }
 
 TEST_F(frmCallDetailsTest, PrevAndNextFollowTheRowAndTheRowCount)

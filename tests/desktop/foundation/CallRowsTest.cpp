@@ -2,12 +2,14 @@
 
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallIcons.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,8 @@ TEST_F(CallRowsGridTest, ARowShowsTheCallInItsColumns)
     EXPECT_EQ(grid.CellIcon(1, 2), CallImage::Flag);
     EXPECT_EQ(grid.CellIcon(1, 3), CallImage::EnvelopeClosed);
     EXPECT_EQ(grid.CellText(1, 3), u"0:01:10"_s);
-    EXPECT_EQ(grid.CellText(1, 4), u"Ann Lee - 5551234"_s);
+    EXPECT_EQ(
+        grid.CellText(1, 4), WithOwnDirection(u"Ann Lee"_s) + u" - "_s + WithOwnDirection(u"5551234"_s));
     EXPECT_EQ(grid.CellText(1, 5), u"Thursday, December 10, 2026 21:30:05"_s);
     EXPECT_EQ(grid.CellText(1, 7), u"Ann Lee_5551234_12-10-2026_21-30-05.wav"_s);
     EXPECT_EQ(grid.CellText(1, 8), kDay);
@@ -233,6 +236,51 @@ TEST(CallRowsShot, ScreenshotOfADay)
     EXPECT_EQ(grid.Rows(), 7);
     EXPECT_TRUE(WidgetShots::save(&grid, u"call-grid.png"_s));
     ResetTranslation();
+}
+
+// Where a character of the text stands when it is drawn on one line in the
+// direction given: the x of its cursor.
+qreal drawnAt(const QString& text, qsizetype index, Qt::LayoutDirection direction)
+{
+    QTextLayout layout(text, CallRowFont(false));
+    QTextOption option;
+    option.setTextDirection(direction);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    return line.cursorToX(index);
+}
+
+// Every caller cell reads "name - number" in the window's direction: name
+// first, whichever way the name itself is written. Not set apart, a
+// Hebrew name pulled the number to the start of a left-to-right row.
+TEST_F(CallRowsGridTest, EveryCallerCellReadsNameThenNumberInEitherDirection)
+{
+    const struct {
+        QString name;
+        QString number;
+    } callers[] = {
+        {u"Ann Lee"_s, u"5551234"_s}, {u"\u05E9\u05E8\u05D4 \u05DB\u05D4\u05DF"_s, u"5557777"_s}, // Hebrew
+        {u"\u0633\u0627\u0631\u0629"_s, u"0501234"_s}, // Arabic
+    };
+    for (const auto& c : callers)
+        addRow(storedCall(c.name, c.number, u"09:00:00"_s), grid.Rows() + 1);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        for (qint32 row = 1; row <= grid.Rows(); ++row) {
+            const auto& c = callers[row - 1];
+            const QString text = grid.CellText(row, CallColumn::Caller);
+            SCOPED_TRACE(text.toStdString());
+            // A letter inside each part, away from the run's edges.
+            const qreal name = drawnAt(text, text.indexOf(c.name) + 1, direction);
+            const qreal number = drawnAt(text, text.indexOf(c.number) + 3, direction);
+            if (direction == Qt::LeftToRight)
+                EXPECT_LT(name, number);
+            else
+                EXPECT_GT(name, number);
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "desktop/foundation/DialogProvider.h"
 
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/SeenText.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -41,4 +44,31 @@ TEST(QtDialogProviderTest, TheFileTypeListNamesKindsWithoutTheirPatterns)
     EXPECT_TRUE(seen);
     EXPECT_FALSE(result.accepted);
     EXPECT_EQ(shown, u"Picture Files"_s);
+}
+
+// A message names files, callers and servers' answers: the box shows its text
+// as it is, never as markup.
+TEST(QtDialogProviderTest, AMessageShowsItsTextAsItIs)
+{
+    QtDialogProvider provider;
+    MessageBoxRequest request;
+    request.title = u"Ringvale"_s;
+    request.text = u"The note of <h1>BIG</h1> <img src=/dev/zero> could not be saved."_s;
+    QString shown;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (const auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s))
+            shown = SeenText(label);
+        box->done(QMessageBox::Ok);
+    });
+    look.start(20);
+    QTimer::singleShot(testTimeout(10000), [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::Ok);
+    });
+    EXPECT_EQ(provider.messageBox(request), 1);
+    EXPECT_EQ(shown, request.text);
 }

@@ -6,10 +6,12 @@
 #include "tests/support/CallDays.h"
 #include "tests/support/ChannelListener.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/SeenText.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -66,6 +68,40 @@ TEST_F(LineEventsTest, CallerTextsArePlainTextAndBalloonsEscapeMarkup)
     EXPECT_EQ(balloons().last(), balloon(u"&lt;b&gt;Eve&lt;/b&gt; &amp; co  &lt;i&gt;1&lt;/i&gt;"_s));
 }
 
+// A caller's texts reach the status bar, the pane and the pop-up from the
+// telephone network: shown as they came, tooltips too, never as markup (an
+// <img> would be loaded from the path it names, a heading drawn large).
+TEST_F(LineEventsTest, MarkupInACallersTextsIsShownAsItCame)
+{
+    frmMessenger messenger;
+    state.services.popUp = &messenger;
+    state.sCallDisplay = 0;
+    const struct {
+        QString name;
+        QString number;
+    } cases[] = {
+        {u"<h1>BIG</h1>"_s, u"5551234"_s},
+        {u"<img src=/dev/zero>"_s, u"<b>1</b>"_s},
+        // Too long for the labels: the whole text is in their tooltips.
+        {u"<p><b>Bold</b> "_s + QString(16, u'W'), u"<i>"_s + QString(20, u'9')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        arrive(307, kIncoming);
+        arrive(309, cid(c.name, c.number, c.name, {}, u"True"_s, u"0"_s));
+        const auto* panel = window->findChild<QLabel*>(u"panel3"_s);
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(SeenText(panel), c.name + u' ' + c.number);
+        for (const QLabel* label : {window->lblMainCallerName, window->lblMainContactName,
+                 messenger.lblCallerName, messenger.lblContact})
+            EXPECT_EQ(SeenWholeText(label), c.name) << label->objectName().toStdString();
+        for (const QLabel* label : {window->lblMainCallerNumber, messenger.lblCallerNumber})
+            EXPECT_EQ(SeenWholeText(label), c.number) << label->objectName().toStdString();
+        arrive(310, kIdle);
+    }
+    state.services.popUp = &popUp;
+}
+
 TEST_F(LineEventsTest, AClosedPopUpIsNotMadeAgainButTheLabelsAreFilled)
 {
     frmMessenger messenger;
@@ -102,6 +138,49 @@ TEST_F(LineEventsTest, AnOpenPopUpTakesTheCallerAndThePictureFromPics)
     EXPECT_EQ(messenger.lblCallerName->textFormat(), Qt::PlainText);
     EXPECT_FALSE(messenger.imgContact->pixmap().isNull());
     EXPECT_FALSE(window->imgMainCallerPic->pixmap().isNull());
+    state.services.popUp = &popUp;
+}
+
+// Where the picture is drawn inside its label: the rectangle of its red.
+QRect redArea(QLabel* label)
+{
+    const QImage shown = label->grab().toImage();
+    QRect area;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (const QColor c = shown.pixelColor(x, y); c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+// A contact's picture keeps its proportions in the pane and the pop-up: as
+// large as its place allows, never stretched to the place's shape.
+TEST_F(LineEventsTest, AContactsPictureKeepsItsProportions)
+{
+    frmMessenger messenger;
+    state.services.popUp = &messenger;
+    state.sCallDisplay = 0;
+    QDir().mkpath(env.programFolder() + u"/Pics"_s);
+    for (const QSize size : {QSize(160, 40), QSize(40, 160)}) {
+        SCOPED_TRACE(size.width() > size.height() ? "wide" : "tall");
+        QImage image(size, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        ASSERT_TRUE(image.save(env.programFolder() + u"/Pics/face.png"_s));
+        arrive(307, kIncoming);
+        arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, u"face.png"_s, u"True"_s, u"0"_s));
+        ASSERT_TRUE(messenger.IsLoaded());
+        for (QLabel* label : {window->imgMainCallerPic, messenger.imgContact}) {
+            const QRect drawn = redArea(label);
+            ASSERT_FALSE(drawn.isEmpty()) << label->objectName().toStdString();
+            // One side fills its place, the other follows the picture's ratio.
+            EXPECT_TRUE(drawn.width() == label->width() || drawn.height() == label->height())
+                << label->objectName().toStdString();
+            const double ratio = double(size.width()) / size.height();
+            EXPECT_NEAR(double(drawn.width()) / drawn.height(), ratio, ratio * 0.1)
+                << label->objectName().toStdString() << " drew " << drawn.width() << "x" << drawn.height();
+        }
+        arrive(310, kIdle);
+    }
     state.services.popUp = &popUp;
 }
 
