@@ -12,7 +12,8 @@ FailedLogins::Minute& FailedLogins::minuteOf(const QString& address, qint64 nowM
         // Minutes that are over make room before addresses share a count.
         m_minutes.removeIf([nowMs](const auto& it) { return nowMs - it.value().startMs >= kMinuteMs; });
     }
-    const QString& key = m_minutes.contains(address) || m_minutes.size() < kMaxAddresses ? address : kOtherAddresses;
+    const QString& key
+        = m_minutes.contains(address) || m_minutes.size() < kMaxAddresses ? address : kOtherAddresses;
     Minute& minute = m_minutes[key];
     if (minute.failures > 0 && nowMs - minute.startMs >= kMinuteMs)
         minute = Minute();

@@ -23,8 +23,10 @@ protected:
     void SetUp() override
     {
         LiveLine::SetUp();
-        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkAllowWWWRemoteAccess"), QStringLiteral("1"));
-        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkWWWProtect"), QStringLiteral("0"));
+        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkAllowWWWRemoteAccess"),
+            QStringLiteral("1"));
+        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkWWWProtect"),
+            QStringLiteral("0"));
     }
 
     // A connection from the loopback address from that sends request and
@@ -115,6 +117,26 @@ protected:
             .size();
     }
 
+    // Protection on with these credentials; set before start().
+    void protect(const QString& user, const QString& password)
+    {
+        const QString section = QStringLiteral("RemoteAccess\\TabInternetAccess");
+        set(section, QStringLiteral("chkWWWProtect"), QStringLiteral("1"));
+        set(section, QStringLiteral("txtWWWUserName"), user);
+        set(section, QStringLiteral("txtWWWPass"), password);
+    }
+
+    // One call of Ann Lee through the simulated line, stored and over.
+    void placeCall()
+    {
+        ASSERT_EQ(line({QStringLiteral("call"), QStringLiteral("--number"), QStringLiteral("5551234"),
+                           QStringLiteral("--name"), QStringLiteral("Ann Lee"), QStringLiteral("--rings"),
+                           QStringLiteral("1"), QStringLiteral("--fast")})
+                      .exitCode,
+            0);
+        ASSERT_TRUE(waitForIdles());
+    }
+
     // The service started, with its web server listening.
     void startServing()
     {
@@ -125,4 +147,3 @@ protected:
 
     quint16 port = 0;
 };
-

@@ -41,13 +41,6 @@ bool isWhole(const QByteArray& answer)
 
 class WebHostileClients : public LiveWeb {
 protected:
-    void protect(const QString& user, const QString& password)
-    {
-        set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"1"_s);
-        set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, user);
-        set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, password);
-    }
-
     static QByteArray withCredentials(const QByteArray& userAndPassword)
     {
         return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
@@ -56,7 +49,9 @@ protected:
     // Descriptors the service holds now.
     qint64 serviceDescriptors() const
     {
-        return QDir(u"/proc/%1/fd"_s.arg(svc->processId())).entryList(QDir::NoDotAndDotDot | QDir::System).size();
+        return QDir(u"/proc/%1/fd"_s.arg(svc->processId()))
+            .entryList(QDir::NoDotAndDotDot | QDir::System)
+            .size();
     }
 };
 
@@ -97,17 +92,20 @@ TEST_F(WebHostileClients, OneConnectionOverItsAddressesShareIsAnswered503)
     }
     // Until they are all held, one might be accepted before another.
     bool unavailable = false;
-    ASSERT_TRUE(waitUntil([&] {
-        const QByteArray answer = readToEnd(openAndAsk("GET /calls HTTP/1.0\r\n", "127.0.0.9"));
-        unavailable = answer.startsWith("HTTP/1.0 503 Service Unavailable");
-        return unavailable || !answer.isEmpty();
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QByteArray answer = readToEnd(openAndAsk("GET /calls HTTP/1.0\r\n", "127.0.0.9"));
+            unavailable = answer.startsWith("HTTP/1.0 503 Service Unavailable");
+            return unavailable || !answer.isEmpty();
+        },
+        10000));
     EXPECT_TRUE(unavailable);
     // Those waiting finish their heads and are served.
     for (const int fd : waiting) {
         ASSERT_EQ(::send(fd, "\r\n", 2, MSG_NOSIGNAL), 2);
         const QByteArray answer = readToEnd(fd);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK") && isWhole(answer)) << answer.left(100).toStdString();
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK") && isWhole(answer))
+            << answer.left(100).toStdString();
     }
     unload();
 }
@@ -122,11 +120,7 @@ TEST_F(WebHostileClients, AHalfClosedRequestGetsTheWholeAnswerOnEveryRoute)
     ASSERT_EQ(robots.write("User-agent: *\r\nDisallow: /\r\n"), 28);
     robots.close();
     ASSERT_NO_FATAL_FAILURE(startServing());
-    ASSERT_EQ(line({u"call"_s, u"--number"_s, u"5551234"_s, u"--name"_s, u"Ann Lee"_s, u"--rings"_s, u"1"_s,
-                       u"--fast"_s})
-                  .exitCode,
-        0);
-    ASSERT_TRUE(waitForIdles());
+    ASSERT_NO_FATAL_FAILURE(placeCall());
     const QString journal = JournalFormat::fileName(JournalFormat::Kind::Calls, QDate::currentDate());
     struct Case {
         QByteArray target;
@@ -146,9 +140,9 @@ TEST_F(WebHostileClients, AHalfClosedRequestGetsTheWholeAnswerOnEveryRoute)
             ASSERT_GE(fd, 0);
             ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
             const QByteArray answer = readToEnd(fd);
-            EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.0 " + c.status))) << method.constData() << ' '
-                                                                   << c.target.constData() << ": "
-                                                                   << answer.left(100).toStdString();
+            EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.0 " + c.status)))
+                << method.constData() << ' ' << c.target.constData() << ": "
+                << answer.left(100).toStdString();
             if (method == "GET")
                 EXPECT_TRUE(isWhole(answer)) << c.target.constData();
             else
@@ -184,15 +178,17 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &old, nullptr), 0);
 
     QByteArray answer;
-    EXPECT_TRUE(waitUntil([&] {
-        answer = ask(kCalls);
-        return answer.startsWith("HTTP/1.0 200 OK");
-    }, 10000)) << answer.left(100).toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer = ask(kCalls);
+            return answer.startsWith("HTTP/1.0 200 OK");
+        },
+        10000))
+        << answer.left(100).toStdString();
     // The line said is the only one.
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
-    EXPECT_EQ(svc->userStderr(),
-        said + ": new connections are closed until some are free\n");
+    EXPECT_EQ(svc->userStderr(), said + ": new connections are closed until some are free\n");
 }
 
 TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
@@ -237,7 +233,8 @@ TEST_F(WebHostileClients, RefusedOversizedHeadsHardlyGrowTheSystemJournal)
     const int requests = ok && requested > 0 ? requested : 1000;
     const QByteArray oversized = "GET /calls HTTP/1.0\r\nX-Pad: " + QByteArray(17 * 1024, 'p') + "\r\n\r\n";
     for (int i = 0; i < requests; ++i) {
-        const QByteArray from = "127.0." + QByteArray::number(2 + i / 250 % 200) + '.' + QByteArray::number(1 + i % 250);
+        const QByteArray from
+            = "127.0." + QByteArray::number(2 + i / 250 % 200) + '.' + QByteArray::number(1 + i % 250);
         const int fd = openAndAsk(oversized, from.constData());
         ASSERT_GE(fd, 0) << i;
         readToEnd(fd);

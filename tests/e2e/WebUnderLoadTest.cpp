@@ -206,15 +206,9 @@ TEST_F(WebUnderLoad, BadRequestsHardlyGrowTheWebJournal)
 
 TEST_F(WebUnderLoad, NoCredentialReachesAJournalAndDeletionNeedsThisSite)
 {
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"1"_s);
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"Vq3-secret-8Lm"_s);
+    protect(u"ada"_s, u"Vq3-secret-8Lm"_s);
     ASSERT_NO_FATAL_FAILURE(startServing());
-    ASSERT_EQ(line({u"call"_s, u"--number"_s, u"5551234"_s, u"--name"_s, u"Ann Lee"_s, u"--rings"_s, u"1"_s,
-                       u"--fast"_s})
-                  .exitCode,
-        0);
-    ASSERT_TRUE(waitForIdles());
+    ASSERT_NO_FATAL_FAILURE(placeCall());
     ASSERT_EQ(last().size(), 1);
 
     const QByteArray basic = QByteArray("ada:Vq3-secret-8Lm").toBase64();
