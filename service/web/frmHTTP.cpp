@@ -294,9 +294,8 @@ void frmHTTP::onOutOfDescriptors()
 {
     // Said once for a shortage, however often accepting fails, and once
     // more for one that comes back after a quiet while.
-    const qint64 nowMs = Clock::instance().elapsedMs();
-    const bool said = m_shortSaidAtMs && nowMs - *m_shortSaidAtMs < kShortageQuietMs;
-    m_shortSaidAtMs = nowMs;
+    const bool said = m_shortSaid.isValid() && m_shortSaid.elapsed() < kShortageQuietMs;
+    m_shortSaid.start();
     if (said)
         return;
     const QString text = QStringLiteral(

@@ -12,6 +12,7 @@
 #include "service/web/WebPages.h"
 #include "service/web/mdlHttp.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -155,7 +156,7 @@ private:
     QHash<QString, int> m_waitingOf;
     AcceptLoop* m_accepting = nullptr; // while listening
     // When accepting last failed for want of descriptors.
-    std::optional<qint64> m_shortSaidAtMs;
+    QElapsedTimer m_shortSaid;
     static constexpr qint64 kShortageQuietMs = 60 * 1000;
     // How long a connection over its address's share may take for its head.
     static constexpr int kOverShareHeadMs = 1000;

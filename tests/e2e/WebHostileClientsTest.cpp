@@ -186,6 +186,7 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
         10000))
         << answer.left(100).toStdString();
     // The line said is the only one.
+    ASSERT_TRUE(svc->isRunning());
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
     EXPECT_EQ(svc->userStderr(), said + ": new connections are closed until some are free\n");
