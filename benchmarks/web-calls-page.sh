@@ -9,10 +9,12 @@
 #
 # Environment: BUILD (build folder, default build), CONTACTS (default 10000),
 # DURATION (seconds per run, default 10), ROUNDS (turns of each, default 3;
-# the medians are compared), CONNECTIONS (default 32: the service's share for
-# one address, and wrk's connections all come from 127.0.0.1), THREADS (wrk
-# threads, default 4), NGINX_WORKERS (default 1: one process, as the service
-# serves from one event loop).
+# the medians are compared), CONNECTIONS (the numbers of connections to
+# measure, default "32 256": wrk's connections all come from 127.0.0.1, so 256
+# is one address holding every slot of the service), THREADS (wrk threads,
+# default 4), NGINX_WORKERS (default 1: one process, as the service serves
+# from one event loop). Answers other than 200 and socket errors are shown:
+# the figures count every answer, so they must stay at none.
 #
 # Both servers are asked with "Connection: close": the web server answers one
 # request per connection, so keep-alive would measure nginx alone.
@@ -24,7 +26,7 @@ contacts=${CONTACTS:-10000}
 duration=${DURATION:-10}
 threads=${THREADS:-4}
 workers=${NGINX_WORKERS:-1}
-connections=${CONNECTIONS:-32}
+connections_list=${CONNECTIONS:-32 256}
 rounds=${ROUNDS:-3}
 
 need=()
@@ -114,20 +116,22 @@ errors() { awk '/Socket errors|Non-2xx/{print}' "$work/$1.wrk" | tr '\n' ' '; }
 median() { sort -g | awk '{v[NR] = $1} END { print v[int((NR + 1) / 2)] }'; }
 
 bytes=$(stat -c %s "$work/static/calls")
-echo "calls page: 100 calls, $contacts contacts, $bytes bytes; $connections connections, $threads wrk threads, ${duration}s each, $rounds rounds; nginx workers: $workers"
-printf '%-14s %12s %10s %10s %10s  %s\n' server 'requests/s' p50 p90 p99 errors
-: >"$work/web.all"
-: >"$work/nginx.all"
-for r in $(seq "$rounds"); do
-    measure web "http://127.0.0.1:$web_port/calls"
-    measure nginx "http://127.0.0.1:$nginx_port/calls"
-    for s in web nginx; do
-        rps "$s" >>"$work/$s.all"
-        printf '%-14s %12s %10s %10s %10s  %s\n' "$s $r" "$(rps $s)" "$(latency $s 50%)" "$(latency $s 90%)" \
-            "$(latency $s 99%)" "$(errors $s)"
+for connections in $connections_list; do
+    echo "calls page: 100 calls, $contacts contacts, $bytes bytes; $connections connections from one address, $threads wrk threads, ${duration}s each, $rounds rounds; nginx workers: $workers"
+    printf '%-14s %12s %10s %10s %10s  %s\n' server 'requests/s' p50 p90 p99 errors
+    : >"$work/web.all"
+    : >"$work/nginx.all"
+    for r in $(seq "$rounds"); do
+        measure web "http://127.0.0.1:$web_port/calls"
+        measure nginx "http://127.0.0.1:$nginx_port/calls"
+        for s in web nginx; do
+            rps "$s" >>"$work/$s.all"
+            printf '%-14s %12s %10s %10s %10s  %s\n' "$s $r" "$(rps $s)" "$(latency $s 50%)" \
+                "$(latency $s 90%)" "$(latency $s 99%)" "$(errors $s)"
+        done
     done
+    web_median=$(median <"$work/web.all")
+    nginx_median=$(median <"$work/nginx.all")
+    awk -v a="$web_median" -v b="$nginx_median" -v c="$connections" \
+        'BEGIN { printf "%d connections: median requests/s: RingvaleSvc %.0f, nginx %.0f; ratio RingvaleSvc/nginx: %.3f\n", c, a, b, a / b }'
 done
-web_median=$(median <"$work/web.all")
-nginx_median=$(median <"$work/nginx.all")
-awk -v a="$web_median" -v b="$nginx_median" \
-    'BEGIN { printf "median requests/s: RingvaleSvc %.0f, nginx %.0f; ratio RingvaleSvc/nginx: %.3f\n", a, b, a / b }'

@@ -1,10 +1,10 @@
 #include "platform/LocalListener.h"
 
+#include "platform/AcceptLoop.h"
+
 #include <QFile>
 #include <QLocalSocket>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -20,16 +20,6 @@
 Q_LOGGING_CATEGORY(lcListener, "ringvale.listener", QtWarningMsg)
 
 namespace {
-
-// Connections taken per wake-up, so other events get their turn under a flood.
-constexpr int AcceptBatch = 64;
-// How long accepting rests when not even the spare could be had.
-constexpr int RestMsecs = 100;
-
-int openSpare()
-{
-    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-}
 
 // Accepting returns the lowest free descriptor: when it is this high, every
 // one below is taken and at most the reserve is left.
@@ -109,96 +99,51 @@ bool LocalListener::listen(const QString& path, QString* error)
     }
     m_fd = fd;
     m_path = path;
-    if (m_spare < 0)
-        m_spare = openSpare();
-    m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &LocalListener::acceptPending);
+    m_accepting = new AcceptLoop(
+        fd, [this](int connection) { takeConnection(connection); },
+        [this] {
+            if (!std::exchange(m_warnedFull, true))
+                qCWarning(lcListener) << "out of descriptors: closing new connections on" << m_path;
+        },
+        this);
     return true;
 }
 
 void LocalListener::close()
 {
-    delete m_notifier;
-    m_notifier = nullptr;
+    delete m_accepting;
+    m_accepting = nullptr;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
         ::unlink(QFile::encodeName(m_path).constData());
     }
     m_path.clear();
-    if (m_spare >= 0) {
-        ::close(m_spare);
-        m_spare = -1;
-    }
 }
 
-void LocalListener::acceptPending()
+void LocalListener::takeConnection(int fd)
 {
-    for (int taken = 0; taken < AcceptBatch && m_fd >= 0;) {
-        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            const int error = errno;
-            if (error == EINTR || error == ECONNABORTED)
-                continue;
-            if (error == EMFILE || error == ENFILE) {
-                if (!shedOne())
-                    return;
-                ++taken;
-                continue;
-            }
-            if (error != EAGAIN && error != EWOULDBLOCK)
-                qCWarning(lcListener) << "accept on" << m_path << "failed:" << std::strerror(error);
-            return;
-        }
-        ++taken;
-        if (!peerIsSameUser(fd)) {
-            qCWarning(lcListener) << "refused a connection from another user on" << m_path;
-            ::close(fd);
-            continue;
-        }
-        if (leavesTooFew(fd, m_reserve)) {
-            if (!std::exchange(m_warnedFull, true))
-                qCWarning(lcListener) << "descriptors run short: closing new connections on" << m_path;
-            ::close(fd);
-            continue;
-        }
-        m_warnedFull = false;
-        if (m_descriptorHandler) {
-            m_descriptorHandler(fd);
-            continue;
-        }
-        auto* socket = new QLocalSocket(this);
-        if (!socket->setSocketDescriptor(fd)) {
-            ::close(fd);
-            delete socket;
-            continue;
-        }
-        m_handler(socket);
+    if (!peerIsSameUser(fd)) {
+        qCWarning(lcListener) << "refused a connection from another user on" << m_path;
+        ::close(fd);
+        return;
     }
-}
-
-bool LocalListener::shedOne()
-{
-    if (!std::exchange(m_warnedFull, true))
-        qCWarning(lcListener) << "out of descriptors: closing new connections on" << m_path;
-    if (m_spare >= 0) {
-        ::close(m_spare);
-        m_spare = -1;
-        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-        m_spare = openSpare();
+    if (leavesTooFew(fd, m_reserve)) {
+        if (!std::exchange(m_warnedFull, true))
+            qCWarning(lcListener) << "descriptors run short: closing new connections on" << m_path;
+        ::close(fd);
+        return;
     }
-    if (m_spare >= 0 || !m_notifier)
-        return m_spare >= 0;
-    // Someone else took the spare's place: rest rather than spin on a queue
-    // that cannot be emptied, and try for the spare again.
-    m_notifier->setEnabled(false);
-    QTimer::singleShot(RestMsecs, this, [this] {
-        if (m_spare < 0)
-            m_spare = openSpare();
-        if (m_notifier)
-            m_notifier->setEnabled(true);
-    });
-    return false;
+    m_warnedFull = false;
+    if (m_descriptorHandler) {
+        m_descriptorHandler(fd);
+        return;
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd)) {
+        ::close(fd);
+        delete socket;
+        return;
+    }
+    m_handler(socket);
 }

@@ -5,14 +5,13 @@
 
 #include <functional>
 
+class AcceptLoop;
 class QLocalSocket;
-class QSocketNotifier;
 
 // A listening local socket that stays bound whatever happens to its
 // connections. QLocalServer closes itself for good when an accept fails, so a
-// process that ran out of descriptors lost the socket; here a spare
-// descriptor is given up to take such a connection off the queue and close
-// it. A connection is also closed when keeping it would leave fewer than
+// process that ran out of descriptors lost the socket; here the AcceptLoop
+// keeps accepting. A connection is also closed when keeping it would leave fewer than
 // `reserve` descriptors free, so the files of a call can still be written
 // while someone holds many connections. Only peers of this user are handed on.
 class LocalListener : public QObject {
@@ -44,19 +43,14 @@ public:
     QString path() const { return m_path; }
 
 private:
-    void acceptPending();
-    // Out of descriptors: takes one waiting connection off the queue and
-    // closes it, so the queue cannot stay full; false when accepting rests
-    // for a while instead.
-    bool shedOne();
+    void takeConnection(int fd);
 
     const int m_reserve;
     Handler m_handler;
     DescriptorHandler m_descriptorHandler;
     QString m_path;
     int m_fd = -1;
-    int m_spare = -1;
-    QSocketNotifier* m_notifier = nullptr;
+    AcceptLoop* m_accepting = nullptr;
     bool m_warnedFull = false;
 };
 

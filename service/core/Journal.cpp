@@ -46,9 +46,15 @@ void Journal::append(int kind, const QList<Entry>& entries) const
     if (!folder || entries.isEmpty())
         return;
     const QString cleanFolder = QDir::cleanPath(*folder);
-    // The web journal takes what anyone who reaches the port sends: a day of
-    // it never grows past its limit.
-    const bool limited = kind == int(JournalFormat::Kind::WWW) && m_wwwDayLimit > 0;
+    // The web journal takes what anyone who reaches the port sends, and the
+    // system journal what its refusals and failures say: a day of either
+    // never grows past its limit.
+    const qint64 dayLimit = kind == int(JournalFormat::Kind::WWW) ? m_wwwDayLimit
+        : kind == int(JournalFormat::Kind::Sys)                   ? m_sysDayLimit
+                                                                  : 0;
+    const QString stopText = kind == int(JournalFormat::Kind::WWW)
+        ? wwwStopText(dayLimit)
+        : JournalFormat::sysText(sysStopText(dayLimit), 0, QStringLiteral("WriteSysJournal"));
     const QMutexLocker fileLock(&m_state->fileMutexes.at(kind));
     JournalFile& file = m_state->files.at(kind);
     // One write per day file, the entries in their order.
@@ -58,12 +64,11 @@ void Journal::append(int kind, const QList<Entry>& entries) const
         for (end = first; end < entries.size() && entries.at(end).at.date() == day; ++end)
             lines.append(JournalFormat::line(entries.at(end).at.time(), entries.at(end).text));
         JournalFile::Limit limit;
-        if (limited) {
-            limit.bytes = m_wwwDayLimit;
-            limit.stopText = wwwStopText(m_wwwDayLimit).toUtf8();
-            limit.stopLine = [&](qsizetype i) {
-                return JournalFormat::line(entries.at(first + i).at.time(), wwwStopText(m_wwwDayLimit));
-            };
+        if (dayLimit > 0) {
+            limit.bytes = dayLimit;
+            limit.stopText = stopText.toUtf8();
+            limit.stopLine
+                = [&](qsizetype i) { return JournalFormat::line(entries.at(first + i).at.time(), stopText); };
         }
         const QString path = *folder + JournalFormat::fileName(JournalFormat::Kind(kind), day);
         const QString problem = file.append(path, cleanFolder, lines, limit);
@@ -92,6 +97,13 @@ void Journal::append(int kind, const QString& text) const
 QString Journal::wwwStopText(qint64 limit)
 {
     return QStringLiteral("The web journal of this day has reached %1 KiB: its further entries are left out")
+        .arg(limit / 1024);
+}
+
+QString Journal::sysStopText(qint64 limit)
+{
+    return QStringLiteral(
+        "The system journal of this day has reached %1 KiB: its further entries are left out")
         .arg(limit / 1024);
 }
 

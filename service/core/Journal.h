@@ -61,6 +61,11 @@ public:
     static constexpr qint64 kWWWDayLimit = 16 * 1024 * 1024;
     void setWWWDayLimit(qint64 bytes) { m_wwwDayLimit = bytes; }
     static QString wwwStopText(qint64 limit);
+    // The same for the system journal, whose stop line is a system-journal
+    // entry ("WriteSysJournal->" sysStopText "(0)").
+    static constexpr qint64 kSysDayLimit = 16 * 1024 * 1024;
+    void setSysDayLimit(qint64 bytes) { m_sysDayLimit = bytes; }
+    static QString sysStopText(qint64 limit);
 
 private:
     struct State;
@@ -69,5 +74,6 @@ private:
 
     JournalSwitches m_switches;
     qint64 m_wwwDayLimit = kWWWDayLimit;
+    qint64 m_sysDayLimit = kSysDayLimit;
     std::shared_ptr<State> m_state;
 };

@@ -2,6 +2,7 @@
 
 #include "common/ProductTitle.h"
 #include "common/SharedFile.h"
+#include "service/core/ServiceConsole.h"
 #include "service/web/frmHTTP.h"
 
 #include <QMetaObject>
@@ -51,6 +52,7 @@ void WebServer::start(WebAccessSettings& settings)
     options.productTitle = ProductTitle();
     options.journal = &m_journal;
     options.anyPort = !portFile().isEmpty();
+    options.say = &ServiceConsole::say;
 
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("web"));

@@ -227,6 +227,10 @@ void frmMain::loadWebServer()
         ServiceConsole::say(QStringLiteral("no web page: cannot listen on port %1: %2")
                                 .arg(Web.RCWWWPort)
                                 .arg(m_http->listenError()));
+    } else if (Web.RCWWWProtect == 1 && Web.RCWWWPass.isEmpty()) {
+        // The server admits nobody then: saying "password asked" would send
+        // the person to look for one.
+        ServiceConsole::say(QStringLiteral("web page closed: no password is set"));
     } else {
         ServiceConsole::say(
             QStringLiteral("web page at http://localhost:%1/ (every address; %2)")

@@ -197,7 +197,9 @@ QString journalText(const QByteArray& head, qsizetype maxBytes)
             line = line.left(colon + 1) + " *****" + (cr ? "\r" : "");
         }
     }
-    QByteArray text = lines.join('\n');
+    // Invalid bytes become replacement characters first (three bytes each),
+    // so the cut below bounds what is written, not what was sent.
+    QByteArray text = QString::fromUtf8(lines.join('\n')).toUtf8();
     if (text.size() > maxBytes) {
         qsizetype cut = maxBytes;
         // Back to the start of a character: never half of one.

@@ -5,13 +5,15 @@
 
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +22,41 @@ namespace {
 // its answer, however slowly its peer reads. A block this size takes most
 // pages in one system call.
 constexpr qint64 kBlockSize = 64 * 1024;
+
+// What is read at a time.
+constexpr qint64 kReadSize = 16 * 1024;
+
+// Errors that only say the peer went away: no journal line.
+bool peerWentAway(int error)
+{
+    return error == ECONNRESET || error == EPIPE || error == ETIMEDOUT;
+}
+
+// Reads and forgets what has come, so a close leaves nothing unread (unread
+// input at close makes the kernel reset the connection, which can cost the
+// peer the end of its answer). False at the peer's end or on an error.
+bool discardInput(int fd)
+{
+    char scratch[4096];
+    for (int i = 0; i < 16; ++i) {
+        const ssize_t n = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n > 0)
+            continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+    }
+    return true;
+}
+
+// Sends a short answer as far as the kernel takes it at once and closes fd
+// without a reset.
+void sendAndClose(int fd, const QByteArray& answer)
+{
+    discardInput(fd);
+    static_cast<void>(::send(fd, answer.constData(), size_t(answer.size()), MSG_NOSIGNAL | MSG_DONTWAIT));
+    ::shutdown(fd, SHUT_WR);
+    discardInput(fd);
+    ::close(fd);
+}
 
 // The head of an answer: up to and with the empty line.
 QByteArray headOf(const QByteArray& bytes)
@@ -59,19 +96,25 @@ QString HttpSlot::peerText(const QHostAddress& address)
     return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-HttpSlot::HttpSlot(
-    int index, QTcpSocket* socket, const SlotLimits& limits, qsizetype maxHeadBytes, QObject* parent)
+HttpSlot::HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QObject* parent)
     : QObject(parent)
-    , m_index(index)
-    , m_socket(socket)
-    , m_peer(peerText(socket->peerAddress()))
+    , m_fd(fd)
     , m_limits(limits)
     , m_maxHeadBytes(maxHeadBytes)
 {
-    m_socket->setParent(this);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        m_peer = peerText(QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         qCDebug(lcWeb) << "slot" << m_index << "timed out";
+        if (m_state == State::Reading && !m_lateHeadAnswer.isEmpty()) {
+            sendAndClose(m_fd, m_lateHeadAnswer);
+            m_fd = -1;
+            release();
+            return;
+        }
         drop();
     });
     m_answerDeadline.setSingleShot(true);
@@ -79,44 +122,101 @@ HttpSlot::HttpSlot(
         qCDebug(lcWeb) << "slot" << m_index << "answer took too long";
         drop();
     });
-    connect(m_socket, &QTcpSocket::readyRead, this, &HttpSlot::onReadyRead);
-    connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpSlot::onBytesWritten);
-    connect(m_socket, &QTcpSocket::disconnected, this, &HttpSlot::release);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (m_state == State::Released)
-            return;
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            Q_EMIT socketError(this, int(error), m_socket->errorString());
-        release();
-    });
     // The head must be whole within its time, however slowly it trickles in.
     m_timer.start(m_limits.headMs);
 }
 
-void HttpSlot::start()
+HttpSlot::~HttpSlot()
 {
-    // A connection that waited for a free slot may have sent its request, or
-    // gone away, already: nothing would signal it again. Under load most
-    // requests are there by the time they are accepted, and are answered at
-    // once.
-    if (m_socket->state() != QAbstractSocket::ConnectedState)
-        release();
-    else if (m_socket->bytesAvailable() > 0)
-        onReadyRead();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-HttpSlot::~HttpSlot() = default;
-
-void HttpSlot::onReadyRead()
+void HttpSlot::takeWhatCame()
 {
-    if (m_state != State::Reading) {
-        m_socket->readAll(); // a POST body or anything else after the head
+    // Under load most requests are there by the time they are accepted.
+    if (!readAvailable() && m_state == State::Reading)
+        m_state = State::Released;
+}
+
+void HttpSlot::start(int index)
+{
+    m_index = index;
+    m_started = true;
+    if (m_state == State::Released) {
+        // Gone before it had its place.
+        m_timer.stop();
+        Q_EMIT released(this);
         return;
     }
-    m_buffer += m_socket->readAll();
+    m_readable = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
+    connect(m_readable, &QSocketNotifier::activated, this, &HttpSlot::onReadable);
+    m_writable = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Write, this);
+    m_writable->setEnabled(false);
+    connect(m_writable, &QSocketNotifier::activated, this, &HttpSlot::onWritable);
+    if (m_peerDone)
+        m_readable->setEnabled(false);
+    checkHead();
+}
+
+bool HttpSlot::readAvailable()
+{
+    while (!m_peerDone) {
+        if (m_state != State::Reading) {
+            if (!discardInput(m_fd))
+                m_peerDone = true; // a POST body or anything else after the head, then its end
+            return true;
+        }
+        const qsizetype had = m_buffer.size();
+        m_buffer.resize(had + kReadSize);
+        const ssize_t n = ::recv(m_fd, m_buffer.data() + had, size_t(kReadSize), MSG_DONTWAIT);
+        m_buffer.resize(had + qMax<ssize_t>(n, 0));
+        if (n > 0) {
+            // Past the largest head: no need to read on.
+            if (m_buffer.size() > m_maxHeadBytes || n < kReadSize)
+                return true;
+            continue;
+        }
+        if (n == 0) {
+            // A half-close ends the request, not the connection: the answer
+            // still goes out. Before a whole head it ends the connection.
+            m_peerDone = true;
+            qsizetype length = 0;
+            return HttpRequest::findHead(m_buffer, m_maxHeadBytes, length)
+                != HttpRequest::HeadState::Incomplete;
+        }
+        const int error = errno;
+        if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)
+            return true;
+        if (m_started)
+            failed(error);
+        return false;
+    }
+    return true;
+}
+
+void HttpSlot::onReadable()
+{
+    if (m_state == State::Released)
+        return;
+    if (!readAvailable()) {
+        release();
+        return;
+    }
+    if (m_peerDone && m_readable)
+        m_readable->setEnabled(false); // the end stays readable for ever
+    checkHead();
+}
+
+void HttpSlot::checkHead()
+{
+    if (m_state != State::Reading)
+        return;
     qsizetype headLength = 0;
     switch (HttpRequest::findHead(m_buffer, m_maxHeadBytes, headLength)) {
     case HttpRequest::HeadState::Incomplete:
+        if (m_peerDone)
+            release();
         return;
     case HttpRequest::HeadState::TooLarge: {
         m_state = State::Answering;
@@ -173,6 +273,21 @@ void HttpSlot::startAnswer()
         m_answerDeadline.start(m_limits.unauthenticatedAnswerMs);
 }
 
+void HttpSlot::limitHeadTime(int ms, const QByteArray& answer)
+{
+    m_lateHeadAnswer = answer;
+    if (m_state == State::Reading)
+        m_timer.start(ms);
+}
+
+void HttpSlot::turnAway(const QByteArray& answer)
+{
+    m_state = State::Released;
+    m_timer.stop();
+    if (m_fd >= 0)
+        sendAndClose(std::exchange(m_fd, -1), answer);
+}
+
 void HttpSlot::closeWithoutAnswer()
 {
     if (m_state == State::Released || m_state == State::Closing)
@@ -192,23 +307,53 @@ void HttpSlot::drop()
     // What the kernel still holds of the answer is thrown away too: a peer
     // that held the slot too long gets no more of it.
     const linger now{1, 0};
-    ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
     release();
 }
 
-void HttpSlot::onBytesWritten()
+void HttpSlot::onWritable()
 {
     if (m_state == State::Released)
         return;
-    m_timer.start(m_limits.stallMs); // the peer is taking the answer
-    pump();
+    if (!flushPending())
+        return;
+    if (pendingBytes() > 0)
+        return;
+    m_writable->setEnabled(false);
+    if (m_state == State::Closing)
+        finish();
+    else
+        pump();
+}
+
+bool HttpSlot::flushPending()
+{
+    while (pendingBytes() > 0) {
+        const ssize_t n = ::send(
+            m_fd, m_pending.constData() + m_pendingSent, size_t(pendingBytes()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error == EAGAIN || error == EWOULDBLOCK)
+                return true;
+            failed(error);
+            release();
+            return false;
+        }
+        m_pendingSent += n;
+        m_timer.start(m_limits.stallMs); // the peer is taking the answer
+    }
+    m_pending.clear();
+    m_pendingSent = 0;
+    return true;
 }
 
 void HttpSlot::pump()
 {
     if (m_state != State::Answering)
         return;
-    while (m_socket->bytesToWrite() < kBlockSize) {
+    while (pendingBytes() < kBlockSize) {
         // The rest of the head, or a block of it, and after the head's end
         // the body's next block in the same call.
         QByteArray first;
@@ -240,23 +385,23 @@ void HttpSlot::pump()
         if (!send(first, second))
             return;
     }
-    // The rest follows from bytesWritten, once the socket has drained.
+    // The rest follows once the socket can take more.
 }
 
 bool HttpSlot::send(const QByteArray& first, const QByteArray& second)
 {
     qint64 sent = 0;
-    // With nothing in the socket's buffer the order is kept when the kernel
-    // gets the bytes directly: one call for head and body.
-    if (m_socket->bytesToWrite() == 0) {
+    // With nothing waiting the order is kept when the kernel gets the bytes
+    // directly: one call for head and body.
+    if (pendingBytes() == 0) {
         iovec parts[2] = {{const_cast<char*>(first.constData()), size_t(first.size())},
             {const_cast<char*>(second.constData()), size_t(second.size())}};
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = 2;
-        const ssize_t n = ::sendmsg(int(m_socket->socketDescriptor()), &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t n = ::sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-            qCDebug(lcWeb) << "slot" << m_index << "send failed:" << strerror(errno);
+            failed(errno);
             release();
             return false;
         }
@@ -264,31 +409,41 @@ bool HttpSlot::send(const QByteArray& first, const QByteArray& second)
         if (sent > 0)
             m_timer.start(m_limits.stallMs); // the peer is taking the answer
     }
-    // What the kernel did not take waits in the socket's buffer.
+    // What the kernel did not take waits for the socket to take more.
     for (const QByteArray* part : {&first, &second}) {
         const qint64 skip = qMin<qint64>(sent, part->size());
         sent -= skip;
-        if (skip == part->size())
-            continue;
-        const qint64 rest = part->size() - skip;
-        if (m_socket->write(part->constData() + skip, rest) != rest) {
-            release();
-            return false;
+        if (skip < part->size()) {
+            if (m_pending.isEmpty() && skip == 0)
+                m_pending = *part;
+            else
+                m_pending.append(part->constData() + skip, part->size() - skip);
         }
     }
+    if (pendingBytes() > 0)
+        m_writable->setEnabled(true);
     return true;
 }
 
 void HttpSlot::finish()
 {
     m_state = State::Closing;
-    // Unread input at close would make the kernel reset the connection and
-    // could cost the peer the end of its answer.
-    m_socket->readAll();
-    m_socket->flush();
-    m_socket->disconnectFromHost();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        release();
+    if (pendingBytes() > 0) {
+        m_writable->setEnabled(true);
+        return; // closed once the rest has gone to the kernel
+    }
+    if (!m_peerDone)
+        discardInput(m_fd);
+    release();
+}
+
+void HttpSlot::failed(int error)
+{
+    if (peerWentAway(error)) {
+        qCDebug(lcWeb) << "slot" << m_index << "peer went away:" << strerror(error);
+        return;
+    }
+    Q_EMIT socketError(this, error, QString::fromLocal8Bit(strerror(error)));
 }
 
 void HttpSlot::release()
@@ -300,7 +455,16 @@ void HttpSlot::release()
     m_answerDeadline.stop();
     m_answer.clear();
     m_body.reset();
-    m_socket->disconnect(this);
-    m_socket->abort();
-    Q_EMIT released(this);
+    m_pending.clear();
+    m_pendingSent = 0;
+    // Deleted with the slot: this may run within their own signal.
+    for (QSocketNotifier* notifier : {m_readable, m_writable}) {
+        if (notifier)
+            notifier->setEnabled(false);
+    }
+    // What the kernel holds of the answer still goes out after the close.
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (m_started)
+        Q_EMIT released(this);
 }

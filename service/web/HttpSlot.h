@@ -9,7 +9,7 @@
 
 class QFile;
 class QHostAddress;
-class QTcpSocket;
+class QSocketNotifier;
 
 // What follows an answer's head, produced a block at a time as the peer takes
 // it.
@@ -33,20 +33,25 @@ struct SlotLimits {
     int unauthenticatedAnswerMs = 60000;
 };
 
-// One of the web server's connection slots while it holds a connection: it
-// gathers the request's head, sends one answer and closes. A slot ends
-// (released) when its answer has gone out, when the peer goes away, on a
+// One of the web server's connection slots while it holds a connection (a
+// non-blocking descriptor it owns): it gathers the request's head, sends one
+// answer and closes. A peer that closes its sending side after the request
+// (half-close) still gets the whole answer. A slot ends (released) when its
+// answer has gone out, when the peer goes away before its head is whole, on a
 // socket error, and when the peer keeps it waiting past its limits.
 class HttpSlot : public QObject {
     Q_OBJECT
 public:
-    HttpSlot(int index, QTcpSocket* socket, const SlotLimits& limits, qsizetype maxHeadBytes,
-        QObject* parent = nullptr);
+    HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QObject* parent = nullptr);
     ~HttpSlot() override;
 
-    // Takes what the connection has sent so far; the owner calls it once it
-    // listens to the slot's signals, which may come from within.
-    void start();
+    // Reads what the connection has sent so far, without a signal: the owner
+    // looks at awaitsHead() before it gives the slot a place.
+    void takeWhatCame();
+    // Takes its place: from now on it signals, and a head that came already
+    // is handed on at once (the answer, and the release, may come from
+    // within).
+    void start(int index);
 
     int index() const { return m_index; }
     // The peer's address as the per-address count and the journal name it.
@@ -54,9 +59,14 @@ public:
     // An address as peer() names it.
     static QString peerText(const QHostAddress& address);
 
+    // No whole head has come yet, and the peer is still there.
+    bool awaitsHead() const { return m_state == State::Reading; }
+    // The connection has ended (before start: the peer went away first).
+    bool isOver() const { return m_state == State::Released; }
+
     // The request passed the credential check (only a server that asks for
-    // one has authenticated connections): the slot is no longer among those
-    // that make room, nor bound to the unauthenticated answer's time.
+    // one has authenticated connections): the slot is no longer bound to the
+    // unauthenticated answer's time.
     void setAuthenticated() { m_authenticated = true; }
     bool isAuthenticated() const { return m_authenticated; }
 
@@ -74,6 +84,13 @@ public:
     // wrong one.
     void answerBody(const QByteArray& head, std::unique_ptr<AnswerBody> body, qint64 length);
     void answerFile(const QByteArray& head, std::unique_ptr<QFile> file, qint64 length);
+    // The head must be whole within ms (instead of the limits' headMs), else
+    // answer is sent and the connection closed.
+    void limitHeadTime(int ms, const QByteArray& answer);
+    // In place of start(), for a connection that gets no place: sends
+    // answer as far as the kernel takes it at once and closes, without a
+    // reset and without a signal.
+    void turnAway(const QByteArray& answer);
     // Closes without an answer.
     void closeWithoutAnswer();
     // Drops the connection at once; nothing more is sent, nor what the
@@ -84,7 +101,7 @@ Q_SIGNALS:
     void requestArrived(HttpSlot* slot, const QByteArray& head);
     // start: the first bytes received, for the journal.
     void requestTooLarge(HttpSlot* slot, const QByteArray& start);
-    // A socket error other than the peer closing its end.
+    // A socket error other than the peer closing or resetting its end.
     void socketError(HttpSlot* slot, int number, const QString& description);
     // The connection is over; the slot may be reused.
     void released(HttpSlot* slot);
@@ -92,26 +109,39 @@ Q_SIGNALS:
 private:
     enum class State { Reading, Answering, Closing, Released };
 
-    void onReadyRead();
-    void onBytesWritten();
+    void onReadable();
+    void onWritable();
+    // Reads what has come; false when the connection has ended meanwhile.
+    bool readAvailable();
+    // Hands on a head that is whole (or too large) in m_buffer.
+    void checkHead();
     void pump();
     // Hands bytes to the peer: straight to the kernel in one call while
-    // nothing waits in the socket's buffer, the rest through the buffer.
+    // nothing waits in m_pending, the rest into m_pending.
     bool send(const QByteArray& first, const QByteArray& second = {});
+    // Sends what waits in m_pending as the kernel takes it; false when the
+    // connection has ended.
+    bool flushPending();
+    qint64 pendingBytes() const { return m_pending.size() - m_pendingSent; }
     void startAnswer();
     void finish();
+    void failed(int error);
     void release();
     // Ends the connection at once with a reset, discarding what is unsent.
     void drop();
 
-    int m_index;
-    QTcpSocket* m_socket;
+    int m_index = -1;
+    int m_fd;
+    QSocketNotifier* m_readable = nullptr;
+    QSocketNotifier* m_writable = nullptr;
     QString m_peer;
     SlotLimits m_limits;
     QTimer m_timer; // the head's time, then the answer's stall
     QTimer m_answerDeadline; // an unauthenticated answer's whole time
     qsizetype m_maxHeadBytes;
     bool m_authenticated = false;
+    bool m_started = false;
+    bool m_peerDone = false; // the peer sends no more (half-close)
     State m_state = State::Reading;
     QByteArray m_buffer;
     bool m_headOnly = false;
@@ -119,4 +149,7 @@ private:
     qsizetype m_sent = 0;
     std::unique_ptr<AnswerBody> m_body; // sent after m_answer
     qint64 m_remaining = 0;
+    QByteArray m_lateHeadAnswer; // limitHeadTime's
+    QByteArray m_pending; // handed over, not yet taken by the kernel
+    qsizetype m_pendingSent = 0;
 };

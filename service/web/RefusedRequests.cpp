@@ -17,15 +17,21 @@ bool RefusedRequests::admit(const QString& address, qint64 nowMs, QStringList& s
     if (!m_minutes.contains(key) && m_minutes.size() >= kMaxAddresses)
         key = kOthers;
     Minute& minute = m_minutes[key];
-    if (minute.lines > 0 && nowMs - minute.startMs >= kMinuteMs) {
+    const bool running = minute.lines > 0 || minute.left > 0;
+    if (running && nowMs - minute.startMs >= kMinuteMs) {
         if (minute.left > 0)
             summaries.append(summary(key, minute.left));
         minute = Minute();
     }
-    if (minute.lines == 0)
+    if (minute.lines == 0 && minute.left == 0)
         minute.startMs = nowMs;
-    if (minute.lines < kLinesPerMinute) {
+    if (m_all.lines > 0 && nowMs - m_all.startMs >= kMinuteMs)
+        m_all = Minute();
+    if (m_all.lines == 0)
+        m_all.startMs = nowMs;
+    if (minute.lines < kLinesPerMinute && m_all.lines < kLinesPerMinuteAll) {
         ++minute.lines;
+        ++m_all.lines;
         return true;
     }
     ++minute.left;

@@ -7,6 +7,7 @@
 #include "common/DataPaths.h"
 #include "common/DateTimeText.h"
 #include "common/LastList.h"
+#include "platform/AcceptLoop.h"
 #include "service/core/CallOptions.h"
 #include "service/core/Journal.h"
 #include "service/web/HttpRequest.h"
@@ -134,7 +135,6 @@ bool frmHTTP::start()
     // Room in the kernel's queue for a burst of as many connections as there
     // are slots, so none is dropped and retried a second later.
     m_listener->setListenBacklogSize(kSlotCount);
-    connect(m_listener.get(), &QTcpServer::newConnection, this, &frmHTTP::acceptPending);
     const qint32 port = m_settings.RCWWWPort;
     bool listening = false;
     QString description;
@@ -151,6 +151,12 @@ bool frmHTTP::start()
     }
     if (listening) {
         qCDebug(lcWeb) << "listening on port" << m_listener->serverPort();
+        // The listener makes and binds the socket; accepting is ours, so a
+        // shortage of descriptors never stops it for good.
+        m_listener->pauseAccepting();
+        m_accepting = new AcceptLoop(
+            int(m_listener->socketDescriptor()), [this](int fd) { takeConnection(fd); },
+            [this] { onOutOfDescriptors(); }, this);
         m_refusalSummaries.start();
         return true;
     }
@@ -172,6 +178,7 @@ void frmHTTP::stop()
         www(summary);
     if (m_wwwBatch)
         m_wwwBatch->flush();
+    delete std::exchange(m_accepting, nullptr);
     if (m_listener) {
         m_listener->close();
         m_listener.reset();
@@ -184,7 +191,8 @@ void frmHTTP::stop()
         dropped->abort();
         dropped->deleteLater();
     }
-    m_connectionsOf.clear();
+    m_waiting.fill(false);
+    m_waitingOf.clear();
 }
 
 bool frmHTTP::isListening() const
@@ -210,58 +218,100 @@ void frmHTTP::setSettings(const WebAccessSettings& settings)
     m_settings = settings;
 }
 
-void frmHTTP::acceptPending()
+void frmHTTP::takeConnection(int fd)
 {
-    // A slot released below, to make room, asks again: this loop goes on.
-    if (m_accepting)
+    auto* const slot = new HttpSlot(fd, m_options.limits, m_options.maxRequestBytes, this);
+    slot->takeWhatCame();
+    if (slot->isOver()) {
+        delete slot; // gone before it was taken
         return;
-    m_accepting = true;
-    // A connection that finds every slot taken by authenticated connections
-    // waits, unanswered, until one is freed.
-    while (m_listener && m_listener->hasPendingConnections()) {
-        auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
-        if (free == m_slots.end() && !longestWaitingUnauthenticated())
-            break;
-        QTcpSocket* const socket = m_listener->nextPendingConnection();
-        if (!socket)
-            break;
-        const QString peer = HttpSlot::peerText(socket->peerAddress());
-        if (m_connectionsOf.value(peer) >= m_options.connectionsPerAddress) {
-            qCDebug(lcWeb) << peer << "holds its share of slots already";
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        if (free == m_slots.end()) {
-            HttpSlot* const waiting = longestWaitingUnauthenticated();
-            qCDebug(lcWeb) << "slot" << waiting->index() << "makes room";
-            waiting->abort(); // released: its place is free now
-            free = std::find(m_slots.begin(), m_slots.end(), nullptr);
-        }
-        const int index = int(free - m_slots.begin());
-        auto* const slot = new HttpSlot(index, socket, m_options.limits, m_options.maxRequestBytes, this);
-        *free = slot;
-        m_acceptedOrder.at(index) = ++m_accepted;
-        ++m_connectionsOf[slot->peer()];
-        connect(slot, &HttpSlot::requestArrived, this, &frmHTTP::handleRequest);
-        connect(slot, &HttpSlot::requestTooLarge, this, [this](HttpSlot* s, const QByteArray& start) {
-            refuse(s, HttpAnswer::badRequest(), HttpRequest::shortJournalText(start, 400),
-                QStringLiteral("errDataArrival:The request is too large (0)"));
-        });
-        connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
-        connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);
-        slot->start(); // may answer, and release the slot, at once
     }
-    m_accepting = false;
+    // Only connections that make the server wait for their head are held to
+    // a share per address: many clients behind one address (a proxy, a NAT)
+    // that send their requests are all served. One over the share has a
+    // moment for its head (it may be on its way), else it is told so.
+    const bool overShare
+        = slot->awaitsHead() && m_waitingOf.value(slot->peer()) >= m_options.waitingPerAddress;
+    if (overShare && !std::count(m_slots.begin(), m_slots.end(), nullptr)) {
+        slot->turnAway(m_unavailable);
+        delete slot;
+        return;
+    }
+    if (overShare) {
+        qCDebug(lcWeb) << slot->peer() << "has its share of connections waiting already";
+        slot->limitHeadTime(kOverShareHeadMs, m_unavailable);
+    }
+    auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
+    if (free == m_slots.end()) {
+        // Accepting pauses before this can find no connection to make room.
+        HttpSlot* const waiting = longestWaitingForHead();
+        qCDebug(lcWeb) << "slot" << waiting->index() << "makes room";
+        waiting->abort(); // released: its place is free now
+        free = std::find(m_slots.begin(), m_slots.end(), nullptr);
+    }
+    const int index = int(free - m_slots.begin());
+    *free = slot;
+    m_acceptedOrder.at(index) = ++m_accepted;
+    if (slot->awaitsHead()) {
+        m_waiting.at(index) = true;
+        ++m_waitingOf[slot->peer()];
+    }
+    connect(slot, &HttpSlot::requestArrived, this, &frmHTTP::handleRequest);
+    connect(slot, &HttpSlot::requestTooLarge, this, [this](HttpSlot* s, const QByteArray& start) {
+        headEnded(s);
+        refuse(s, HttpAnswer::badRequest(), HttpRequest::shortJournalText(start, 400),
+            QStringLiteral("errDataArrival:The request is too large (0)"));
+    });
+    connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
+    connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);
+    updateAccepting();
+    slot->start(index); // may answer, and release the slot, at once
 }
 
-HttpSlot* frmHTTP::longestWaitingUnauthenticated() const
+void frmHTTP::updateAccepting()
+{
+    if (!m_accepting)
+        return;
+    // A connection that finds every slot busy with a request waits in the
+    // kernel's queue until one is free.
+    const bool full = std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end();
+    m_accepting->setPaused(full && !longestWaitingForHead());
+}
+
+void frmHTTP::headEnded(HttpSlot* slot)
+{
+    const int index = slot->index();
+    if (index < 0 || index >= kSlotCount || m_slots.at(index) != slot || !m_waiting.at(index))
+        return;
+    m_waiting.at(index) = false;
+    const auto held = m_waitingOf.find(slot->peer());
+    if (held != m_waitingOf.end() && --*held <= 0)
+        m_waitingOf.erase(held);
+    updateAccepting();
+}
+
+void frmHTTP::onOutOfDescriptors()
+{
+    // Said once for a shortage, however often accepting fails, and once
+    // more for one that comes back after a quiet while.
+    const bool said = m_shortSaid.isValid() && m_shortSaid.elapsed() < kShortageQuietMs;
+    m_shortSaid.start();
+    if (said)
+        return;
+    const QString text = QStringLiteral(
+        "The web server ran short of descriptors: new connections are closed until some are free");
+    sys(text, 0, QStringLiteral("listener_ConnectionRequest"));
+    if (m_options.say)
+        m_options.say(text);
+}
+
+HttpSlot* frmHTTP::longestWaitingForHead() const
 {
     HttpSlot* oldest = nullptr;
     quint64 oldestOrder = 0;
     for (int i = 0; i < kSlotCount; ++i) {
         HttpSlot* const slot = m_slots.at(i);
-        if (slot && !slot->isAuthenticated() && (!oldest || m_acceptedOrder.at(i) < oldestOrder)) {
+        if (slot && m_waiting.at(i) && (!oldest || m_acceptedOrder.at(i) < oldestOrder)) {
             oldest = slot;
             oldestOrder = m_acceptedOrder.at(i);
         }
@@ -271,6 +321,7 @@ HttpSlot* frmHTTP::longestWaitingUnauthenticated() const
 
 void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
 {
+    headEnded(slot);
     const HttpRequest::Request request = HttpRequest::parse(head);
     if (request.method == HttpRequest::Method::None || request.malformedHeader) {
         refuse(slot, HttpAnswer::badRequest(), HttpRequest::shortJournalText(head, 400));
@@ -278,8 +329,24 @@ void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
     }
     slot->setHeadOnly(request.method == HttpRequest::Method::Head);
     if (m_settings.RCWWWProtect == 1) {
+        const qint64 nowMs = Clock::instance().elapsedMs();
+        if (m_logins.isBlocked(slot->peer(), nowMs)) {
+            slot->answer(HttpAnswer::tooManyRequests());
+            return;
+        }
         const QByteArray expected = Base64Encode(m_settings.RCWWWUserName + u':' + m_settings.RCWWWPass);
-        if (!request.basicToken || !HttpRequest::tokensEqual(*request.basicToken, expected)) {
+        // With no password stored the page admits nobody: an empty one is
+        // no protection.
+        if (m_settings.RCWWWPass.isEmpty() || !request.basicToken
+            || !HttpRequest::tokensEqual(*request.basicToken, expected)) {
+            // A browser's first request carries no credentials: only those
+            // that do are failed logins.
+            if (request.basicToken && m_logins.fail(slot->peer(), nowMs)) {
+                const QString text = QStringLiteral("errDataArrival:Too many failed logins from ")
+                    + slot->peer() + QStringLiteral(": refused until the minute is over (429)");
+                www(text);
+                sys(text, 0, QString());
+            }
             refuse(slot, AccessDeniedResponse(), HttpRequest::shortJournalText(head, 401));
             return;
         }
@@ -515,14 +582,12 @@ void frmHTTP::onReleased(HttpSlot* slot)
 {
     const int index = slot->index();
     if (index >= 0 && index < kSlotCount && m_slots.at(index) == slot) {
+        headEnded(slot);
         m_slots.at(index) = nullptr;
-        const auto held = m_connectionsOf.find(slot->peer());
-        if (held != m_connectionsOf.end() && --*held <= 0)
-            m_connectionsOf.erase(held);
     }
     slot->disconnect(this);
     slot->deleteLater();
-    acceptPending();
+    updateAccepting();
 }
 
 void frmHTTP::journalError(const QString& text)

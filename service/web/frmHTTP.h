@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/web/CachedLocalTime.h"
+#include "service/web/FailedLogins.h"
 #include "service/web/HttpRequest.h"
 #include "service/web/HttpSlot.h"
 #include "service/web/PageBuilder.h"
@@ -9,7 +10,9 @@
 #include "service/web/WebAccessSettings.h"
 #include "service/web/WebJournalBatch.h"
 #include "service/web/WebPages.h"
+#include "service/web/mdlHttp.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
@@ -17,7 +20,9 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class AcceptLoop;
 class Journal;
 class QTcpServer;
 
@@ -29,9 +34,12 @@ class QTcpServer;
 // worker (PageBuilder) and every answer goes out with back-pressure, so
 // neither a large page nor a slow client holds up the loop or its memory.
 // Slow or silent clients cannot keep the slots from others: each connection
-// is held to its SlotLimits, one address holds at most
-// connectionsPerAddress slots, and when every slot is taken the connection
-// that has waited longest without authenticating makes room.
+// is held to its SlotLimits, one address keeps at most waitingPerAddress
+// connections waiting for their heads (one more has a second for its head,
+// else it is answered "503 Service Unavailable"), and when every slot is taken the connection that has waited
+// longest without a whole head makes room. A connection whose head is whole
+// is never ended to make room: when every slot holds one, new connections
+// wait in the kernel's queue.
 //
 // The main form makes it with its web-settings record, calls start() when it
 // loads with remote access allowed and on "OPEN_WEB", and stop() (or deletes
@@ -45,9 +53,10 @@ public:
         QString productTitle; // the product title, shown in the calls page's footer
         // How long a connection may keep its slot waiting.
         SlotLimits limits;
-        // Connections one peer address may hold at once; more are closed
-        // as they come.
-        int connectionsPerAddress = 32;
+        // Connections without a whole head one peer address may hold at
+        // once; one more is answered 503 and closed unless its head comes
+        // within a second.
+        int waitingPerAddress = 32;
         // A request head (request line and header) larger than this is refused.
         qsizetype maxRequestBytes = 16 * 1024;
         // Listen on a port the system picks instead of RCWWWPort, which must
@@ -62,6 +71,9 @@ public:
         // at once.
         std::function<void(const QString& text)> wwwJournal;
         std::function<void(const QString& message, qint32 number, const QString& source)> sysJournal;
+        // Says a fault a person should know of (standard error in the
+        // service), besides its system-journal line.
+        std::function<void(const QString& text)> say;
     };
 
     frmHTTP(const WebAccessSettings& settings, Options options, QObject* parent = nullptr);
@@ -89,10 +101,15 @@ public:
     void setSettings(const WebAccessSettings& settings);
 
 private:
-    void acceptPending();
-    // The slot of the unauthenticated connection accepted first; none when
-    // every slot is free or authenticated.
-    HttpSlot* longestWaitingUnauthenticated() const;
+    void takeConnection(int fd);
+    // Accepting pauses while every slot is taken and none can make room.
+    void updateAccepting();
+    // The slot's head has come, or it is released: it waits no longer.
+    void headEnded(HttpSlot* slot);
+    void onOutOfDescriptors();
+    // The slot accepted first of those still waiting for a whole head; none
+    // when no slot waits.
+    HttpSlot* longestWaitingForHead() const;
     void handleRequest(HttpSlot* slot, const QByteArray& head);
     void answerRequest(HttpSlot* slot, const HttpRequest::Request& request, const QByteArray& head);
     // The request is answered in full: its head goes to the web journal.
@@ -133,8 +150,18 @@ private:
     // When each slot's connection was accepted, in acceptance order.
     std::array<quint64, kSlotCount> m_acceptedOrder{};
     quint64 m_accepted = 0;
-    QHash<QString, int> m_connectionsOf; // peer address: slots it holds
-    bool m_accepting = false;
+    // Which slots wait for a whole head, and how many of them each peer
+    // address holds.
+    std::array<bool, kSlotCount> m_waiting{};
+    QHash<QString, int> m_waitingOf;
+    AcceptLoop* m_accepting = nullptr; // while listening
+    // When accepting last failed for want of descriptors.
+    QElapsedTimer m_shortSaid;
+    static constexpr qint64 kShortageQuietMs = 60 * 1000;
+    // How long a connection over its address's share may take for its head.
+    static constexpr int kOverShareHeadMs = 1000;
     RefusedRequests m_refusals;
+    FailedLogins m_logins;
+    const QByteArray m_unavailable = HttpAnswer::unavailable();
     QTimer m_refusalSummaries;
 };

@@ -135,6 +135,18 @@ QByteArray notImplemented()
         + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
+QByteArray unavailable()
+{
+    return whole("503 Service Unavailable", kText,
+        "Service Unavailable: too many connections from your address are waiting. Try again shortly.\r\n");
+}
+
+QByteArray tooManyRequests()
+{
+    return whole("429 Too Many Requests", kText,
+        "Too Many Requests: too many failed logins from your address. Try again in a minute.\r\n");
+}
+
 } // namespace HttpAnswer
 
 QByteArray AccessDeniedResponse()

@@ -46,6 +46,10 @@ QByteArray badRequest();
 QByteArray forbidden(const QByteArray& text = "Forbidden\r\n");
 // 501: a method the server does not handle; says which it does.
 QByteArray notImplemented();
+// 503: a connection over its address's share of waiting connections.
+QByteArray unavailable();
+// 429: an address with too many failed logins in its minute.
+QByteArray tooManyRequests();
 
 } // namespace HttpAnswer
 

@@ -248,6 +248,9 @@ TEST_F(RunningService, OpenAndCloseWebWriteTheirSetting)
 {
     const QString section = u"RemoteAccess\\TabInternetAccess"_s;
     const QString name = u"chkAllowWWWRemoteAccess"_s;
+    // As the installation leaves it: protection on, a password stored.
+    set(section, u"txtWWWUserName"_s, u"ada"_s);
+    set(section, u"txtWWWPass"_s, u"Vq3-secret-8Lm"_s);
     svc = start();
     ASSERT_TRUE(waitForProcessChannel());
     ASSERT_EQ(get(section, name), u"0"_s);

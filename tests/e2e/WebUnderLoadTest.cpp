@@ -1,6 +1,6 @@
 #include "common/JournalFormat.h"
 #include "common/RegistryRoutines.h"
-#include "tests/e2e/LiveLine.h"
+#include "tests/e2e/LiveWeb.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -33,104 +33,7 @@ int count(const char* name, int scaledDown)
     return ok && n > 0 ? n : scaledDown;
 }
 
-// The web server of the real service, with the line open beside it.
-class WebUnderLoad : public LiveLine {
-protected:
-    void SetUp() override
-    {
-        LiveLine::SetUp();
-        set(u"RemoteAccess\\TabInternetAccess"_s, u"chkAllowWWWRemoteAccess"_s, u"1"_s);
-        set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"0"_s);
-    }
-
-    // A connection from the loopback address from that sends request and
-    // then reads nothing; -1 on failure.
-    int openAndAsk(const QByteArray& request, const char* from = "127.0.0.1") const
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        if (fd >= 0
-            && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
-                || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)) {
-            ::close(fd);
-            return -1;
-        }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-            || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
-            if (fd >= 0)
-                ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
-
-    // The service's resident memory in KiB, from its /proc status.
-    qint64 serviceKiB() const
-    {
-        QFile status(u"/proc/%1/status"_s.arg(svc->processId()));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-        }
-        return -1;
-    }
-
-    // The whole answer to request from 127.0.0.1, read to its end.
-    QByteArray ask(const QByteArray& request) const
-    {
-        const int fd = openAndAsk(request);
-        QByteArray answer;
-        char buffer[65536];
-        while (fd >= 0) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, testTimeout(5000)) != 1)
-                break;
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            answer.append(buffer, n);
-        }
-        if (fd >= 0)
-            ::close(fd);
-        return answer;
-    }
-
-    QByteArray journalFiles() const
-    {
-        QByteArray all;
-        const QDir folder(env.programFolder() + u"/Journal"_s);
-        for (const QString& name : folder.entryList(QDir::Files)) {
-            QFile file(folder.filePath(name));
-            if (file.open(QIODevice::ReadOnly))
-                all += file.readAll();
-        }
-        return all;
-    }
-
-    qint64 wwwJournalSize() const
-    {
-        return QFileInfo(env.programFolder() + u"/Journal/"_s
-            + JournalFormat::fileName(JournalFormat::Kind::WWW, QDate::currentDate()))
-            .size();
-    }
-
-    // The service started, with its web server listening.
-    void startServing()
-    {
-        ASSERT_NO_FATAL_FAILURE(start());
-        port = env.waitForWebPort();
-        ASSERT_NE(port, 0);
-    }
-
-    quint16 port = 0;
-};
+class WebUnderLoad : public LiveWeb { };
 
 TEST_F(WebUnderLoad, ClientsThatReadNothingHoldNeitherMemoryNorTheLine)
 {
@@ -284,7 +187,7 @@ TEST_F(WebUnderLoad, BadRequestsHardlyGrowTheWebJournal)
 {
     ASSERT_NO_FATAL_FAILURE(startServing());
     ASSERT_EQ(ask("GET /missing.css HTTP/1.0\r\n\r\n").left(12), "HTTP/1.0 404");
-    const qint64 before = wwwJournalSize();
+    const qint64 before = journalSize();
     const int requests = count("WEB_LOAD_BAD_REQUESTS", 2000);
     for (int i = 0; i < requests; ++i) {
         const int fd = openAndAsk(
@@ -294,7 +197,7 @@ TEST_F(WebUnderLoad, BadRequestsHardlyGrowTheWebJournal)
         ::poll(&p, 1, testTimeout(5000)); // the answer, so no more than a few wait at a time
         ::close(fd);
     }
-    const qint64 grown = wwwJournalSize() - before;
+    const qint64 grown = journalSize() - before;
     std::cout << requests << " bad requests grew the web journal by " << grown << " bytes\n";
     // At most the refusal lines of one minute or two and their summaries.
     EXPECT_LT(grown, 2 * 21 * 256);
@@ -303,15 +206,9 @@ TEST_F(WebUnderLoad, BadRequestsHardlyGrowTheWebJournal)
 
 TEST_F(WebUnderLoad, NoCredentialReachesAJournalAndDeletionNeedsThisSite)
 {
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"chkWWWProtect"_s, u"1"_s);
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWUserName"_s, u"ada"_s);
-    set(u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"Vq3-secret-8Lm"_s);
+    protect(u"ada"_s, u"Vq3-secret-8Lm"_s);
     ASSERT_NO_FATAL_FAILURE(startServing());
-    ASSERT_EQ(line({u"call"_s, u"--number"_s, u"5551234"_s, u"--name"_s, u"Ann Lee"_s, u"--rings"_s, u"1"_s,
-                       u"--fast"_s})
-                  .exitCode,
-        0);
-    ASSERT_TRUE(waitForIdles());
+    ASSERT_NO_FATAL_FAILURE(placeCall());
     ASSERT_EQ(last().size(), 1);
 
     const QByteArray basic = QByteArray("ada:Vq3-secret-8Lm").toBase64();

@@ -92,7 +92,8 @@ bool isProgress(const QByteArray& line)
 {
     static const char* const prefixes[] = {"RingvaleSvc: started as ", "RingvaleSvc: stopped.",
         "RingvaleSvc: line opened: ", "RingvaleSvc: web page at ",
-        "RingvaleSvc: the line follows the daily window ", "RingvaleSvc: line not opened: cmbLineStat is "};
+        "RingvaleSvc: web page closed: ", "RingvaleSvc: the line follows the daily window ",
+        "RingvaleSvc: line not opened: cmbLineStat is "};
     for (const char* prefix : prefixes) {
         if (line.startsWith(prefix))
             return true;

@@ -3,7 +3,7 @@
 // form will: the web-settings record read from the settings, then start. For
 // the tests and the benchmark, until the main form starts it in the service.
 // Prints "port N" once it listens; ends on SIGTERM or SIGINT.
-//   web-host [--idle-timeout-ms N] [--connections-per-address N]
+//   web-host [--idle-timeout-ms N] [--waiting-per-address N]
 #include "platform/IniRegistry.h"
 #include "service/web/frmHTTP.h"
 
@@ -37,17 +37,17 @@ int main(int argc, char* argv[])
         bool ok = false;
         const int n = i + 1 < args.size() ? args.at(i + 1).toInt(&ok) : 0;
         if (!ok || n < 1) {
-            std::fputs("usage: web-host [--idle-timeout-ms N] [--connections-per-address N]\n", stderr);
+            std::fputs("usage: web-host [--idle-timeout-ms N] [--waiting-per-address N]\n", stderr);
             return 2;
         }
         if (args.at(i) == u"--idle-timeout-ms") {
             // The head's time and the answer's stall.
             options.limits.headMs = n;
             options.limits.stallMs = n;
-        } else if (args.at(i) == u"--connections-per-address") {
-            options.connectionsPerAddress = n; // a load tool's clients all come from one address
+        } else if (args.at(i) == u"--waiting-per-address") {
+            options.waitingPerAddress = n; // a load tool's clients all come from one address
         } else {
-            std::fputs("usage: web-host [--idle-timeout-ms N] [--connections-per-address N]\n", stderr);
+            std::fputs("usage: web-host [--idle-timeout-ms N] [--waiting-per-address N]\n", stderr);
             return 2;
         }
         ++i;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -204,35 +205,55 @@ TEST(JournalSwitchesTest, ReadFromTheLogSettingsAsNonZeroNumbers)
     EXPECT_FALSE(mixed.www);
 }
 
-TEST_F(JournalTest, DaysWebJournalStopsAtItsLimitWithOneLineSayingSo)
+// Both journals that anyone who reaches the port can make grow have a daily
+// limit: the web journal (requests) and the system journal (refusals).
+TEST_F(JournalTest, DaysWebAndSystemJournalsStopAtTheirLimitWithOneLineSayingSo)
 {
     const qint64 limit = 4096;
+    struct Case {
+        const char* file;
+        std::function<void(Journal&, const QString&)> write;
+        QByteArray stop;
+    };
+    const Case cases[] = {
+        {"12-10-2026_WWW.txt", [](Journal& j, const QString& text) { j.WriteWWWJournal(text); },
+            "The web journal of this day has reached 4 KiB: its further entries are left out"},
+        {"12-10-2026_Sys.txt", [](Journal& j, const QString& text) { j.WriteSysJournal(text, 0, u"src"_s); },
+            "WriteSysJournal->The system journal of this day has reached 4 KiB: its further entries are "
+            "left out(0)"},
+    };
     writer.setWWWDayLimit(limit);
-    const QString entry(100, u'w');
-    for (int i = 0; i < 100; ++i)
-        writer.WriteWWWJournal(entry);
+    writer.setSysDayLimit(limit);
     // Another writer (the service started again) does not say it twice.
     Journal again{{true, true, true}};
     again.setWWWDayLimit(limit);
-    again.WriteWWWJournal(entry);
-    // A short entry that would still fit is left out too: the day is closed.
-    writer.WriteWWWJournal(u"x"_s);
+    again.setSysDayLimit(limit);
+    const QString entry(100, u'w');
+    for (const Case& c : cases) {
+        for (int i = 0; i < 100; ++i)
+            c.write(writer, entry);
+        c.write(again, entry);
+        // A short entry that would still fit is left out too: the day is closed.
+        c.write(writer, u"x"_s);
 
-    const QByteArray text = read(u"12-10-2026_WWW.txt"_s);
-    EXPECT_LE(text.size(), limit);
-    EXPECT_GT(text.size(), limit - 512) << "the limit, not far below it";
-    const QByteArray stop = Journal::wwwStopText(limit).toUtf8();
-    EXPECT_EQ(text.count(stop), 1);
-    EXPECT_TRUE(text.endsWith(QByteArray("09:30:05 : " + stop + "\r\n"))) << text.right(200).toStdString();
-    EXPECT_EQ(stop, "The web journal of this day has reached 4 KiB: its further entries are left out");
+        const QByteArray text = read(QString::fromLatin1(c.file));
+        EXPECT_LE(text.size(), limit) << c.file;
+        EXPECT_GT(text.size(), limit - 512) << c.file << ": the limit, not far below it";
+        EXPECT_EQ(text.count(c.stop), 1) << c.file;
+        EXPECT_TRUE(text.endsWith(QByteArray("09:30:05 : " + c.stop + "\r\n")))
+            << text.right(200).toStdString();
+    }
+    EXPECT_EQ(Journal::wwwStopText(limit).toUtf8(), cases[0].stop);
 
-    // The other journals have no such limit, and the next day starts afresh.
+    // The calls journal has no such limit, and the next day starts afresh.
     for (int i = 0; i < 100; ++i)
         writer.WriteCallsJournal(entry);
     EXPECT_GT(read(u"12-10-2026_Calls.txt"_s).size(), limit);
     clock.advance(24 * 3600 * 1000);
     writer.WriteWWWJournal(u"next day"_s);
+    writer.WriteSysJournal(u"next day"_s, 0, u"src"_s);
     EXPECT_EQ(read(u"12-11-2026_WWW.txt"_s), "09:30:05 : next day\r\n");
+    EXPECT_EQ(read(u"12-11-2026_Sys.txt"_s), "09:30:05 : src->next day(0)\r\n");
 }
 
 // The files stay open between entries; the desktop deletes a journal (with

@@ -1,9 +1,12 @@
 #include "service/web/RefusedRequests.h"
 #include "tests/service/web/WebFixture.h"
 #include "tests/service/web/WebTestSupport.h"
+#include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace {
 
@@ -42,12 +45,38 @@ TEST(RefusedRequests, AddressesPastTheBoundShareOneCount)
     QStringList summaries;
     for (int i = 0; i < RefusedRequests::kMaxAddresses; ++i)
         refusals.admit(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), 0, summaries);
+    // Their minutes are over but not yet summed up: the table is still full.
+    const qint64 later = RefusedRequests::kMinuteMs;
     int lines = 0;
     for (int i = 0; i < 100; ++i)
-        lines += refusals.admit(QStringLiteral("10.1.0.%1").arg(i), 0, summaries) ? 1 : 0;
+        lines += refusals.admit(QStringLiteral("10.1.0.%1").arg(i), later, summaries) ? 1 : 0;
     EXPECT_EQ(lines, RefusedRequests::kLinesPerMinute);
-    EXPECT_TRUE(refusals.takeSummaries(RefusedRequests::kMinuteMs)
+    EXPECT_TRUE(refusals.takeSummaries(later + RefusedRequests::kMinuteMs)
                     .contains(QStringLiteral("80 more refused requests from other addresses")));
+}
+
+// Each address's allowance is no bound when there are many addresses: all of
+// them together get a bounded number of lines a minute.
+TEST(RefusedRequests, ManyAddressesTogetherGetABoundedNumberOfLines)
+{
+    RefusedRequests refusals;
+    QStringList summaries;
+    int lines = 0;
+    int summaryLines = 0;
+    // 100,000 refusals from 2,000 addresses, over five minutes.
+    for (int i = 0; i < 100000; ++i) {
+        const qint64 at = qint64(i) * 5 * RefusedRequests::kMinuteMs / 100000;
+        lines += refusals.admit(QStringLiteral("10.2.%1.%2").arg(i % 2000 / 256).arg(i % 256), at, summaries)
+            ? 1
+            : 0;
+        if (i % 1000 == 0)
+            summaryLines += int(refusals.takeSummaries(at).size());
+    }
+    summaryLines += int(summaries.size() + refusals.takeSummaries(std::numeric_limits<qint64>::max()).size());
+    EXPECT_LE(lines, 5 * RefusedRequests::kLinesPerMinuteAll);
+    EXPECT_GE(lines, 4 * RefusedRequests::kLinesPerMinuteAll) << "a line each while the minute allows";
+    // One summary per address and minute at most; each says how many.
+    EXPECT_LE(summaryLines, 5 * 2000 + 2000);
 }
 
 class WebRefusalsTest : public ::testing::Test {
@@ -129,3 +158,79 @@ TEST_F(WebRefusalsTest, NoHeaderSpellingPutsACredentialInAJournal)
 }
 
 } // namespace
+
+namespace {
+
+WebAccessSettings protectedBy(const QString& password)
+{
+    WebAccessSettings settings = openWebSettings();
+    settings.RCWWWProtect = 1;
+    settings.RCWWWUserName = QStringLiteral("ada");
+    settings.RCWWWPass = password;
+    return settings;
+}
+
+QByteArray withCredentials(const QByteArray& userAndPassword)
+{
+    return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
+}
+
+QByteArray statusOf(const QByteArray& answer)
+{
+    return splitAnswer(answer).statusLine;
+}
+
+} // namespace
+
+// An empty password is no protection: with none stored, nobody gets in.
+TEST_F(WebRefusalsTest, WithNoPasswordStoredEveryRequestIsRefused)
+{
+    for (const QString& user : {QStringLiteral("ada"), QString()}) {
+        WebAccessSettings settings = protectedBy(QString());
+        settings.RCWWWUserName = user;
+        ServerThread server(settings);
+        for (const QByteArray& request : {withCredentials(user.toUtf8() + ':'), withCredentials(":"),
+                 withCredentials("ada:x"), QByteArray("GET /style.css HTTP/1.0\r\n\r\n")})
+            EXPECT_EQ(statusOf(exchange(server.port(), request)), "HTTP/1.0 401 Access Denied")
+                << user.toStdString() << ": " << request.constData();
+    }
+}
+
+TEST_F(WebRefusalsTest, TwentyFailedLoginsInAMinuteHoldTheAddressBackUntilItIsOver)
+{
+    TestClock clock;
+    ServerThread server(protectedBy(QStringLiteral("pw")));
+    const QByteArray right = withCredentials("ada:pw");
+    // A request without credentials (a browser's first) is no failed login.
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(
+            statusOf(exchange(server.port(), "GET /calls HTTP/1.0\r\n\r\n")), "HTTP/1.0 401 Access Denied");
+    ASSERT_EQ(statusOf(exchange(server.port(), right)), "HTTP/1.0 200 OK");
+
+    QList<QByteArray> statuses;
+    for (int i = 0; i < 40; ++i) {
+        clock.advance(100);
+        statuses.append(statusOf(exchange(server.port(), withCredentials("ada:" + QByteArray::number(i)))));
+    }
+    EXPECT_EQ(statuses.mid(0, 20), QList<QByteArray>(20, "HTTP/1.0 401 Access Denied"));
+    EXPECT_EQ(statuses.mid(20), QList<QByteArray>(20, "HTTP/1.0 429 Too Many Requests"));
+    // The right password too, and a request without any, until the minute
+    // of the first failure is over; another address is not held back.
+    EXPECT_EQ(statusOf(exchange(server.port(), right)), "HTTP/1.0 429 Too Many Requests");
+    EXPECT_EQ(
+        statusOf(exchange(server.port(), "GET /calls HTTP/1.0\r\n\r\n")), "HTTP/1.0 429 Too Many Requests");
+    Client other(server.port(), "127.0.0.4");
+    ASSERT_TRUE(other.send(right));
+    EXPECT_EQ(statusOf(other.readToEnd(testTimeout(3000))), "HTTP/1.0 200 OK");
+    // The first failure came at 100 ms; it is 4,000 ms now.
+    clock.advance(100 + 60 * 1000 - 4000 - 1);
+    EXPECT_EQ(statusOf(exchange(server.port(), right)), "HTTP/1.0 429 Too Many Requests");
+    clock.advance(1);
+    EXPECT_EQ(statusOf(exchange(server.port(), right)), "HTTP/1.0 200 OK");
+
+    // Said once for the address and minute, in both journals.
+    const QString said = QStringLiteral("errDataArrival:Too many failed logins from 127.0.0.1: refused until "
+                                        "the minute is over (429)");
+    EXPECT_EQ(server.wwwJournal().count(said), 1) << server.wwwJournal().join(u'\n').toStdString();
+    EXPECT_EQ(server.sysJournal().count(u'|' + said + QStringLiteral("|0")), 1);
+}

@@ -572,8 +572,14 @@ TEST_F(WebServerTest, JournalEntryIsCappedWithCredentialsStillMasked)
     const QByteArray wide
         = start + QByteArray(1023 - start.size(), 'a') + "\xc3\xa9" + QByteArray(3000, 'b') + "\r\n\r\n";
     exchange(server.port(), wide);
+    // Bytes that are no UTF-8 are written as three-byte replacement
+    // characters: the limit holds for what is written.
+    exchange(server.port(), start + QByteArray(3000, '\xff') + "\r\n\r\n");
     const QStringList www = server.wwwJournal();
-    ASSERT_EQ(www.size(), 2);
+    ASSERT_EQ(www.size(), 3);
+    EXPECT_LE(www.at(2).toUtf8().size(), 1024);
+    EXPECT_GE(www.at(2).toUtf8().size(), 1024 - 2);
+    EXPECT_TRUE(www.at(2).endsWith(QChar::ReplacementCharacter));
     EXPECT_FALSE(www.at(0).contains(QString::fromLatin1(token.left(6)))) << www.at(0).toStdString();
     EXPECT_TRUE(www.at(0).startsWith(u"GET /style.css HTTP/1.0\r\nX-Pad: ppp"));
     EXPECT_LE(www.at(0).toUtf8().size(), 1024);

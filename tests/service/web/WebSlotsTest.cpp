@@ -71,27 +71,62 @@ TEST_F(WebSlotsTest, HeadMustBeWholeWithinItsTimeHoweverItTrickles)
     EXPECT_TRUE(waitForSlots(server, 0));
 }
 
-TEST_F(WebSlotsTest, OneAddressHoldsAtMostItsShareOfSlots)
+TEST_F(WebSlotsTest, OneAddressKeepsAtMostItsShareWaitingForHeads)
 {
     ServerThread server(openWebSettings(), 60000);
     std::list<Client> slow;
     ASSERT_NO_FATAL_FAILURE(holdSlots(slow, server.port(), 32));
     ASSERT_TRUE(waitForSlots(server, 32));
 
-    // The 33rd of that address is closed as it comes; the others stay.
+    // One more of that address without its head is told so and closed; the
+    // others stay.
     Client extra(server.port(), otherAddress(0).constData());
-    ASSERT_TRUE(extra.connected());
-    EXPECT_TRUE(closedSilently(extra, testTimeout(3000)));
+    ASSERT_TRUE(extra.send("GET /calls HTTP/1.0\r\n"));
+    const Answer refused = splitAnswer(extra.readToEnd(testTimeout(3000)));
+    EXPECT_EQ(refused.statusLine, "HTTP/1.0 503 Service Unavailable");
+    EXPECT_EQ(refused.header("Content-Length").toLongLong(), refused.body.size());
+    EXPECT_FALSE(refused.body.isEmpty());
     EXPECT_EQ(server.slotsTaken(), 32);
 
-    // Another address is served at once, and a slot given back is the
-    // address's to take again.
+    // One that sends its request at once makes the server wait for nothing:
+    // it is served, from that address as from another.
+    Client whole(server.port(), otherAddress(0).constData());
+    ASSERT_TRUE(whole.send(kCalls));
+    EXPECT_EQ(splitAnswer(whole.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
     EXPECT_EQ(splitAnswer(exchange(server.port(), kCalls)).statusLine, "HTTP/1.0 200 OK");
+
+    // A place given back is the address's to take again.
     slow.pop_front();
     ASSERT_TRUE(waitForSlots(server, 31));
-    Client again(server.port(), otherAddress(0).constData());
-    ASSERT_TRUE(again.send(kCalls));
-    EXPECT_EQ(splitAnswer(again.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    slow.emplace_back(server.port(), otherAddress(0).constData());
+    ASSERT_TRUE(slow.back().send("GET /calls HTTP/1.0\r\n"));
+    ASSERT_TRUE(waitForSlots(server, 32));
+    EXPECT_FALSE(closedSilently(slow.back(), 50));
+    ASSERT_TRUE(slow.back().send("\r\n"));
+    EXPECT_EQ(splitAnswer(slow.back().readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+}
+
+// Connections whose request is whole are never ended to make room: when
+// every slot holds one, a new connection waits for a free slot.
+TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
+{
+    ServerThread server(openWebSettings(), 60000);
+    WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
+    // Readers that take nothing of their answers hold every slot.
+    std::list<Client> readers;
+    for (int i = 0; i < frmHTTP::kSlotCount; ++i) {
+        readers.emplace_back(server.port(), otherAddress(i % 8).constData());
+        ASSERT_TRUE(readers.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
+    }
+    ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
+    Client late(server.port());
+    ASSERT_TRUE(late.send(kCalls));
+    EXPECT_FALSE(late.readSome(1, 300)) << "answered in the place of a reader";
+    // The reader accepted first is still being answered; once one goes, the
+    // late one has its place.
+    EXPECT_TRUE(readers.front().readSome(1024 * 1024, testTimeout(3000)));
+    readers.pop_back();
+    EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(5000))).statusLine, "HTTP/1.0 200 OK");
 }
 
 TEST_F(WebSlotsTest, FullSlotsMakeRoomFromTheLongestWaitingConnection)

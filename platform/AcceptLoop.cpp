@@ -1,0 +1,107 @@
+#include "platform/AcceptLoop.h"
+
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcAccept, "ringvale.listener", QtWarningMsg)
+
+namespace {
+
+// Connections taken per wake-up, so other events get their turn under a flood.
+constexpr int AcceptBatch = 64;
+// How long accepting rests when not even the spare could be had.
+constexpr int RestMsecs = 100;
+
+int openSpare()
+{
+    return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+} // namespace
+
+AcceptLoop::AcceptLoop(int listenFd, Handler handler, std::function<void()> outOfDescriptors, QObject* parent)
+    : QObject(parent)
+    , m_fd(listenFd)
+    , m_handler(std::move(handler))
+    , m_outOfDescriptors(std::move(outOfDescriptors))
+    , m_spare(openSpare())
+{
+    m_notifier = new QSocketNotifier(qintptr(listenFd), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &AcceptLoop::acceptPending);
+}
+
+AcceptLoop::~AcceptLoop()
+{
+    if (m_spare >= 0)
+        ::close(m_spare);
+}
+
+void AcceptLoop::setPaused(bool paused)
+{
+    m_paused = paused;
+    updateNotifier();
+}
+
+void AcceptLoop::updateNotifier()
+{
+    m_notifier->setEnabled(!m_paused && !m_resting);
+}
+
+void AcceptLoop::acceptPending()
+{
+    for (int taken = 0; taken < AcceptBatch && !m_paused && !m_resting;) {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            const int error = errno;
+            if (error == EINTR || error == ECONNABORTED)
+                continue;
+            if (error == EMFILE || error == ENFILE) {
+                if (!shedOne())
+                    return;
+                ++taken;
+                continue;
+            }
+            if (error != EAGAIN && error != EWOULDBLOCK)
+                qCWarning(lcAccept) << "accept failed:" << std::strerror(error);
+            return;
+        }
+        ++taken;
+        m_handler(fd);
+    }
+}
+
+bool AcceptLoop::shedOne()
+{
+    if (m_outOfDescriptors)
+        m_outOfDescriptors();
+    if (m_spare >= 0) {
+        ::close(m_spare);
+        m_spare = -1;
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        m_spare = openSpare();
+    }
+    if (m_spare >= 0)
+        return true;
+    // Someone else took the spare's place: rest rather than spin on a queue
+    // that cannot be emptied, and try for the spare again.
+    m_resting = true;
+    updateNotifier();
+    QTimer::singleShot(RestMsecs, this, [this] {
+        if (m_spare < 0)
+            m_spare = openSpare();
+        m_resting = false;
+        updateNotifier();
+    });
+    return false;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// Accepts the connections of a listening socket (non-blocking) on the event
+// loop, and never stops for good. When the process is out of descriptors,
+// accept fails and the queue would stay full, so a spare descriptor kept open
+// for this is given up to take one waiting connection off the queue and
+// close it; when not even the spare can be had, accepting rests a moment.
+class AcceptLoop : public QObject {
+    Q_OBJECT
+public:
+    // Takes over each accepted descriptor (non-blocking, close-on-exec).
+    using Handler = std::function<void(int fd)>;
+
+    // listenFd stays the caller's; outOfDescriptors is called each time a
+    // connection is closed for want of descriptors.
+    AcceptLoop(int listenFd, Handler handler, std::function<void()> outOfDescriptors = {},
+        QObject* parent = nullptr);
+    ~AcceptLoop() override;
+    AcceptLoop(const AcceptLoop&) = delete;
+    AcceptLoop& operator=(const AcceptLoop&) = delete;
+
+    // While paused, connections wait in the kernel's queue; the handler may
+    // pause the loop, and the connection it was given is the last taken.
+    void setPaused(bool paused);
+    bool isPaused() const { return m_paused; }
+
+private:
+    void acceptPending();
+    // Takes one waiting connection off the queue and closes it; false when
+    // accepting rests for a while instead.
+    bool shedOne();
+    void updateNotifier();
+
+    int m_fd;
+    Handler m_handler;
+    std::function<void()> m_outOfDescriptors;
+    int m_spare = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    bool m_paused = false;
+    bool m_resting = false;
+};

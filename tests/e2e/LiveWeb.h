@@ -1,0 +1,149 @@
+#pragma once
+
+#include "common/JournalFormat.h"
+#include "tests/e2e/LiveLine.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+// The web server of the real service, with the line open beside it, asked
+// through plain sockets as hostile or busy clients would.
+class LiveWeb : public LiveLine {
+protected:
+    void SetUp() override
+    {
+        LiveLine::SetUp();
+        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkAllowWWWRemoteAccess"),
+            QStringLiteral("1"));
+        set(QStringLiteral("RemoteAccess\\TabInternetAccess"), QStringLiteral("chkWWWProtect"),
+            QStringLiteral("0"));
+    }
+
+    // A connection from the loopback address from that sends request and
+    // then reads nothing; -1 on failure.
+    int openAndAsk(const QByteArray& request, const char* from = "127.0.0.1") const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (fd >= 0
+            && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
+                || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)) {
+            ::close(fd);
+            return -1;
+        }
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
+            if (fd >= 0)
+                ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+    // The service's resident memory in KiB, from its /proc status.
+    qint64 serviceKiB() const
+    {
+        QFile status(QStringLiteral("/proc/%1/status").arg(svc->processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        }
+        return -1;
+    }
+
+    // Everything the server sends on fd until it closes, then fd closed;
+    // reset tells whether the connection ended in a reset (or an error).
+    static QByteArray readToEnd(int fd, bool* reset = nullptr)
+    {
+        QByteArray answer;
+        char buffer[65536];
+        bool failed = false;
+        while (fd >= 0) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, testTimeout(5000)) != 1) {
+                failed = true;
+                break;
+            }
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) {
+                failed = n < 0;
+                break;
+            }
+            answer.append(buffer, n);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (reset)
+            *reset = failed;
+        return answer;
+    }
+
+    // The whole answer to request from 127.0.0.1, read to its end.
+    QByteArray ask(const QByteArray& request) const { return readToEnd(openAndAsk(request)); }
+
+    QByteArray journalFiles() const
+    {
+        QByteArray all;
+        const QDir folder(env.programFolder() + QStringLiteral("/Journal"));
+        for (const QString& name : folder.entryList(QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                all += file.readAll();
+        }
+        return all;
+    }
+
+    qint64 journalSize(JournalFormat::Kind kind = JournalFormat::Kind::WWW) const
+    {
+        return QFileInfo(env.programFolder() + QStringLiteral("/Journal/")
+            + JournalFormat::fileName(kind, QDate::currentDate()))
+            .size();
+    }
+
+    // Protection on with these credentials; set before start().
+    void protect(const QString& user, const QString& password)
+    {
+        const QString section = QStringLiteral("RemoteAccess\\TabInternetAccess");
+        set(section, QStringLiteral("chkWWWProtect"), QStringLiteral("1"));
+        set(section, QStringLiteral("txtWWWUserName"), user);
+        set(section, QStringLiteral("txtWWWPass"), password);
+    }
+
+    // One call of Ann Lee through the simulated line, stored and over.
+    void placeCall()
+    {
+        ASSERT_EQ(line({QStringLiteral("call"), QStringLiteral("--number"), QStringLiteral("5551234"),
+                           QStringLiteral("--name"), QStringLiteral("Ann Lee"), QStringLiteral("--rings"),
+                           QStringLiteral("1"), QStringLiteral("--fast")})
+                      .exitCode,
+            0);
+        ASSERT_TRUE(waitForIdles());
+    }
+
+    // The service started, with its web server listening.
+    void startServing()
+    {
+        ASSERT_NO_FATAL_FAILURE(start());
+        port = env.waitForWebPort();
+        ASSERT_NE(port, 0);
+    }
+
+    quint16 port = 0;
+};

@@ -1,0 +1,251 @@
+#include "common/JournalFormat.h"
+#include "tests/e2e/LiveWeb.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QByteArray kCalls = "GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+
+// The Content-Length of an answer's head; -1 when it has none.
+qint64 announcedLength(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    for (const QByteArray& line : answer.left(end).split('\n')) {
+        if (line.toLower().startsWith("content-length:"))
+            return line.mid(15).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The answer is whole: the body is as long as its head says.
+bool isWhole(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end >= 0 && announcedLength(answer) == answer.size() - end - 4;
+}
+
+class WebHostileClients : public LiveWeb {
+protected:
+    static QByteArray withCredentials(const QByteArray& userAndPassword)
+    {
+        return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
+    }
+
+    // Descriptors the service holds now.
+    qint64 serviceDescriptors() const
+    {
+        return QDir(u"/proc/%1/fd"_s.arg(svc->processId()))
+            .entryList(QDir::NoDotAndDotDot | QDir::System)
+            .size();
+    }
+};
+
+// A reverse proxy, or many people behind one NAT address: one address with
+// as many connections as there are slots, each sending its request at once.
+TEST_F(WebHostileClients, ManyConnectionsFromOneAddressAreEachAnsweredWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const int connections = 256;
+    std::vector<int> clients;
+    for (int i = 0; i < connections; ++i) {
+        const int fd = openAndAsk(kCalls);
+        ASSERT_GE(fd, 0) << i;
+        clients.push_back(fd);
+    }
+    int whole = 0;
+    for (int i = 0; i < connections; ++i) {
+        bool reset = false;
+        const QByteArray answer = readToEnd(clients.at(i), &reset);
+        EXPECT_FALSE(reset) << i;
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(100).toStdString();
+        whole += isWhole(answer) ? 1 : 0;
+    }
+    EXPECT_EQ(whole, connections);
+    unload();
+}
+
+// More connections of one address waiting for their heads than its share:
+// one more is told so, and those already there are not disturbed.
+TEST_F(WebHostileClients, OneConnectionOverItsAddressesShareIsAnswered503)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    std::vector<int> waiting;
+    for (int i = 0; i < 32; ++i) {
+        const int fd = openAndAsk("GET /calls HTTP/1.0\r\n", "127.0.0.9");
+        ASSERT_GE(fd, 0) << i;
+        waiting.push_back(fd);
+    }
+    // Until they are all held, one might be accepted before another.
+    bool unavailable = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QByteArray answer = readToEnd(openAndAsk("GET /calls HTTP/1.0\r\n", "127.0.0.9"));
+            unavailable = answer.startsWith("HTTP/1.0 503 Service Unavailable");
+            return unavailable || !answer.isEmpty();
+        },
+        10000));
+    EXPECT_TRUE(unavailable);
+    // Those waiting finish their heads and are served.
+    for (const int fd : waiting) {
+        ASSERT_EQ(::send(fd, "\r\n", 2, MSG_NOSIGNAL), 2);
+        const QByteArray answer = readToEnd(fd);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK") && isWhole(answer))
+            << answer.left(100).toStdString();
+    }
+    unload();
+}
+
+// A client that closes its sending side after the request ("nc -N", some
+// HTTP/1.0 clients) still reads the whole answer, on every route.
+TEST_F(WebHostileClients, AHalfClosedRequestGetsTheWholeAnswerOnEveryRoute)
+{
+    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"WWW"_s));
+    QFile robots(env.programFolder() + u"/WWW/robots.txt"_s);
+    ASSERT_TRUE(robots.open(QIODevice::WriteOnly));
+    ASSERT_EQ(robots.write("User-agent: *\r\nDisallow: /\r\n"), 28);
+    robots.close();
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_NO_FATAL_FAILURE(placeCall());
+    const QString journal = JournalFormat::fileName(JournalFormat::Kind::Calls, QDate::currentDate());
+    struct Case {
+        QByteArray target;
+        QByteArray status;
+    };
+    const Case cases[] = {
+        {"/calls", "200 OK"},
+        {"/", "200 OK"},
+        {"/Journal", "200 OK"},
+        {"/Journal?dt=" + journal.toUtf8(), "200 OK"},
+        {"/robots.txt", "200 OK"},
+        {"/missing.css", "404 Not Found"},
+    };
+    for (const Case& c : cases) {
+        for (const QByteArray& method : {QByteArray("GET"), QByteArray("HEAD")}) {
+            const int fd = openAndAsk(method + ' ' + c.target + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::shutdown(fd, SHUT_WR), 0);
+            const QByteArray answer = readToEnd(fd);
+            EXPECT_TRUE(answer.startsWith(QByteArray("HTTP/1.0 " + c.status)))
+                << method.constData() << ' ' << c.target.constData() << ": "
+                << answer.left(100).toStdString();
+            if (method == "GET")
+                EXPECT_TRUE(isWhole(answer)) << c.target.constData();
+            else
+                EXPECT_TRUE(answer.endsWith("\r\n\r\n")) << c.target.constData();
+        }
+    }
+    unload();
+}
+
+// Descriptors run out while many connections are held, then come back: the
+// port answers again, and the shortage is said once.
+TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_TRUE(ask(kCalls).startsWith("HTTP/1.0 200 OK"));
+    rlimit old{};
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, nullptr, &old), 0);
+    const rlimit low{rlim_t(serviceDescriptors() + 40), old.rlim_max};
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &low, nullptr), 0);
+
+    // Idle connections from several addresses, each within its share.
+    std::vector<int> idle;
+    for (int i = 0; i < 160; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(1 + i / 30);
+        const int fd = openAndAsk("GET /calls HTTP/1.0\r\n", from.constData());
+        if (fd >= 0)
+            idle.push_back(fd);
+    }
+    const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
+    EXPECT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+    for (const int fd : idle)
+        ::close(fd);
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &old, nullptr), 0);
+
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer = ask(kCalls);
+            return answer.startsWith("HTTP/1.0 200 OK");
+        },
+        10000))
+        << answer.left(100).toStdString();
+    // The line said is the only one.
+    ASSERT_TRUE(svc->isRunning());
+    svc->signal(SIGTERM);
+    EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
+    EXPECT_EQ(svc->userStderr(), said + ": new connections are closed until some are free\n");
+}
+
+TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
+{
+    protect(u"ada"_s, QString());
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    EXPECT_EQ(svc->waitForLine("RingvaleSvc: web page closed: "), "no password is set");
+    EXPECT_FALSE(svc->progress().contains("password asked")) << svc->progress().constData();
+    for (const QByteArray& request :
+        {withCredentials("ada:"), withCredentials(":"), QByteArray("GET /calls HTTP/1.0\r\n\r\n")})
+        EXPECT_TRUE(ask(request).startsWith("HTTP/1.0 401 Access Denied")) << request.constData();
+    unload();
+}
+
+TEST_F(WebHostileClients, FailedLoginsAreSlowedAfterTheTwentieth)
+{
+    protect(u"ada"_s, u"Vq3-secret-8Lm"_s);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    QList<QByteArray> statuses;
+    for (int i = 0; i < 40; ++i)
+        statuses.append(ask(withCredentials("ada:guess" + QByteArray::number(i))).left(12));
+    EXPECT_EQ(statuses.mid(0, 20), QList<QByteArray>(20, "HTTP/1.0 401"));
+    EXPECT_EQ(statuses.mid(20), QList<QByteArray>(20, "HTTP/1.0 429"));
+    // The right password waits for the minute's end too; another address
+    // is not held back.
+    EXPECT_TRUE(ask(withCredentials("ada:Vq3-secret-8Lm")).startsWith("HTTP/1.0 429 Too Many Requests"));
+    const QByteArray other = readToEnd(openAndAsk(withCredentials("ada:Vq3-secret-8Lm"), "127.0.0.5"));
+    EXPECT_TRUE(other.startsWith("HTTP/1.0 200 OK")) << other.left(100).toStdString();
+    unload();
+    EXPECT_EQ(journalFiles().count("Too many failed logins from 127.0.0.1"), 2) << "web and system journal";
+}
+
+// Oversized heads from many addresses: each address's allowance is no bound
+// for the system journal, the server's whole allowance is. Scaled down here
+// (WEB_LOAD_OVERSIZED raises it; 100,000 was measured once).
+TEST_F(WebHostileClients, RefusedOversizedHeadsHardlyGrowTheSystemJournal)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const qint64 before = journalSize(JournalFormat::Kind::Sys);
+    bool ok = false;
+    const int requested = qEnvironmentVariableIntValue("WEB_LOAD_OVERSIZED", &ok);
+    const int requests = ok && requested > 0 ? requested : 1000;
+    const QByteArray oversized = "GET /calls HTTP/1.0\r\nX-Pad: " + QByteArray(17 * 1024, 'p') + "\r\n\r\n";
+    for (int i = 0; i < requests; ++i) {
+        const QByteArray from
+            = "127.0." + QByteArray::number(2 + i / 250 % 200) + '.' + QByteArray::number(1 + i % 250);
+        const int fd = openAndAsk(oversized, from.constData());
+        ASSERT_GE(fd, 0) << i;
+        readToEnd(fd);
+    }
+    unload();
+    const qint64 grown = journalSize(JournalFormat::Kind::Sys) - before;
+    std::cout << requests << " oversized heads grew the system journal by " << grown << " bytes\n";
+    EXPECT_TRUE(journalFiles().contains("errDataArrival:The request is too large")) << "the journal is on";
+    // At most the server's lines of a minute or two.
+    EXPECT_LT(grown, 2 * 200 * 100);
+}
+
+} // namespace
