@@ -125,28 +125,6 @@ long peakKiB()
     return usage.ru_maxrss;
 }
 
-// The search writes its count and progress to the main window; nobody looks.
-class UnseenMainWindow final : public MainWindowSurfaces {
-public:
-    void SetPanelText(qint32, const QString&) override { }
-    void SetNoItemsVisible(bool) override { }
-    qint32 ProgressMinimum() const override { return m_minimum; }
-    void SetProgressMinimum(qint32 value) override { m_minimum = value; }
-    qint32 ProgressMaximum() const override { return m_maximum; }
-    void SetProgressMaximum(qint32 value) override { m_maximum = value; }
-    qint32 ProgressValue() const override { return m_value; }
-    void SetProgressValue(qint32 value) override { m_value = value; }
-    void SetProgressVisible(bool) override { }
-    void MakeEditMenuEna(bool) override { }
-    void SetPaneColours(const QColor&, const QColor&) override { }
-    void DisplayBallonCallSetails(const QString&, const QString&) override { }
-
-private:
-    qint32 m_minimum = 0;
-    qint32 m_maximum = 100;
-    qint32 m_value = 0;
-};
-
 // The longest time between two ticks of a 10 ms timer while it runs.
 class LoopGaps {
 public:
@@ -227,7 +205,8 @@ int main(int argc, char* argv[])
     const double records = double(days) * per;
     const long peakBefore = peakKiB();
 
-    UnseenMainWindow statusBar;
+    // The search writes its count and progress to the main window; nobody looks.
+    DetachedSurfaces statusBar;
     vbalGrid grid;
     SetCallsHeaders(grid, CallGrid::Search);
     CallSearch search(grid, statusBar);

@@ -54,7 +54,7 @@ QPixmap magnifier()
 
 // The search writes its count into panel 1 as into the main window's bar;
 // the rest of the bar is not there.
-class frmSearch::StatusPanel final : public MainWindowSurfaces {
+class frmSearch::StatusPanel final : public DetachedSurfaces {
 public:
     explicit StatusPanel(QLabel* panel)
         : m_panel(panel)
@@ -65,23 +65,9 @@ public:
         if (n == 1)
             ShowPlainText(m_panel, text);
     }
-    void SetNoItemsVisible(bool) override { }
-    qint32 ProgressMinimum() const override { return m_minimum; }
-    void SetProgressMinimum(qint32 value) override { m_minimum = value; }
-    qint32 ProgressMaximum() const override { return m_maximum; }
-    void SetProgressMaximum(qint32 value) override { m_maximum = value; }
-    qint32 ProgressValue() const override { return m_value; }
-    void SetProgressValue(qint32 value) override { m_value = value; }
-    void SetProgressVisible(bool) override { }
-    void MakeEditMenuEna(bool) override { }
-    void SetPaneColours(const QColor&, const QColor&) override { }
-    void DisplayBallonCallSetails(const QString&, const QString&) override { }
 
 private:
     QLabel* m_panel;
-    qint32 m_minimum = 0;
-    qint32 m_maximum = 100;
-    qint32 m_value = 0;
 };
 
 frmSearch::frmSearch(DesktopState& state, WindowRegistry& windows, QWidget* owner)

@@ -37,3 +37,26 @@ public:
     // A balloon on the tray icon: the information icon, 30 seconds.
     virtual void DisplayBallonCallSetails(const QString& sTitle, const QString& sMsg) = 0;
 };
+
+// Surfaces of a window with no main window behind it: the progress figures
+// are kept for whoever reads them back, the rest goes nowhere.
+class DetachedSurfaces : public MainWindowSurfaces {
+public:
+    void SetPanelText(qint32, const QString&) override { }
+    void SetNoItemsVisible(bool) override { }
+    qint32 ProgressMinimum() const override { return m_minimum; }
+    void SetProgressMinimum(qint32 value) override { m_minimum = value; }
+    qint32 ProgressMaximum() const override { return m_maximum; }
+    void SetProgressMaximum(qint32 value) override { m_maximum = value; }
+    qint32 ProgressValue() const override { return m_value; }
+    void SetProgressValue(qint32 value) override { m_value = value; }
+    void SetProgressVisible(bool) override { }
+    void MakeEditMenuEna(bool) override { }
+    void SetPaneColours(const QColor&, const QColor&) override { }
+    void DisplayBallonCallSetails(const QString&, const QString&) override { }
+
+private:
+    qint32 m_minimum = 0;
+    qint32 m_maximum = 100;
+    qint32 m_value = 0;
+};
