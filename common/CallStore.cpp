@@ -223,10 +223,10 @@ bool WriteCallField(qint32 recordNumber, const QString& dayFolder, QString CallR
     const QString& value, const std::function<bool(const CallRecord&)>& accept, CallRecord* written)
 {
     const auto& layout = CallRecord::layout();
-    const auto spec = std::find_if(
+    const auto place = std::find_if(
         layout.begin(), layout.end(), [&](const RecordField<CallRecord>& f) { return f.member == field; });
     const QString path = nativeDayFile(dayFolder);
-    if (spec == layout.end() || path.isEmpty())
+    if (place == layout.end() || path.isEmpty())
         return false;
     const RecordFile file(path, CallRecord::Size);
     const std::optional<QByteArray> old = file.read(recordNumber);
@@ -238,7 +238,7 @@ bool WriteCallField(qint32 recordNumber, const QString& dayFolder, QString CallR
     // Only the field's own bytes change: a field written in another code page
     // keeps its bytes, which decoding and encoding again would not.
     QByteArray bytes = *old;
-    bytes.replace(spec->offset, spec->width, FixedRecord::fitField(value, spec->width));
+    bytes.replace(place->offset, place->width, FixedRecord::fitField(value, place->width));
     // Only over the record just read: a deletion meanwhile moved another
     // call to this number.
     const std::optional<bool> done
