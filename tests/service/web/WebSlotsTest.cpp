@@ -110,7 +110,11 @@ TEST_F(WebSlotsTest, OneAddressKeepsAtMostItsShareWaitingForHeads)
 // every slot holds one, a new connection waits for a free slot.
 TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
 {
-    ServerThread server(openWebSettings(), 60000);
+    // No limit may free a reader's slot while a slow machine sets up the
+    // others: that would be room made by time, not by the late client.
+    const int neverMs = testTimeout(120000);
+    ServerThread server(openWebSettings(), neverMs, 16 * 1024, true,
+        [neverMs](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = neverMs; });
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
     // Readers that take nothing of their answers hold every slot.
     std::list<Client> readers;
@@ -119,6 +123,11 @@ TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
         ASSERT_TRUE(readers.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
     }
     ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
+    // A slot taken before its request was read still waits for its head, and
+    // a late client may rightly take it: every reader must be answered first.
+    int reader = 0;
+    for (Client& client : readers)
+        ASSERT_TRUE(client.readSome(1, testTimeout(3000))) << "reader " << reader++ << " has no answer";
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
     EXPECT_FALSE(late.readSome(1, 300)) << "answered in the place of a reader";
