@@ -5,10 +5,11 @@ CMAKE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 HOME_DIR := $(CURDIR)/$(BUILD)/bin
 SANITIZE_BUILD ?= build-sanitize
 # -O1 and line tables only: quicker to build, and enough for the sanitizers'
-# reports to name file and line. The programs' code unit by unit: a batch can
-# hide a missing include, which this build then finds.
+# reports to name file and line. Batched as the plain build: unit by unit the
+# programs' code took a third of this build's time on 2 cores
+# (scripts/check-includes finds what a batch hides).
 SANITIZE_FLAGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
-	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON -DRINGVALE_UNITY_PROGRAMS=OFF
+	-DRINGVALE_SANITIZE=ON -DRINGVALE_WERROR=ON
 # Tests spend much of their time waiting for the programs they start, so two
 # more run at once than there are cores. More only adds contention: on 8
 # cores, 16 at once took as long and half as much CPU again.
