@@ -22,6 +22,7 @@ static_assert(FixedRecord::isContiguous(kCallLayout, CallRecord::Size));
 
 constexpr int kCallerNameWidth = kCallLayout[3].width;
 constexpr int kCallerNumberWidth = kCallLayout[4].width;
+static_assert(kCallerNumberWidth == kNumberFieldBytes);
 constexpr int kCallDateWidth = kCallLayout[5].width;
 constexpr int kCallTimeWidth = kCallLayout[6].width;
 

@@ -59,5 +59,7 @@ QString recordingFileName(
     const QString& callerName, const QString& callerNumber, const QString& callDate, const QString& callTime);
 QString recordingFileName(const CallRecord& record);
 
+// The bytes a record's number field holds.
+inline constexpr int kNumberFieldBytes = 32;
 // Whether a record's number field holds the number whole (its bytes fit).
 bool fitsNumberField(const QString& number);

@@ -2,6 +2,7 @@
 
 #include "common/SharedFile.h"
 
+#include "common/CallRecord.h"
 #include "common/ChannelMessages.h"
 #include "common/DataPaths.h"
 #include "common/SharedUtilities.h"
@@ -261,6 +262,13 @@ QString frmDialer::prepareCall()
     const QString number = dialable(cmbCallNumber->currentText());
     if (number.isEmpty())
         return {};
+    // The service would refuse it: its call record keeps the number whole
+    // or not at all.
+    if (!fitsNumberField(FixedRecord::trimBlanks(number))) {
+        tell(QStringLiteral("This number is too long to dial: a number has at most %1 characters.")
+                 .arg(kNumberFieldBytes));
+        return {};
+    }
     if (!CommandChannelReady())
         return {};
     cmbCallNumber->setEditText(number);
@@ -337,17 +345,22 @@ void frmDialer::SetStatusText(const QString& text)
     ShowPlainText(panel1, text);
 }
 
-void frmDialer::CallReady()
+void frmDialer::tell(const QString& text)
 {
     MessageBoxRequest request;
     // Owned by the dialer, so that the end of the call can find and close it.
     request.owner = this;
     request.title = QStringLiteral("Ringvale");
-    request.text = g_sTrans(370);
+    request.text = text;
     request.rightToLeft = g_bRTL();
+    m_state.services.Dialogs().messageBox(request);
+}
+
+void frmDialer::CallReady()
+{
     m_callBoxOpen = true;
     const QPointer<frmDialer> alive(this);
-    m_state.services.Dialogs().messageBox(request);
+    tell(g_sTrans(370));
     if (alive)
         m_callBoxOpen = false;
 }

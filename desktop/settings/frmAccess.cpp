@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -184,6 +185,21 @@ void frmAccess::applyDefaultPort()
         txtWWWPort->setText(QStringLiteral("80"));
 }
 
+bool frmAccess::portAccepted()
+{
+    // The service listens on no other port: the web page would stay off.
+    // With access off the box is disabled and cannot be mended, so it does
+    // not keep the window from closing.
+    if (!IsTicked(chkAllowWWWRemoteAccess))
+        return true;
+    const std::optional<int> port = StoredNumber(txtWWWPort->text());
+    if (port && *port >= 1 && *port <= 65535)
+        return true;
+    ShowMessage(m_services.Dialogs(), QStringLiteral("The port must be a number from 1 to 65535."), false);
+    txtWWWPort->setFocus();
+    return false;
+}
+
 void frmAccess::chkAllowWWWRemoteAccess_Click()
 {
     const bool on = IsTicked(chkAllowWWWRemoteAccess);
@@ -203,7 +219,7 @@ void frmAccess::cmdOK_Click()
 {
     applyDefaultPort();
     // A failure is shown, and the window stays with what was typed.
-    if (!storeValues())
+    if (!portAccepted() || !storeValues())
         return;
     if (m_client && m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         m_client->udiProc.Send(
@@ -216,6 +232,8 @@ void frmAccess::cmdTest_Click()
     // Stored empty, the service would take any free port while the browser
     // went to port 80.
     applyDefaultPort();
+    if (!portAccepted())
+        return;
     storeValues();
     if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         return;

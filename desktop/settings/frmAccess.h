@@ -67,6 +67,9 @@ private:
     bool storeValues();
     // An empty port is stored as 80, the port the browser would take.
     void applyDefaultPort();
+    // False, with a message, when access is on and the port box holds no
+    // port from 1 to 65535.
+    bool portAccepted();
     bool txtWWWPort_KeyPress(QKeyEvent* event);
 
     cTextBoxXP m_cTextBoxXP;

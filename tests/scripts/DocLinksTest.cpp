@@ -133,4 +133,16 @@ TEST(DocLinks, TheReadmeLinksEveryPageOfDocs)
         EXPECT_TRUE(linked.contains(u"docs/"_s + QFileInfo(page).fileName())) << page.toStdString();
 }
 
+// The README is the front page: under 200 lines, the rest in docs/; it
+// always says the two commands a newcomer starts with.
+TEST(Readme, StaysUnder200LinesAndKeepsTheTwoCommands)
+{
+    QFile readme(QStringLiteral(RINGVALE_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    EXPECT_LT(text.count(u'\n'), 200);
+    for (const QString& command : {u"\nmake run "_s, u"\nmake test "_s})
+        EXPECT_TRUE(text.contains(command)) << command.toStdString();
+}
+
 } // namespace

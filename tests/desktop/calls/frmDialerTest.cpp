@@ -154,6 +154,54 @@ TEST_F(frmDialerTest, WithoutTheServiceNothingIsSentAndTheListStays)
     EXPECT_EQ(scripted.answers.size(), 2);
 }
 
+TEST_F(frmDialerTest, ANumberTooLongToStoreIsRefusedWithAMessage)
+{
+    const QString thirtyTwo = u"0123456789"_s.repeated(3) + u"12"_s;
+    ScriptedDialogs& dialogs = services.dialogs;
+    struct Case {
+        const char* why;
+        QString number;
+        bool dials;
+    };
+    const Case cases[] = {
+        {"32 characters fit", thirtyTwo, true},
+        {"blanks around are no part of it", u" "_s + thirtyTwo + u" "_s, true},
+        {"33 digits", thirtyTwo + u"3"_s, false},
+        {"33 with the dial-string letters", u"*#,"_s + thirtyTwo.left(30), false},
+    };
+    for (const Case& c : cases) {
+        for (const bool record : {false, true}) {
+            const std::string at = std::string(c.why) + (record ? " (recorded)" : "");
+            writeNumbers("555\r\n");
+            dialogs.messageRequests.clear();
+            state.bCallOutPending = state.bCallOutRecPending = false;
+            ScriptedDialer dialer(state);
+            dialer.answers = {true, true};
+            dialer.SetNumber(c.number);
+            record ? dialer.cmdRecCall_Click() : dialer.cndSend_Click();
+            if (c.dials) {
+                EXPECT_TRUE(dialogs.messageRequests.isEmpty()) << at;
+                EXPECT_TRUE(numbers().startsWith(QByteArray(c.number.toUtf8() + "\r\n"))) << at;
+                continue;
+            }
+            // Refused before the service is asked: nothing sent, nothing listed.
+            EXPECT_EQ(dialer.answers.size(), 2) << at;
+            EXPECT_EQ(numbers(), QByteArray("555\r\n")) << at;
+            EXPECT_FALSE(state.bCallOutPending || state.bCallOutRecPending) << at;
+            EXPECT_EQ(dialer.NumberText(), c.number) << at; // what was typed stays
+            ASSERT_EQ(dialogs.messageRequests.size(), 1) << at;
+            EXPECT_EQ(dialogs.messageRequests[0].text,
+                u"This number is too long to dial: a number has at most 32 characters."_s)
+                << at;
+            EXPECT_EQ(dialogs.messageRequests[0].owner, &dialer) << at;
+        }
+    }
+
+    // Through the channel, 32 digits still go out whole.
+    frmDialer real(state, &client);
+    EXPECT_EQ(dial(real, thirtyTwo), "308 CallOut\\r\\n" + thirtyTwo.toUtf8());
+}
+
 TEST_F(frmDialerTest, TheRecordedCallSetsItsFlagsEvenWhenTheSecondQuestionFails)
 {
     ScriptedDialer dialer(state);

@@ -219,6 +219,67 @@ TEST_F(frmAccessTest, WithoutTheServiceValuesAreStoredAndNothingOpens)
     EXPECT_EQ(listener.waitForLines(1), QList<QByteArray>({"306 MARK"}));
 }
 
+TEST_F(frmAccessTest, APortOutsideOneTo65535IsRefusedAndTheWindowKeepsIt)
+{
+    const QString refusal = u"The port must be a number from 1 to 65535."_s;
+    struct Row {
+        QString typed;
+        bool accepted;
+    };
+    const Row rows[] = {{u"0"_s, false}, {u"1"_s, true}, {u"65535"_s, true}, {u"65536"_s, false},
+        {u"99999"_s, false}, {u"00080"_s, true}};
+    ScriptedDialogs& dialogs = desktop.services.dialogs;
+    for (const Row& row : rows) {
+        for (const bool test : {false, true}) {
+            const std::string at = row.typed.toStdString() + (test ? " Test" : " OK");
+            store(u"chkAllowWWWRemoteAccess"_s, u"0"_s);
+            store(u"txtWWWPort"_s, u"8090"_s);
+            dialogs.messageRequests.clear();
+            frmAccess& f = open();
+            f.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            QTest::mouseClick(f.chkAllowWWWRemoteAccess, Qt::LeftButton, {}, QPoint(5, 5));
+            ASSERT_TRUE(f.chkAllowWWWRemoteAccess->isChecked()) << at;
+            f.txtWWWPort->setFocus();
+            f.txtWWWPort->selectAll();
+            QTest::keyClicks(f.txtWWWPort, row.typed);
+            ASSERT_EQ(f.txtWWWPort->text(), row.typed) << at;
+            QTest::mouseClick(test ? f.cmdTest : f.cmdOK, Qt::LeftButton);
+
+            EXPECT_EQ(f.txtWWWPort->text(), row.typed) << at;
+            if (row.accepted) {
+                EXPECT_TRUE(dialogs.messageRequests.isEmpty()) << at;
+                EXPECT_EQ(stored(u"txtWWWPort"_s), row.typed) << at;
+                EXPECT_EQ(f.result(), test ? 0 : int(QDialog::Accepted)) << at;
+                continue;
+            }
+            ASSERT_EQ(dialogs.messageRequests.size(), 1) << at;
+            EXPECT_EQ(dialogs.messageRequests[0].text, refusal) << at;
+            EXPECT_FALSE(dialogs.messageRequests[0].yesNo) << at;
+            // Still open as the person left it, and nothing stored.
+            EXPECT_TRUE(f.isVisible()) << at;
+            EXPECT_EQ(f.result(), 0) << at;
+            EXPECT_TRUE(f.txtWWWPort->isEnabled()) << at;
+            EXPECT_TRUE(f.rect().contains(QRect(f.txtWWWPort->mapTo(&f, QPoint()), f.txtWWWPort->size())))
+                << at;
+            EXPECT_EQ(stored(u"txtWWWPort"_s), u"8090") << at;
+            EXPECT_EQ(stored(u"chkAllowWWWRemoteAccess"_s), u"0") << at;
+            EXPECT_TRUE(addresses.opened.isEmpty()) << at;
+        }
+    }
+
+    // With access off the box cannot be mended: a port left there by hand
+    // does not hold the window.
+    store(u"chkAllowWWWRemoteAccess"_s, u"0"_s);
+    store(u"txtWWWPort"_s, u"99999"_s);
+    frmAccess& off = open();
+    dialogs.messageRequests.clear();
+    off.cmdOK->click();
+    EXPECT_EQ(off.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogs.messageRequests.isEmpty());
+    EXPECT_EQ(stored(u"chkAllowWWWRemoteAccess"_s), u"0");
+}
+
 TEST_F(frmAccessTest, CancelStoresAndSendsNothing)
 {
     ChannelListener listener(env, {u"305"_s});
