@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <iostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -83,9 +83,9 @@ protected:
         return statuses;
     }
 
-    QByteArray askFrom(const char* from, const QByteArray& request) const
+    std::string askFrom(const char* from, const QByteArray& request) const
     {
-        return readToEnd(openAndAsk(request, from)).left(12);
+        return readToEnd(openAndAsk(request, from)).left(12).toStdString();
     }
 
     // Lines of today's journal of kind that hold text.
@@ -123,10 +123,10 @@ TEST_F(WebFailedLogins, MoreFailingAddressesThanTheTableHoldsLockNobodyOut)
     took.start();
     const QList<QByteArray> statuses = askAll(requests);
     std::cout << addresses << " failed logins from as many addresses in " << took.elapsed() << " ms\n";
-    const auto other = std::find_if(statuses.cbegin(), statuses.cend(),
-        [](const QByteArray& status) { return status != "HTTP/1.0 401"; });
-    EXPECT_EQ(other, statuses.cend())
-        << "address " << (other - statuses.cbegin()) << ": " << other->toStdString();
+    qsizetype other = 0;
+    while (other < statuses.size() && statuses.at(other) == "HTTP/1.0 401")
+        ++other;
+    EXPECT_EQ(other, statuses.size()) << "address " << other << ": " << statuses.value(other).toStdString();
 
     for (const char* owner : {"127.9.9.9", "::1", "127.0.0.1"})
         EXPECT_EQ(askFrom(owner, right()), "HTTP/1.0 200") << owner;
