@@ -342,8 +342,9 @@ void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
             // A browser's first request carries no credentials: only those
             // that do are failed logins.
             if (request.basicToken && m_logins.fail(slot->peerAddress(), nowMs)) {
-                // Within the address's allowance like the refusals, ahead of
-                // this one's line so that its last line says why.
+                // Within the address's journal allowance as its refusals
+                // are, and ahead of this request's own line, so that the
+                // address's last line says why it waits.
                 const QString text = QStringLiteral("errDataArrival:Too many failed logins from ")
                     + FailedLogins::countedAs(slot->peerAddress())
                     + QStringLiteral(": refused until the minute is over (429)");
