@@ -3,11 +3,15 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
+#include <QProcess>
 
 #include <cerrno>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
@@ -18,10 +22,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kPassword = u"Vq3-secret-8Lm"_s;
-
-// A prefix routed to this machine for the /64 test, when someone made it so:
-//   ip -6 route add local fd00:6c:6f67::/64 dev lo
-const char* const kLocalPrefix = "fd00:6c:6f67::";
 
 // Whether a connection from address (IPv6) reaches [::1]: only when its
 // prefix is routed to this machine. Asked of a listener of its own, within
@@ -57,6 +57,54 @@ bool routedHere(const char* address)
     }
     return reached;
 }
+
+// A /64 of its own routed to this machine for as long as it lives, so that
+// a test may connect from many addresses of one /64 (the loopback has only
+// [::1]). Routing needs root, as CI has; without it a test skips, except
+// under CI=true, where it fails.
+class LocalSlash64 {
+public:
+    LocalSlash64()
+        : m_prefix("fd00:6c:6f67:" + QByteArray::number(::getpid() & 0xffff, 16) + "::")
+    {
+        if (::geteuid() != 0) {
+            m_problem = "routing a /64 needs root";
+            return;
+        }
+        m_added = ip({u"add"_s});
+        if (!m_added)
+            m_problem = "ip -6 route add failed";
+        else if (!routedHere(address(0).constData()))
+            m_problem = "the route added takes no connection";
+    }
+    ~LocalSlash64()
+    {
+        if (m_added)
+            ip({u"del"_s});
+    }
+    LocalSlash64(const LocalSlash64&) = delete;
+    LocalSlash64& operator=(const LocalSlash64&) = delete;
+
+    bool isRouted() const { return m_problem.empty(); }
+    std::string problem() const { return m_problem; }
+    QByteArray prefix() const { return m_prefix; }
+    QByteArray address(int i) const { return m_prefix + QByteArray::number(0x1000 + i, 16); }
+
+private:
+    bool ip(const QStringList& command) const
+    {
+        QProcess ip;
+        ip.start(u"ip"_s,
+            QStringList{u"-6"_s, u"route"_s} + command
+                + QStringList{u"local"_s, QString::fromLatin1(m_prefix) + u"/64"_s, u"dev"_s, u"lo"_s});
+        return ip.waitForFinished(testTimeout(5000)) && ip.exitStatus() == QProcess::NormalExit
+            && ip.exitCode() == 0;
+    }
+
+    QByteArray m_prefix;
+    std::string m_problem;
+    bool m_added = false;
+};
 
 class WebFailedLogins : public LiveWeb {
 protected:
@@ -167,26 +215,27 @@ TEST_F(WebFailedLogins, ManyBlockedAddressesKeepToTheJournalsAllowance)
 }
 
 // Wrong passwords from many addresses of one /64 count as one machine's.
-// Needs a /64 routed to this machine (kLocalPrefix); where there is none,
-// FailedLoginsTest covers the keying without the service.
 TEST_F(WebFailedLogins, ManyAddressesOfOneSlash64AreHeldBackAsOne)
 {
-    const auto inPrefix
-        = [](int i) -> QByteArray { return kLocalPrefix + QByteArray::number(0x1000 + i, 16); };
-    if (!routedHere(inPrefix(0).constData()))
-        GTEST_SKIP() << "no /64 routed here: ip -6 route add local " << kLocalPrefix << "/64 dev lo";
+    const LocalSlash64 slash64;
+    if (!slash64.isRouted()) {
+        if (qEnvironmentVariable("CI") == u"true")
+            FAIL() << slash64.problem();
+        GTEST_SKIP() << slash64.problem() << " (FailedLoginsTest covers the keying)";
+    }
     protect(u"ada"_s, kPassword);
     ASSERT_NO_FATAL_FAILURE(startServing());
     std::vector<std::pair<QByteArray, QByteArray>> requests;
     for (int i = 1; i <= 20; ++i)
-        requests.emplace_back(inPrefix(i), wrong());
+        requests.emplace_back(slash64.address(i), wrong());
     EXPECT_EQ(askAll(requests), QList<QByteArray>(20, "HTTP/1.0 401"));
-    EXPECT_EQ(askFrom(inPrefix(21).constData(), wrong()), "HTTP/1.0 429");
-    EXPECT_EQ(askFrom(inPrefix(22).constData(), right()), "HTTP/1.0 429");
+    EXPECT_EQ(askFrom(slash64.address(21).constData(), wrong()), "HTTP/1.0 429");
+    EXPECT_EQ(askFrom(slash64.address(22).constData(), right()), "HTTP/1.0 429");
     EXPECT_EQ(askFrom("::1", right()), "HTTP/1.0 200");
     EXPECT_EQ(askFrom("127.0.0.1", right()), "HTTP/1.0 200");
     unload();
-    EXPECT_EQ(journalLines(JournalFormat::Kind::Sys, "Too many failed logins from fd00:6c:6f67::/64"), 1);
+    const QString named = QHostAddress(QString::fromLatin1(slash64.prefix())).toString() + u"/64"_s;
+    EXPECT_EQ(journalLines(JournalFormat::Kind::Sys, "Too many failed logins from " + named.toLatin1()), 1);
 }
 
 } // namespace
