@@ -1,38 +1,70 @@
 #include "service/web/FailedLogins.h"
 
+#include <QtEndian>
+
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
-const QString kOtherAddresses = QStringLiteral("other addresses");
+// The loopback is one machine: its /64 holds nobody else.
+bool countedWhole(const QHostAddress& address, bool isV4)
+{
+    return isV4 || address.isLoopback();
+}
 
 } // namespace
 
-FailedLogins::Minute& FailedLogins::minuteOf(const QString& address, qint64 nowMs)
+FailedLogins::Key FailedLogins::keyOf(const QHostAddress& address)
 {
-    if (!m_minutes.contains(address) && m_minutes.size() >= kMaxAddresses) {
-        // Minutes that are over make room before addresses share a count.
-        m_minutes.removeIf([nowMs](const auto& it) { return nowMs - it.value().startMs >= kMinuteMs; });
-    }
-    const QString& key
-        = m_minutes.contains(address) || m_minutes.size() < kMaxAddresses ? address : kOtherAddresses;
-    Minute& minute = m_minutes[key];
-    if (minute.failures > 0 && nowMs - minute.startMs >= kMinuteMs)
-        minute = Minute();
-    return minute;
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (isV4)
+        return {0, (quint64(0xffff) << 32) | v4};
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    const quint64 high = qFromBigEndian<quint64>(bytes.c);
+    const quint64 low = qFromBigEndian<quint64>(bytes.c + 8);
+    return {high, countedWhole(address, false) ? low : 0};
 }
 
-bool FailedLogins::isBlocked(const QString& address, qint64 nowMs) const
+QString FailedLogins::countedAs(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    if (countedWhole(address, isV4))
+        return isV4 ? QHostAddress(v4).toString() : address.toString();
+    Q_IPV6ADDR prefix = address.toIPv6Address();
+    std::fill(std::begin(prefix.c) + 8, std::end(prefix.c), quint8(0));
+    return QHostAddress(prefix).toString() + QStringLiteral("/64");
+}
+
+void FailedLogins::forgetOver(qint64 nowMs)
+{
+    while (!m_order.empty() && nowMs - m_order.front().startMs >= kMinuteMs) {
+        m_minutes.remove(m_order.front().key);
+        m_order.pop_front();
+    }
+}
+
+bool FailedLogins::isBlocked(const QHostAddress& address, qint64 nowMs) const
 {
     // Looked up only: an address that never failed takes no room.
-    auto it = m_minutes.constFind(address);
-    if (it == m_minutes.cend() && m_minutes.size() >= kMaxAddresses)
-        it = m_minutes.constFind(kOtherAddresses);
-    return it != m_minutes.cend() && it->failures >= kLimit && nowMs - it->startMs < kMinuteMs;
+    const auto it = m_minutes.constFind(keyOf(address));
+    return it != m_minutes.cend() && (*it)->failures >= kLimit && nowMs - (*it)->startMs < kMinuteMs;
 }
 
-bool FailedLogins::fail(const QString& address, qint64 nowMs)
+bool FailedLogins::fail(const QHostAddress& address, qint64 nowMs)
 {
-    Minute& minute = minuteOf(address, nowMs);
-    if (minute.failures == 0)
-        minute.startMs = nowMs;
-    return ++minute.failures == kLimit;
+    forgetOver(nowMs);
+    const Key key = keyOf(address);
+    auto it = m_minutes.find(key);
+    if (it == m_minutes.end()) {
+        if (m_minutes.size() >= kMaxAddresses) {
+            m_minutes.remove(m_order.front().key);
+            m_order.pop_front();
+        }
+        m_order.push_back(Minute{key, nowMs, 0});
+        it = m_minutes.insert(key, std::prev(m_order.end()));
+    }
+    return ++(*it)->failures == kLimit;
 }

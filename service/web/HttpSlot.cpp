@@ -104,8 +104,10 @@ HttpSlot::HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QOb
 {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        m_peer = peerText(QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        m_peerAddress = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+        m_peer = peerText(m_peerAddress);
+    }
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         qCDebug(lcWeb) << "slot" << m_index << "timed out";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
 
@@ -8,7 +9,6 @@
 #include <optional>
 
 class QFile;
-class QHostAddress;
 class QSocketNotifier;
 
 // What follows an answer's head, produced a block at a time as the peer takes
@@ -56,6 +56,8 @@ public:
     int index() const { return m_index; }
     // The peer's address as the per-address count and the journal name it.
     const QString& peer() const { return m_peer; }
+    // The peer's address itself; null when it could not be had.
+    const QHostAddress& peerAddress() const { return m_peerAddress; }
     // An address as peer() names it.
     static QString peerText(const QHostAddress& address);
 
@@ -135,6 +137,7 @@ private:
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_writable = nullptr;
     QString m_peer;
+    QHostAddress m_peerAddress;
     SlotLimits m_limits;
     QTimer m_timer; // the head's time, then the answer's stall
     QTimer m_answerDeadline; // an unauthenticated answer's whole time

@@ -330,7 +330,7 @@ void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
     slot->setHeadOnly(request.method == HttpRequest::Method::Head);
     if (m_settings.RCWWWProtect == 1) {
         const qint64 nowMs = Clock::instance().elapsedMs();
-        if (m_logins.isBlocked(slot->peer(), nowMs)) {
+        if (m_logins.isBlocked(slot->peerAddress(), nowMs)) {
             slot->answer(HttpAnswer::tooManyRequests());
             return;
         }
@@ -341,11 +341,14 @@ void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
             || !HttpRequest::tokensEqual(*request.basicToken, expected)) {
             // A browser's first request carries no credentials: only those
             // that do are failed logins.
-            if (request.basicToken && m_logins.fail(slot->peer(), nowMs)) {
+            if (request.basicToken && m_logins.fail(slot->peerAddress(), nowMs)) {
+                // Within the address's journal allowance as its refusals
+                // are, and ahead of this request's own line, so that the
+                // address's last line says why it waits.
                 const QString text = QStringLiteral("errDataArrival:Too many failed logins from ")
-                    + slot->peer() + QStringLiteral(": refused until the minute is over (429)");
-                www(text);
-                sys(text, 0, QString());
+                    + FailedLogins::countedAs(slot->peerAddress())
+                    + QStringLiteral(": refused until the minute is over (429)");
+                journalRefusal(slot->peer(), text, text);
             }
             refuse(slot, AccessDeniedResponse(), HttpRequest::shortJournalText(head, 401));
             return;
@@ -367,8 +370,14 @@ void frmHTTP::admit(const QByteArray& head)
 
 void frmHTTP::refuse(HttpSlot* slot, const QByteArray& answer, const QString& wwwText, const QString& sysText)
 {
+    journalRefusal(slot->peer(), wwwText, sysText);
+    slot->answer(answer);
+}
+
+void frmHTTP::journalRefusal(const QString& peer, const QString& wwwText, const QString& sysText)
+{
     QStringList summaries;
-    const bool ownLine = m_refusals.admit(slot->peer(), Clock::instance().elapsedMs(), summaries);
+    const bool ownLine = m_refusals.admit(peer, Clock::instance().elapsedMs(), summaries);
     for (const QString& summary : summaries)
         www(summary);
     if (ownLine) {
@@ -376,7 +385,6 @@ void frmHTTP::refuse(HttpSlot* slot, const QByteArray& answer, const QString& ww
         if (!sysText.isEmpty())
             sys(sysText, 0, QString());
     }
-    slot->answer(answer);
 }
 
 void frmHTTP::journalRefusalSummaries()

@@ -118,6 +118,8 @@ private:
     // (www) and system-journal line (sys, when not empty) are written within
     // the allowance of the peer's address (RefusedRequests).
     void refuse(HttpSlot* slot, const QByteArray& answer, const QString& www, const QString& sys = {});
+    // The lines of a refusal of peer's, within its allowance.
+    void journalRefusal(const QString& peer, const QString& www, const QString& sys);
     void journalRefusalSummaries();
     // Builds a page on the worker and sends it on slot. key: pages of the same
     // key asked for meanwhile share one build.

@@ -30,23 +30,38 @@ protected:
     }
 
     // A connection from the loopback address from that sends request and
-    // then reads nothing; -1 on failure.
+    // then reads nothing; -1 on failure. An IPv6 from asks [::1], and may be
+    // any address of a prefix routed to this machine (IPV6_FREEBIND: it
+    // need not be one of the interfaces' own).
     int openAndAsk(const QByteArray& request, const char* from = "127.0.0.1") const
     {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        if (fd >= 0
-            && (::inet_pton(AF_INET, from, &local.sin_addr) != 1
-                || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)) {
-            ::close(fd);
+        sockaddr_storage local{};
+        sockaddr_storage server{};
+        socklen_t length = sizeof(sockaddr_in);
+        auto* const local4 = reinterpret_cast<sockaddr_in*>(&local);
+        auto* const local6 = reinterpret_cast<sockaddr_in6*>(&local);
+        if (::inet_pton(AF_INET, from, &local4->sin_addr) == 1) {
+            local4->sin_family = AF_INET;
+            auto* const server4 = reinterpret_cast<sockaddr_in*>(&server);
+            server4->sin_family = AF_INET;
+            server4->sin_port = htons(port);
+            server4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        } else if (::inet_pton(AF_INET6, from, &local6->sin6_addr) == 1) {
+            local6->sin6_family = AF_INET6;
+            auto* const server6 = reinterpret_cast<sockaddr_in6*>(&server);
+            server6->sin6_family = AF_INET6;
+            server6->sin6_port = htons(port);
+            server6->sin6_addr = in6addr_loopback;
+            length = sizeof(sockaddr_in6);
+        } else {
             return -1;
         }
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        const int fd = ::socket(local.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        if (fd >= 0 && local.ss_family == AF_INET6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<const sockaddr*>(&local), length) != 0
+            || ::connect(fd, reinterpret_cast<const sockaddr*>(&server), length) != 0
             || ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()) {
             if (fd >= 0)
                 ::close(fd);

@@ -206,6 +206,9 @@ TEST_F(WebRefusalsTest, TwentyFailedLoginsInAMinuteHoldTheAddressBackUntilItIsOv
         ASSERT_EQ(
             statusOf(exchange(server.port(), "GET /calls HTTP/1.0\r\n\r\n")), "HTTP/1.0 401 Access Denied");
     ASSERT_EQ(statusOf(exchange(server.port(), right)), "HTTP/1.0 200 OK");
+    // They took the address's journal lines of the minute; the next has
+    // room for the line that says the address is held back.
+    clock.advance(60 * 1000);
 
     QList<QByteArray> statuses;
     for (int i = 0; i < 40; ++i) {
@@ -233,4 +236,39 @@ TEST_F(WebRefusalsTest, TwentyFailedLoginsInAMinuteHoldTheAddressBackUntilItIsOv
                                         "the minute is over (429)");
     EXPECT_EQ(server.wwwJournal().count(said), 1) << server.wwwJournal().join(u'\n').toStdString();
     EXPECT_EQ(server.sysJournal().count(u'|' + said + QStringLiteral("|0")), 1);
+}
+
+// The line that says an address is held back is one of its refusals' lines:
+// it takes the place of the blocking request's own, and an address whose
+// refusals used up the minute's lines gets it only in the summary's count.
+TEST_F(WebRefusalsTest, TheLineOfABlockedAddressIsWithinItsAllowance)
+{
+    TestClock clock;
+    ServerThread server(protectedBy(QStringLiteral("pw")));
+    const auto ask = [&](const char* from, const QByteArray& request) {
+        Client client(server.port(), from);
+        EXPECT_TRUE(client.send(request));
+        return statusOf(client.readToEnd(testTimeout(3000)));
+    };
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(ask("127.0.0.7", "GET /missing HTTP/1.0\r\n\r\n"), "HTTP/1.0 401 Access Denied");
+    for (const char* from : {"127.0.0.6", "127.0.0.7"}) {
+        for (int i = 0; i < 25; ++i)
+            ASSERT_EQ(ask(from, withCredentials("ada:" + QByteArray::number(i))),
+                i < 20 ? "HTTP/1.0 401 Access Denied" : "HTTP/1.0 429 Too Many Requests")
+                << from << ' ' << i;
+    }
+    server.stop();
+    const auto said = [](const char* from) -> QString {
+        return QStringLiteral("errDataArrival:Too many failed logins from ") + QString::fromLatin1(from)
+            + QStringLiteral(": refused until the minute is over (429)");
+    };
+    const QStringList www = server.wwwJournal();
+    const std::string journal = www.join(u'\n').toStdString();
+    EXPECT_EQ(www.count(QStringLiteral("GET /calls 401")), 19) << journal;
+    EXPECT_EQ(www.count(said("127.0.0.6")), 1) << journal;
+    EXPECT_EQ(server.sysJournal(), QStringList{u'|' + said("127.0.0.6") + QStringLiteral("|0")});
+    EXPECT_EQ(www.count(QStringLiteral("GET /missing 401")), 20);
+    EXPECT_TRUE(www.contains(QStringLiteral("1 more refused requests from 127.0.0.6"))) << journal;
+    EXPECT_TRUE(www.contains(QStringLiteral("21 more refused requests from 127.0.0.7"))) << journal;
 }

@@ -1,0 +1,241 @@
+#include "common/JournalFormat.h"
+#include "tests/e2e/LiveWeb.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHostAddress>
+#include <QProcess>
+
+#include <cerrno>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kPassword = u"Vq3-secret-8Lm"_s;
+
+// Whether a connection from address (IPv6) reaches [::1]: only when its
+// prefix is routed to this machine. Asked of a listener of its own, within
+// a second, since a SYN answered elsewhere would be retried for minutes.
+bool routedHere(const char* address)
+{
+    const int listener = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in6 server{};
+    server.sin6_family = AF_INET6;
+    server.sin6_addr = in6addr_loopback;
+    socklen_t length = sizeof server;
+    sockaddr_in6 local{};
+    local.sin6_family = AF_INET6;
+    const int on = 1;
+    bool reached = listener >= 0 && client >= 0
+        && ::bind(listener, reinterpret_cast<const sockaddr*>(&server), sizeof server) == 0
+        && ::listen(listener, 1) == 0
+        && ::getsockname(listener, reinterpret_cast<sockaddr*>(&server), &length) == 0
+        && ::inet_pton(AF_INET6, address, &local.sin6_addr) == 1
+        && ::setsockopt(client, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on) == 0
+        && ::bind(client, reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+    if (reached && ::connect(client, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+        pollfd p{client, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        reached = errno == EINPROGRESS && ::poll(&p, 1, 1000) == 1
+            && ::getsockopt(client, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
+    for (const int fd : {listener, client}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return reached;
+}
+
+// A /64 of its own routed to this machine for as long as it lives, so that
+// a test may connect from many addresses of one /64 (the loopback has only
+// [::1]). Routing needs root, as CI has; without it a test skips, except
+// under CI=true, where it fails.
+class LocalSlash64 {
+public:
+    LocalSlash64()
+        : m_prefix("fd00:6c:6f67:" + QByteArray::number(::getpid() & 0xffff, 16) + "::")
+    {
+        if (::geteuid() != 0) {
+            m_problem = "routing a /64 needs root";
+            return;
+        }
+        m_added = ip({u"add"_s});
+        if (!m_added)
+            m_problem = "ip -6 route add failed";
+        else if (!routedHere(address(0).constData()))
+            m_problem = "the route added takes no connection";
+    }
+    ~LocalSlash64()
+    {
+        if (m_added)
+            ip({u"del"_s});
+    }
+    LocalSlash64(const LocalSlash64&) = delete;
+    LocalSlash64& operator=(const LocalSlash64&) = delete;
+
+    bool isRouted() const { return m_problem.empty(); }
+    std::string problem() const { return m_problem; }
+    QByteArray prefix() const { return m_prefix; }
+    QByteArray address(int i) const { return m_prefix + QByteArray::number(0x1000 + i, 16); }
+
+private:
+    bool ip(const QStringList& command) const
+    {
+        QProcess ip;
+        ip.start(u"ip"_s,
+            QStringList{u"-6"_s, u"route"_s} + command
+                + QStringList{u"local"_s, QString::fromLatin1(m_prefix) + u"/64"_s, u"dev"_s, u"lo"_s});
+        return ip.waitForFinished(testTimeout(5000)) && ip.exitStatus() == QProcess::NormalExit
+            && ip.exitCode() == 0;
+    }
+
+    QByteArray m_prefix;
+    std::string m_problem;
+    bool m_added = false;
+};
+
+class WebFailedLogins : public LiveWeb {
+protected:
+    static QByteArray withCredentials(const QByteArray& userAndPassword)
+    {
+        return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
+    }
+    static QByteArray right() { return withCredentials("ada:" + kPassword.toUtf8()); }
+    static QByteArray wrong() { return withCredentials("ada:guess"); }
+
+    // Each request from its address, many at once as a crowd would send
+    // them; the status lines, in the requests' order.
+    QList<QByteArray> askAll(const std::vector<std::pair<QByteArray, QByteArray>>& requests) const
+    {
+        const size_t inFlight = 64;
+        QList<QByteArray> statuses;
+        for (size_t first = 0; first < requests.size(); first += inFlight) {
+            std::vector<int> open;
+            for (size_t i = first; i < std::min(first + inFlight, requests.size()); ++i)
+                open.push_back(openAndAsk(requests.at(i).second, requests.at(i).first.constData()));
+            for (const int fd : open)
+                statuses.append(fd < 0 ? QByteArray("not connected") : readToEnd(fd).left(12));
+        }
+        return statuses;
+    }
+
+    std::string askFrom(const char* from, const QByteArray& request) const
+    {
+        return readToEnd(openAndAsk(request, from)).left(12).toStdString();
+    }
+
+    // Lines of today's journal of kind that hold text.
+    int journalLines(JournalFormat::Kind kind, const QByteArray& text) const
+    {
+        QFile file(
+            env.programFolder() + u"/Journal/"_s + JournalFormat::fileName(kind, QDate::currentDate()));
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        int lines = 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            lines += line.contains(text) ? 1 : 0;
+        return lines;
+    }
+
+    // A loopback address of its own for each i (all of 127/8 is this machine).
+    static QByteArray loopback(int i)
+    {
+        return "127." + QByteArray::number(10 + i / 62500) + '.' + QByteArray::number(i / 250 % 250) + '.'
+            + QByteArray::number(1 + i % 250);
+    }
+};
+
+// More addresses than the failed-login table holds, each with one wrong
+// password: the owner still gets in, from a fresh address and from [::1].
+TEST_F(WebFailedLogins, MoreFailingAddressesThanTheTableHoldsLockNobodyOut)
+{
+    protect(u"ada"_s, kPassword);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const int addresses = 4096 + 200;
+    std::vector<std::pair<QByteArray, QByteArray>> requests;
+    for (int i = 0; i < addresses; ++i)
+        requests.emplace_back(loopback(i), wrong());
+    QElapsedTimer took;
+    took.start();
+    const QList<QByteArray> statuses = askAll(requests);
+    std::cout << addresses << " failed logins from as many addresses in " << took.elapsed() << " ms\n";
+    qsizetype other = 0;
+    while (other < statuses.size() && statuses.at(other) == "HTTP/1.0 401")
+        ++other;
+    EXPECT_EQ(other, statuses.size()) << "address " << other << ": " << statuses.value(other).toStdString();
+
+    for (const char* owner : {"127.9.9.9", "::1", "127.0.0.1"})
+        EXPECT_EQ(askFrom(owner, right()), "HTTP/1.0 200") << owner;
+    // An address that failed once is not held back either.
+    EXPECT_EQ(askFrom(loopback(addresses - 1).constData(), right()), "HTTP/1.0 200");
+    unload();
+}
+
+// Many addresses held back at once: the lines that say so share the
+// journals' allowance with the refusals (200 lines a minute in all).
+TEST_F(WebFailedLogins, ManyBlockedAddressesKeepToTheJournalsAllowance)
+{
+    protect(u"ada"_s, kPassword);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const int addresses = 210;
+    std::vector<std::pair<QByteArray, QByteArray>> requests;
+    for (int i = 0; i < addresses; ++i) {
+        for (int n = 0; n < 21; ++n)
+            requests.emplace_back(loopback(i), wrong());
+    }
+    QElapsedTimer took;
+    took.start();
+    const QList<QByteArray> statuses = askAll(requests);
+    const qint64 minutes = took.elapsed() / (60 * 1000) + 1;
+    std::cout << statuses.size() << " failed logins in " << took.elapsed() << " ms\n";
+    EXPECT_EQ(statuses.count("HTTP/1.0 401"), addresses * 20);
+    EXPECT_EQ(statuses.count("HTTP/1.0 429"), addresses) << "every address held back";
+    unload();
+
+    const int blockedSys = journalLines(JournalFormat::Kind::Sys, "Too many failed logins from");
+    const int blockedWww = journalLines(JournalFormat::Kind::WWW, "Too many failed logins from");
+    const int refusedWww = journalLines(JournalFormat::Kind::WWW, "GET /calls 401");
+    EXPECT_GE(blockedSys, 1) << "the journals are on";
+    EXPECT_LE(blockedSys, 200 * minutes);
+    EXPECT_LE(blockedWww + refusedWww, 200 * minutes) << blockedWww << " + " << refusedWww;
+    // What was left out is counted, not lost.
+    EXPECT_GE(journalLines(JournalFormat::Kind::WWW, "more refused requests from"), addresses - 10);
+}
+
+// Wrong passwords from many addresses of one /64 count as one machine's.
+TEST_F(WebFailedLogins, ManyAddressesOfOneSlash64AreHeldBackAsOne)
+{
+    const LocalSlash64 slash64;
+    if (!slash64.isRouted()) {
+        if (qEnvironmentVariable("CI") == u"true")
+            FAIL() << slash64.problem();
+        GTEST_SKIP() << slash64.problem() << " (FailedLoginsTest covers the keying)";
+    }
+    protect(u"ada"_s, kPassword);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    std::vector<std::pair<QByteArray, QByteArray>> requests;
+    for (int i = 1; i <= 20; ++i)
+        requests.emplace_back(slash64.address(i), wrong());
+    EXPECT_EQ(askAll(requests), QList<QByteArray>(20, "HTTP/1.0 401"));
+    EXPECT_EQ(askFrom(slash64.address(21).constData(), wrong()), "HTTP/1.0 429");
+    EXPECT_EQ(askFrom(slash64.address(22).constData(), right()), "HTTP/1.0 429");
+    EXPECT_EQ(askFrom("::1", right()), "HTTP/1.0 200");
+    EXPECT_EQ(askFrom("127.0.0.1", right()), "HTTP/1.0 200");
+    unload();
+    const QString named = QHostAddress(QString::fromLatin1(slash64.prefix())).toString() + u"/64"_s;
+    EXPECT_EQ(journalLines(JournalFormat::Kind::Sys, "Too many failed logins from " + named.toLatin1()), 1);
+}
+
+} // namespace
