@@ -13,8 +13,13 @@ QString RefusedRequests::summary(const QString& address, qint64 left)
 
 bool RefusedRequests::admit(const QString& address, qint64 nowMs, QStringList& summaries)
 {
+    if (m_all.lines > 0 && nowMs - m_all.startMs >= kMinuteMs)
+        m_all = Minute();
+    // An address that would get no line of its own, the minute's lines all
+    // spent, is counted with the others: one summary per address would
+    // itself be a line per address.
     QString key = address;
-    if (!m_minutes.contains(key) && m_minutes.size() >= kMaxAddresses)
+    if (!m_minutes.contains(key) && (m_minutes.size() >= kMaxAddresses || m_all.lines >= kLinesPerMinuteAll))
         key = kOthers;
     Minute& minute = m_minutes[key];
     const bool running = minute.lines > 0 || minute.left > 0;
@@ -25,8 +30,6 @@ bool RefusedRequests::admit(const QString& address, qint64 nowMs, QStringList& s
     }
     if (minute.lines == 0 && minute.left == 0)
         minute.startMs = nowMs;
-    if (m_all.lines > 0 && nowMs - m_all.startMs >= kMinuteMs)
-        m_all = Minute();
     if (m_all.lines == 0)
         m_all.startMs = nowMs;
     if (minute.lines < kLinesPerMinute && m_all.lines < kLinesPerMinuteAll) {

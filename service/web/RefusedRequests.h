@@ -9,8 +9,9 @@
 // are counted and said in one summary line when the minute is over, so
 // anyone who reaches the port cannot fill the disk with refusals. All
 // addresses together get at most kLinesPerMinuteAll lines a minute, so many
-// addresses cannot either. Addresses past kMaxAddresses in one minute share
-// one count.
+// addresses cannot either. Addresses past kMaxAddresses in one minute, and
+// addresses first refused when the minute's lines are spent, share one
+// count, so the summaries too stay near kLinesPerMinuteAll a minute.
 class RefusedRequests {
 public:
     static constexpr int kLinesPerMinute = 20;

@@ -55,7 +55,8 @@ TEST_P(CheckIncludes, NamesAFileThatBuildsOnlyInItsBatch)
     ASSERT_TRUE(writeText(build + u"/compile_commands.json"_s, QJsonDocument(QJsonArray{entry}).toJson()));
 
     QProcess process;
-    process.start(u"python3"_s, {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/check-includes"), build, u"2"_s});
+    process.start(
+        u"python3"_s, {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/check-includes"), build, u"2"_s});
     ASSERT_TRUE(process.waitForFinished(testTimeout(60000)));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     EXPECT_EQ(process.exitCode(), GetParam().secondFails ? 1 : 0) << out.toStdString();
@@ -66,11 +67,9 @@ TEST_P(CheckIncludes, NamesAFileThatBuildsOnlyInItsBatch)
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckIncludes,
     testing::Values(
-        IncludesCase{"leans on the batch",
-            "#include <string>\nstd::string one() { return \"1\"; }\n",
+        IncludesCase{"leans on the batch", "#include <string>\nstd::string one() { return \"1\"; }\n",
             "std::string two() { return \"2\"; }\n", true},
-        IncludesCase{"includes its own",
-            "#include <string>\nstd::string one() { return \"1\"; }\n",
+        IncludesCase{"includes its own", "#include <string>\nstd::string one() { return \"1\"; }\n",
             "#include <string>\nstd::string two() { return \"2\"; }\n", false}),
     [](const testing::TestParamInfo<IncludesCase>& info) {
         std::string name = info.param.what;

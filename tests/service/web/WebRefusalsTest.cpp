@@ -43,10 +43,14 @@ TEST(RefusedRequests, AddressesPastTheBoundShareOneCount)
 {
     RefusedRequests refusals;
     QStringList summaries;
+    // Each address gets a line of its own (all of them in a minute would
+    // spend the minute's lines and share a count), so each has its place.
+    const qint64 apart = RefusedRequests::kMinuteMs / RefusedRequests::kLinesPerMinuteAll;
     for (int i = 0; i < RefusedRequests::kMaxAddresses; ++i)
-        refusals.admit(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), 0, summaries);
+        ASSERT_TRUE(
+            refusals.admit(QStringLiteral("10.0.%1.%2").arg(i / 256).arg(i % 256), i * apart, summaries));
     // Their minutes are over but not yet summed up: the table is still full.
-    const qint64 later = RefusedRequests::kMinuteMs;
+    const qint64 later = RefusedRequests::kMaxAddresses * apart + RefusedRequests::kMinuteMs;
     int lines = 0;
     for (int i = 0; i < 100; ++i)
         lines += refusals.admit(QStringLiteral("10.1.0.%1").arg(i), later, summaries) ? 1 : 0;
@@ -77,6 +81,26 @@ TEST(RefusedRequests, ManyAddressesTogetherGetABoundedNumberOfLines)
     EXPECT_GE(lines, 4 * RefusedRequests::kLinesPerMinuteAll) << "a line each while the minute allows";
     // One summary per address and minute at most; each says how many.
     EXPECT_LE(summaryLines, 5 * 2000 + 2000);
+}
+
+// Refused once each after the minute's lines are spent, thousands of
+// addresses get one summary together, not one each.
+TEST(RefusedRequests, AddressesWithoutALineShareOneSummary)
+{
+    RefusedRequests refusals;
+    QStringList summaries;
+    int lines = 0;
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 25; ++j)
+            lines += refusals.admit(QStringLiteral("10.3.0.%1").arg(i), 0, summaries) ? 1 : 0;
+    ASSERT_EQ(lines, RefusedRequests::kLinesPerMinuteAll);
+    for (int i = 0; i < 3000; ++i)
+        EXPECT_FALSE(refusals.admit(QStringLiteral("10.4.%1.%2").arg(i / 256).arg(i % 256), 1000, summaries));
+    summaries += refusals.takeSummaries(2 * RefusedRequests::kMinuteMs);
+    EXPECT_LE(summaries.size(), 11) << summaries.join(u'\n').toStdString();
+    EXPECT_TRUE(summaries.contains(QStringLiteral("3000 more refused requests from other addresses")))
+        << summaries.join(u'\n').toStdString();
+    EXPECT_TRUE(summaries.contains(QStringLiteral("5 more refused requests from 10.3.0.9")));
 }
 
 class WebRefusalsTest : public ::testing::Test {
