@@ -74,6 +74,37 @@ QString freeNameBeside(const QString& file)
     return name;
 }
 
+// Keeps the file as it was beside it and writes it again without the lines
+// that are no settings. Called under the store's lock.
+Outcome dropDamagedLines(const QString& file, const SettingsStoreCheck::Result& store)
+{
+    Outcome outcome;
+    outcome.store = file;
+    const std::optional<QByteArray> text = SharedFile::readBounded(file, IniRegistry::kMaxFileBytes);
+    if (!text) {
+        outcome.failure = store.problem;
+        return outcome;
+    }
+    const QString copy = freeNameBeside(file);
+    if (!SharedFile::writeAtomically(copy, *text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        outcome.failure = QStringLiteral("%1; it could not be kept aside: %2")
+                              .arg(store.problem, SharedFile::lastWriteFailure());
+        return outcome;
+    }
+    outcome.damagedCopy = copy;
+    outcome.droppedLines = store.damagedLines;
+    const QByteArray clean
+        = IniRegistry::serialize(IniRegistry::parse(*text), RegistryRoutines::HKEY_LOCAL_MACHINE);
+    if (!SharedFile::writeAtomically(file, clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        outcome.failure = QStringLiteral("%1; the store as it was is kept in %2, but it could not be written "
+                                         "without them: %3")
+                              .arg(store.problem, copy, SharedFile::lastWriteFailure());
+        return outcome;
+    }
+    outcome.repaired = true;
+    return outcome;
+}
+
 } // namespace
 
 QString Outcome::message() const
@@ -82,6 +113,11 @@ QString Outcome::message() const
         return failure;
     if (!repaired)
         return {};
+    if (!droppedLines.isEmpty()) {
+        return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
+                              "every other setting is kept, and the store as it was is kept in %3.")
+            .arg(store, droppedLines, damagedCopy);
+    }
     return QStringLiteral("The settings could not be read, so the default settings are in use now; the "
                           "damaged settings are kept in %1.")
         .arg(damagedCopy);
@@ -98,6 +134,9 @@ Outcome repairIfDamaged(const QString& folder)
     const SettingsStoreCheck::Result store = SettingsStoreCheck::check(folder);
     if (!store.damaged())
         return outcome;
+    if (store.state == SettingsStoreCheck::Result::State::Damaged)
+        return dropDamagedLines(file, store);
+    outcome.store = file;
     const QString copy = freeNameBeside(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) != 0) {
         outcome.failure
