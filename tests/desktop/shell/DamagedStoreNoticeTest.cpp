@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,16 @@ TEST(DamagedStoreNotice, ADamagedStoreIsSaidOnceInABoxThatLeavesTheStartGoingOn)
     store.close();
     const QPointer<QMessageBox> box = RepairDamagedStore();
     ASSERT_FALSE(box.isNull());
+    // Shown once the main window is: in front of it, as its dialog.
+    EXPECT_FALSE(box->isVisible());
+    QWidget mainWindow;
+    mainWindow.resize(400, 300);
+    mainWindow.show();
+    ShowDamagedStoreNotice(box, &mainWindow);
     EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isWindow());
+    EXPECT_EQ(box->parentWidget(), &mainWindow);
+    EXPECT_GT(box->width(), 100);
     EXPECT_FALSE(box->isModal());
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     const QStringList copies = QDir(env.registryFolder()).entryList({u"*.damaged-*"_s});
