@@ -2,6 +2,7 @@
 
 #include "common/RegistryRoutines.h"
 #include "common/SettingsTable.h"
+#include "platform/IniRegistry.h"
 #include "platform/SettingsStoreCheck.h"
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -12,9 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <ostream>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -305,5 +310,71 @@ TEST(SettingsStoreRepair, ALineThatIsNoSettingLosesOnlyItself)
         // Said once: the next start finds nothing to say and copies nothing.
         EXPECT_TRUE(SettingsStoreRepair::repairIfDamaged().message().isEmpty());
         EXPECT_EQ(QDir(env.registryFolder()).entryList({u"*.damaged-*"_s}).size(), 1);
+    }
+}
+
+// Programs starting together over a store with a bad line, and one writing
+// meanwhile: the store is copied at most once, said by the one that copied
+// it, and no value of the writer or of the store is lost.
+TEST(SettingsStoreRepair, ProgramsRepairingAtOnceCopyOnceAndLoseNoWrite)
+{
+    constexpr int kWrites = 100;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        TestEnvironment env;
+        TestClock clock;
+        const QString folder = env.registryFolder();
+        const QString path = folder + u"/HKEY_LOCAL_MACHINE.ini"_s;
+        QList<QByteArray> lines = kStoreLines;
+        lines.insert(5, "cmbLineStat=dword:1x");
+        const QByteArray edited = handEditedStore(lines);
+        writeAll(path, edited);
+
+        std::atomic<int> ready = 0;
+        const auto startTogether = [&] {
+            ++ready;
+            while (ready.load() < 4)
+                std::this_thread::yield();
+        };
+        SettingsStoreRepair::Outcome outcomes[3];
+        std::vector<std::thread> threads;
+        for (auto& outcome : outcomes) {
+            threads.emplace_back([&] {
+                startTogether();
+                outcome = SettingsStoreRepair::repairIfDamaged(folder);
+            });
+        }
+        std::atomic<int> failedWrites = 0;
+        threads.emplace_back([&] {
+            IniRegistry store(folder);
+            startTogether();
+            for (int i = 0; i < kWrites; ++i) {
+                const QByteArray data = "w" + QByteArray::number(i) + '\0';
+                if (store.setValue(RegistryRoutines::HKEY_LOCAL_MACHINE,
+                        RegistryRoutines::productKey() + u"\\Properties\\TabLineStat"_s, u"w%1"_s.arg(i),
+                        RegistryBackend::Value{RegistryRoutines::REG_SZ, data})
+                    != RegistryBackend::Success)
+                    ++failedWrites;
+            }
+        });
+        for (std::thread& thread : threads)
+            thread.join();
+
+        EXPECT_EQ(failedWrites.load(), 0);
+        const QStringList copies = QDir(folder).entryList({u"*.damaged-*"_s});
+        ASSERT_LE(copies.size(), 1) << copies.join(u' ').toStdString();
+        const auto repaired = std::count_if(
+            std::begin(outcomes), std::end(outcomes), [](const auto& outcome) { return outcome.repaired; });
+        EXPECT_EQ(repaired, copies.size());
+        for (const auto& outcome : outcomes)
+            EXPECT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
+        if (!copies.isEmpty()) {
+            EXPECT_EQ(readAll(folder + u'/' + copies.first()), edited);
+        }
+        EXPECT_EQ(SettingsStoreCheck::check(folder).state, SettingsStoreCheck::Result::State::Ok);
+        EXPECT_EQ(readSettings(), kAllRead);
+        const RegistryRoutines reg = RegistryRoutines::forProduct(u"Properties\\TabLineStat"_s);
+        for (int i = 0; i < kWrites; ++i)
+            ASSERT_EQ(reg.getString(u"w%1"_s.arg(i)), u"w%1"_s.arg(i)) << i;
     }
 }
