@@ -80,15 +80,20 @@ Outcome dropDamagedLines(const QString& file, const SettingsStoreCheck::Result& 
 {
     Outcome outcome;
     outcome.store = file;
+    // Said at each start until it is mended: the store is read all the same.
+    const QString said
+        = QStringLiteral("The settings store %1 has lines that are no settings (%2); they are read "
+                         "past, ")
+              .arg(file, store.damagedLines);
     const std::optional<QByteArray> text = SharedFile::readBounded(file, IniRegistry::kMaxFileBytes);
     if (!text) {
-        outcome.failure = store.problem;
+        outcome.failure = said + QStringLiteral("but it could not be read again to be kept aside.");
         return outcome;
     }
     const QString copy = freeNameBeside(file);
     if (!SharedFile::writeAtomically(copy, *text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        outcome.failure = QStringLiteral("%1; it could not be kept aside: %2")
-                              .arg(store.problem, SharedFile::lastWriteFailure());
+        outcome.failure
+            = said + QStringLiteral("but it could not be kept aside: %1").arg(SharedFile::lastWriteFailure());
         return outcome;
     }
     outcome.damagedCopy = copy;
@@ -96,9 +101,10 @@ Outcome dropDamagedLines(const QString& file, const SettingsStoreCheck::Result& 
     const QByteArray clean
         = IniRegistry::serialize(IniRegistry::parse(*text), RegistryRoutines::HKEY_LOCAL_MACHINE);
     if (!SharedFile::writeAtomically(file, clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        outcome.failure = QStringLiteral("%1; the store as it was is kept in %2, but it could not be written "
-                                         "without them: %3")
-                              .arg(store.problem, copy, SharedFile::lastWriteFailure());
+        outcome.failure = said
+            + QStringLiteral(
+                "and the store as it was is kept in %1, but it could not be written without them: %2")
+                  .arg(copy, SharedFile::lastWriteFailure());
         return outcome;
     }
     outcome.repaired = true;
