@@ -131,12 +131,13 @@ TEST_F(DamagedStoreInFront, TheMessageIsTheActiveWindowAboveTheMainWindow)
     ASSERT_TRUE(waitUntil(
         [&] {
             windows = stackedWindowsOf(desktop.processId());
-            return windows.size() >= 2 && std::any_of(windows.begin(), windows.end(), [](const auto& w) {
-                return w.dialog;
-            }) && std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w.dialog; });
+            return windows.size() >= 2
+                && std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w.dialog; })
+                && std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w.dialog; });
         },
         20000))
-        << "windows of the desktop: " << windows.size() << "; " << desktop.readAllStandardError().toStdString();
+        << "windows of the desktop: " << windows.size() << "; "
+        << desktop.readAllStandardError().toStdString();
 
     const auto boxInFront = [&] {
         windows = stackedWindowsOf(desktop.processId());

@@ -51,3 +51,26 @@ TEST(DamagedStoreNotice, ADamagedStoreIsSaidOnceInABoxThatLeavesTheStartGoingOn)
     box->close();
     EXPECT_TRUE(waitUntil([&] { return box.isNull(); }));
 }
+
+// A store with one bad line: the box names that line, and the settings stay.
+TEST(DamagedStoreNotice, ABadLineIsNamedByItsNumber)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    QFile store(env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s);
+    ASSERT_TRUE(store.open(QIODevice::ReadWrite));
+    const QByteArray text = store.readAll();
+    const QByteArray edited = text + "cmbLineStat=dword:1x\n";
+    ASSERT_TRUE(store.seek(0));
+    store.write(edited);
+    store.close();
+    const QString line = u"(line %1)"_s.arg(text.count('\n') + 1);
+
+    const QPointer<QMessageBox> box = RepairDamagedStore();
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->text().contains(line)) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(u"every other setting is kept"_s)) << box->text().toStdString();
+    ASSERT_TRUE(store.open(QIODevice::ReadOnly));
+    EXPECT_EQ(store.readAll().count('\n'), text.count('\n')) << "only the bad line goes";
+    delete box.data();
+}
