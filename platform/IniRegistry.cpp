@@ -16,9 +16,7 @@
 
 namespace {
 
-// A settings file far larger than any installation writes is refused rather
-// than read whole.
-constexpr qint64 MaxStoreBytes = 64 * 1024 * 1024;
+constexpr qint64 MaxStoreBytes = IniRegistry::kMaxFileBytes;
 
 bool mustEscape(char c, const char* separators)
 {
@@ -39,6 +37,50 @@ QByteArray escape(const QByteArray& raw, const char* separators)
         }
     }
     return out;
+}
+
+// A name's blanks at either end would be read as the blanks a person puts
+// around "=", and a leading "#" as a comment: both are written as %XX.
+QByteArray escapeName(const QByteArray& raw)
+{
+    QByteArray out = escape(raw, "=[];#");
+    if (out.startsWith(' '))
+        out.replace(0, 1, "%20");
+    if (out.endsWith(' '))
+        out.replace(out.size() - 1, 1, "%20");
+    return out;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimmedStart(const QByteArray& text)
+{
+    qsizetype from = 0;
+    while (from < text.size() && isBlank(text[from]))
+        ++from;
+    return text.mid(from);
+}
+
+QByteArray trimmedEnd(const QByteArray& text)
+{
+    qsizetype to = text.size();
+    while (to > 0 && isBlank(text[to - 1]))
+        --to;
+    return text.left(to);
+}
+
+bool isHexText(const QByteArray& text)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return false;
+    }
+    return true;
 }
 
 QByteArray unescape(QByteArray text)
@@ -124,6 +166,8 @@ QByteArray encodeValue(const RegistryBackend::Value& value)
     return "hex(" + QByteArray::number(value.type) + "):" + data.toHex();
 }
 
+// Text is taken as it stands after its kind, blanks too: they are part of it.
+// A number or raw bytes may have blanks after them, as a person types.
 bool decodeValue(QByteArray text, RegistryBackend::Value& out)
 {
     if (text.startsWith("sz:") || text.startsWith("expand:")) {
@@ -133,8 +177,9 @@ bool decodeValue(QByteArray text, RegistryBackend::Value& out)
         return true;
     }
     if (text.startsWith("dword:")) {
-        bool ok = false;
-        const quint32 number = text.mid(6).toUInt(&ok);
+        const QByteArray digits = trimmedEnd(text.mid(6));
+        bool ok = !digits.isEmpty() && std::isdigit(static_cast<unsigned char>(digits[0]));
+        const quint32 number = ok ? digits.toUInt(&ok) : 0;
         if (!ok)
             return false;
         out.type = 4;
@@ -146,10 +191,11 @@ bool decodeValue(QByteArray text, RegistryBackend::Value& out)
         const qsizetype close = text.indexOf("):");
         bool ok = false;
         const quint32 type = text.mid(4, close - 4).toUInt(&ok);
-        if (close < 0 || !ok)
+        const QByteArray bytes = trimmedEnd(text.mid(close + 2));
+        if (close < 0 || !ok || !isHexText(bytes))
             return false;
         out.type = type;
-        out.data = QByteArray::fromHex(text.mid(close + 2));
+        out.data = QByteArray::fromHex(bytes);
         return true;
     }
     return false;
@@ -186,25 +232,31 @@ QByteArray IniRegistry::serialize(const Tree& tree, qint32 root)
             continue;
         out += '[' + escape(key.path.toUtf8(), "[]") + "]\n";
         for (const NamedValue& value : key.values)
-            out += escape(value.name.toUtf8(), "=[];") + '=' + encodeValue(value.value) + '\n';
+            out += escapeName(value.name.toUtf8()) + '=' + encodeValue(value.value) + '\n';
     }
     return out;
 }
 
-IniRegistry::Tree IniRegistry::parse(const QByteArray& text, qsizetype* damagedLines)
+IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damagedLines)
 {
     Tree tree;
     tree.insert(QString(), Key{});
     QString current;
-    const QList<QByteArray> lines = text.split('\n');
-    qsizetype damaged = 0;
+    // Editors save UTF-8 with a byte-order mark.
+    const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
+    const QList<QByteArray> lines = body.split('\n');
+    DamagedLines damaged;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         QByteArray line = lines[i];
         if (line.endsWith('\r'))
             line.chop(1);
-        if (line.isEmpty() || line.startsWith(';'))
+        // Read as a person writes such a file: blanks before a line, comments
+        // with ";" or "#", blanks after a key's "]" and around "=".
+        line = trimmedStart(line);
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
+        if (line.startsWith('[') && trimmedEnd(line).endsWith(']')) {
+            line = trimmedEnd(line);
             current = normalize(QString::fromUtf8(unescape(line.mid(1, line.size() - 2))));
             addWithParents(tree, current);
             current = current.toLower();
@@ -212,15 +264,18 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, qsizetype* damagedL
         }
         const qsizetype eq = line.indexOf('=');
         Value value;
-        if (eq < 0 || !decodeValue(line.mid(eq + 1), value)) {
+        if (eq < 0 || !decodeValue(trimmedStart(line.mid(eq + 1)), value)) {
             // A damaged line loses itself, not the rest of the file. The
             // last one, without its line end, was cut short rather than damaged.
-            if (i + 1 < lines.size())
-                ++damaged;
+            if (i + 1 < lines.size()) {
+                if (damaged.lines.size() < DamagedLines::kKept)
+                    damaged.lines.append(i + 1);
+                ++damaged.count;
+            }
             continue;
         }
         Key& key = tree[current];
-        const QString name = QString::fromUtf8(unescape(line.left(eq)));
+        const QString name = QString::fromUtf8(unescape(trimmedEnd(line.left(eq))));
         const qsizetype existing = indexOfValue(key, name);
         if (existing >= 0)
             key.values[existing].value = value;

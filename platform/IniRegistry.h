@@ -20,6 +20,9 @@
 // kind is "sz" or "expand" (text, stored with its closing NUL), "dword"
 // (decimal) or "hex(N)" (raw bytes of type N). Names and data escape %, control
 // characters and the separators of the line as %XX; other UTF-8 is as is.
+// A file edited by hand reads as such files do: a byte-order mark, blank
+// lines, ";" and "#" comment lines, blanks before a line, after "]" and
+// around "=" are read past; comments are not written again.
 class IniRegistry final : public RegistryBackend {
 public:
     // folder: where the root-key files live (empty: AppPaths::registryFolder()
@@ -54,10 +57,20 @@ public:
     // Keys by lower-cased normalised path; "" is the root key itself.
     using Tree = QMap<QString, Key>;
 
+    // The ended lines that are neither a key, a value, a comment nor blank:
+    // what no write of the programs leaves.
+    struct DamagedLines {
+        static constexpr qsizetype kKept = 100;
+        qsizetype count = 0;
+        QList<qsizetype> lines; // numbered from 1; the first kKept of them
+    };
+
+    // A settings file far larger than any installation writes is refused
+    // rather than read whole.
+    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+
     static QByteArray serialize(const Tree& tree, qint32 root);
-    // damagedLines, when given, counts the ended lines that are neither a key,
-    // a value nor a comment: what no write of the programs leaves.
-    static Tree parse(const QByteArray& text, qsizetype* damagedLines = nullptr);
+    static Tree parse(const QByteArray& text, DamagedLines* damagedLines = nullptr);
     // Sets a value in tree, making its key and the key's parents; with no
     // value only the key is made.
     static void put(Tree& tree, const QString& path, const QString& name = QString(),

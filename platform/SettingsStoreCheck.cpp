@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+using namespace Qt::StringLiterals;
+
 namespace SettingsStoreCheck {
 
 namespace {
@@ -15,6 +17,21 @@ constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 
 const char* const kRemedy
     = "run `make run`, or `ringvale-reg import data/Defaults.reg` from the source folder";
+
+// "line 7", "lines 3, 9 and 14"; a long list ends in how many more.
+QString lineList(const IniRegistry::DamagedLines& damaged)
+{
+    constexpr qsizetype kNamed = 20;
+    QStringList numbers;
+    for (qsizetype line : damaged.lines.mid(0, kNamed))
+        numbers << QString::number(line);
+    if (numbers.size() == 1 && damaged.count == 1)
+        return u"line "_s + numbers.first();
+    if (damaged.count > numbers.size())
+        return u"lines "_s + numbers.join(u", "_s) + u" and %1 more"_s.arg(damaged.count - numbers.size());
+    const QString last = numbers.takeLast();
+    return u"lines "_s + numbers.join(u", "_s) + u" and "_s + last;
+}
 
 } // namespace
 
@@ -45,7 +62,7 @@ Result check(const QString& folder)
         return result;
     }
     const QByteArray text = file.read(kMaxBytes);
-    qsizetype damagedLines = 0;
+    IniRegistry::DamagedLines damagedLines;
     const IniRegistry::Tree tree = IniRegistry::parse(text, &damagedLines);
     if (!tree.contains(IniRegistry::normalize(RegistryRoutines::productKey()).toLower())) {
         result.state = Result::State::NoProductKey;
@@ -53,13 +70,12 @@ Result check(const QString& folder)
                              .arg(result.file, productKey, QString::fromLatin1(kRemedy));
         return result;
     }
-    if (damagedLines > 0) {
+    if (damagedLines.count > 0) {
         result.state = Result::State::Damaged;
-        result.problem = QStringLiteral("the settings store %1 is damaged (%2 lines are no settings); %3.")
-                             .arg(result.file)
-                             .arg(damagedLines)
-                             .arg(QString::fromLatin1(kRemedy));
-        return result;
+        result.damagedLines = lineList(damagedLines);
+        result.problem = QStringLiteral("the settings store %1 has lines that are no settings (%2); they are "
+                                        "read past, every other setting is read.")
+                             .arg(result.file, result.damagedLines);
     }
     // Every write ends the file with a line end; a copy cut short does not.
     if (!text.endsWith('\n')) {

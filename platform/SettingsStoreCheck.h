@@ -13,18 +13,23 @@ struct Result {
         Missing, // no store file at all
         Unreadable, // a folder, no permission, too big
         NoProductKey, // empty, garbage, or cut short before the product's key
-        Damaged, // the product's key, and lines no write leaves (garbage after a cut)
+        // The product's key, and lines no write leaves (a value typed wrong,
+        // garbage after a cut): those lines are read past, the rest is read.
+        Damaged,
     };
     State state = State::Ok;
     QString file; // the store file of HKEY_LOCAL_MACHINE
     // One line for standard error: the path and what to run; empty when Ok.
     QString problem;
+    // Damaged: the lines read past, for a person: "line 7", "lines 3, 9 and 14".
+    QString damagedLines;
     // A usable store that ends in the middle of a line (cut short?): its last
     // value may be wrong. One line; empty when it ends properly.
     QString warning;
-    bool usable() const { return state == State::Ok; }
-    // A file the programs could read but not use: kept aside and replaced by
-    // the defaults (SettingsStoreRepair).
+    // Damaged is usable: every line that is a setting is read.
+    bool usable() const { return state == State::Ok || state == State::Damaged; }
+    // Kept aside and replaced by the defaults, or, when only some lines are
+    // no settings, without those lines (SettingsStoreRepair).
     bool damaged() const { return state == State::NoProductKey || state == State::Damaged; }
 };
 

@@ -74,6 +74,43 @@ QString freeNameBeside(const QString& file)
     return name;
 }
 
+// Keeps the file as it was beside it and writes it again without the lines
+// that are no settings. Called under the store's lock.
+Outcome dropDamagedLines(const QString& file, const SettingsStoreCheck::Result& store)
+{
+    Outcome outcome;
+    outcome.store = file;
+    // Said at each start until it is mended: the store is read all the same.
+    const QString said
+        = QStringLiteral("The settings store %1 has lines that are no settings (%2); they are read "
+                         "past, ")
+              .arg(file, store.damagedLines);
+    const std::optional<QByteArray> text = SharedFile::readBounded(file, IniRegistry::kMaxFileBytes);
+    if (!text) {
+        outcome.failure = said + QStringLiteral("but it could not be read again to be kept aside.");
+        return outcome;
+    }
+    const QString copy = freeNameBeside(file);
+    if (!SharedFile::writeAtomically(copy, *text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        outcome.failure
+            = said + QStringLiteral("but it could not be kept aside: %1").arg(SharedFile::lastWriteFailure());
+        return outcome;
+    }
+    outcome.damagedCopy = copy;
+    outcome.droppedLines = store.damagedLines;
+    const QByteArray clean
+        = IniRegistry::serialize(IniRegistry::parse(*text), RegistryRoutines::HKEY_LOCAL_MACHINE);
+    if (!SharedFile::writeAtomically(file, clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        outcome.failure = said
+            + QStringLiteral(
+                "and the store as it was is kept in %1, but it could not be written without them: %2")
+                  .arg(copy, SharedFile::lastWriteFailure());
+        return outcome;
+    }
+    outcome.repaired = true;
+    return outcome;
+}
+
 } // namespace
 
 QString Outcome::message() const
@@ -82,6 +119,11 @@ QString Outcome::message() const
         return failure;
     if (!repaired)
         return {};
+    if (!droppedLines.isEmpty()) {
+        return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
+                              "every other setting is kept, and the store as it was is kept in %3.")
+            .arg(store, droppedLines, damagedCopy);
+    }
     return QStringLiteral("The settings could not be read, so the default settings are in use now; the "
                           "damaged settings are kept in %1.")
         .arg(damagedCopy);
@@ -98,6 +140,9 @@ Outcome repairIfDamaged(const QString& folder)
     const SettingsStoreCheck::Result store = SettingsStoreCheck::check(folder);
     if (!store.damaged())
         return outcome;
+    if (store.state == SettingsStoreCheck::Result::State::Damaged)
+        return dropDamagedLines(file, store);
+    outcome.store = file;
     const QString copy = freeNameBeside(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) != 0) {
         outcome.failure

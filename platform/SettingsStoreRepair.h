@@ -2,15 +2,22 @@
 
 #include <QString>
 
-// A settings store the programs cannot use (random bytes, a copy cut short
-// with garbage after it, no product key) is kept beside itself and replaced
-// by the shipped defaults, as an installation imports them. Under the store's
-// lock, so of two programs starting together one repairs and the other finds
-// a healthy store.
+// A settings store the programs cannot use (random bytes, empty, cut short
+// before the product's key) is kept beside itself and replaced by the shipped
+// defaults, as an installation imports them. One that holds the product's key
+// but has lines that are no settings (a value typed wrong, garbage after a
+// cut) is copied beside itself and written again without those lines: every
+// other value stays. Under the store's lock, the one every write takes, so of
+// programs starting together one repairs and the others find a healthy store,
+// and no value another program writes meanwhile is lost.
 namespace SettingsStoreRepair {
 
 struct Outcome {
     bool repaired = false;
+    // Set when only lines were left out ("line 7", "lines 3, 9 and 14"):
+    // the rest of the store was kept.
+    QString droppedLines;
+    QString store; // the store file
     QString damagedCopy; // where the damaged store was kept
     QString failure; // why a damaged store could not be replaced; empty otherwise
     // One line for a person, empty when there was nothing to repair.
@@ -18,7 +25,7 @@ struct Outcome {
 };
 
 // The store of HKEY_LOCAL_MACHINE in folder (empty: AppPaths::registryFolder());
-// the copy is named "<file>.damaged-yyyyMMdd-HHmmss" after the clock's now,
+// the copy, the file as it was, is named "<file>.damaged-yyyyMMdd-HHmmss" after the clock's now,
 // private to the user (0600).
 Outcome repairIfDamaged(const QString& folder = QString());
 

@@ -114,7 +114,7 @@ void waitForTheLineState(const ServiceClient& client)
                            "as the window loaded it."));
 }
 
-int ShowOneWindow(DesktopRoot& root, const Options& options)
+int ShowOneWindow(DesktopRoot& root, const Options& options, QMessageBox* notice)
 {
     LoadChosenTranslation(root.translation());
     DesktopWindows& windows = root.windowRegistry();
@@ -126,6 +126,7 @@ int ShowOneWindow(DesktopRoot& root, const Options& options)
     }
     int status = 0;
     if (options.screenshot.isEmpty()) {
+        ShowDamagedStoreNotice(notice, nullptr);
         windows.runAlone(options.window);
     } else {
         window->show();
@@ -135,7 +136,7 @@ int ShowOneWindow(DesktopRoot& root, const Options& options)
     return status;
 }
 
-int StartNormally(DesktopRoot& root, const Options& options)
+int StartNormally(DesktopRoot& root, const Options& options, QMessageBox* notice)
 {
     DesktopState& state = root.state();
     // A screenshot run ends only the service it started itself.
@@ -158,6 +159,7 @@ int StartNormally(DesktopRoot& root, const Options& options)
             status = 1;
         }
     } else if (running) {
+        ShowDamagedStoreNotice(notice, dynamic_cast<QWidget*>(root.windows().loaded()));
         status = QApplication::exec();
     }
     // An exit soon after the start may have come before the service listened.
@@ -242,7 +244,8 @@ int DesktopMain(const QStringList& arguments)
     int status = 0;
     {
         DesktopRoot root;
-        status = options.window.isEmpty() ? StartNormally(root, options) : ShowOneWindow(root, options);
+        status = options.window.isEmpty() ? StartNormally(root, options, notice)
+                                          : ShowOneWindow(root, options, notice);
     }
     delete notice.data();
     return status;

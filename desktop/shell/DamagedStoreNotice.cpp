@@ -18,6 +18,17 @@ QMessageBox* RepairDamagedStore()
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
-    box->show();
     return box;
+}
+
+void ShowDamagedStoreNotice(QMessageBox* box, QWidget* window)
+{
+    if (!box)
+        return;
+    // The main window's own dialog: the window manager keeps it above it.
+    if (window && window->isVisible() && box->parentWidget() != window)
+        box->setParent(window, box->windowFlags());
+    box->show();
+    box->raise();
+    box->activateWindow();
 }

@@ -146,7 +146,9 @@ const char* const kHelp = "usage: RingvaleSvc [-gc]\n"
                           "per program folder and user. Stop it with Ctrl-C, SIGTERM, or\n"
                           "`ringvale-chan send 305 UNLOAD`. A settings store of garbage, or without\n"
                           "the product's key, is kept beside itself as HKEY_LOCAL_MACHINE.ini.damaged-\n"
-                          "DATE-TIME and the default settings are written in its place.\n"
+                          "DATE-TIME and the default settings are written in its place; of a store\n"
+                          "with lines that are no settings, only those lines are left out (said with\n"
+                          "their numbers), and the file as it was is kept beside it the same way.\n"
                           "\n"
                           "Exit status: 0 it ran and ended, another instance runs, or ChkRunAsProc is\n"
                           "\"0\" without -gc; 1 it could not run: not started by systemd in service\n"
@@ -191,7 +193,8 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
     }
 
     // A store that cannot be read is kept aside and the defaults take its
-    // place; a missing or unreadable one stops the service below.
+    // place, one with bad lines loses only those; a missing or unreadable one
+    // stops the service below.
     const SettingsStoreRepair::Outcome repair = SettingsStoreRepair::repairIfDamaged();
     if (!repair.message().isEmpty())
         ServiceConsole::say(repair.message());

@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QByteArray kMustBeService = "This program must be started as a service.\n";
@@ -322,10 +324,6 @@ TEST_F(ServiceStartup, UnreadableSettingsStoreIsReportedAndNothingRuns)
 TEST_F(ServiceStartup, DamagedSettingsStoreIsKeptAsideAndTheDefaultsRun)
 {
     const QString path = env.registryFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini");
-    QFile healthy(path);
-    ASSERT_TRUE(healthy.open(QIODevice::ReadOnly));
-    const QByteArray shipped = healthy.readAll();
-    healthy.close();
     const struct {
         const char* name;
         QByteArray content;
@@ -337,8 +335,6 @@ TEST_F(ServiceStartup, DamagedSettingsStoreIsKeptAsideAndTheDefaultsRun)
                 17)},
         {"cut short before the product's key", "; Ringvale settings: HKEY_LOC"},
         {"no product key", "[SOFTWARE\\Other\\Program]\nName=sz:x\n"},
-        {"cut short with garbage after it",
-            shipped.left(shipped.size() / 2) + "\x93\xff\x01garbage\n\x02]x\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -387,6 +383,71 @@ TEST_F(ServiceStartup, DamagedSettingsStoreIsKeptAsideAndTheDefaultsRun)
         EXPECT_TRUE(journal.contains(QStringLiteral("the damaged settings are kept in ") + copy))
             << journal.toStdString();
     }
+}
+
+// A store a person edited by hand, with a comment and one value typed
+// wrong: the service reads every other value and runs with them, keeps the
+// file as it was beside the store, and says the line's number.
+TEST_F(ServiceStartup, AHandEditedStoreLosesOnlyItsBadLine)
+{
+    const struct {
+        QString subkey;
+        QString name;
+        QString value;
+    } settings[] = {
+        {u"Properties\\TabLineStat"_s, u"txtTimeOn"_s, u"17:15:00"_s},
+        {u"Properties\\TabLineStat"_s, u"txtTimeOff"_s, u"06:45:00"_s},
+        {u"MailForward\\SMTP"_s, u"txtSMTP"_s, u"mail.example.org"_s},
+        {u"RemoteAccess\\TabInternetAccess"_s, u"txtWWWPass"_s, u"kept-password-7"_s},
+    };
+    for (const auto& setting : settings)
+        ASSERT_TRUE(RegistryRoutines::forProduct(setting.subkey).setString(setting.name, setting.value));
+    const QString path = env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s;
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    const qsizetype header = lines.indexOf("[SOFTWARE\\Brask\\Ringvale 1.1\\Properties\\TabLineStat]");
+    ASSERT_GE(header, 0);
+    lines.insert(header + 1, "# the line opens in the evening");
+    lines.insert(header + 2, "cmbLineStat=dword:1x");
+    const QByteArray edited = lines.join('\n');
+    const QByteArray badLine = "line " + QByteArray::number(header + 3);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(edited);
+    file.close();
+
+    Svc svc(env, kGc, std::nullopt, true);
+    ASSERT_TRUE(svc.waitForLoaded()) << "ended instead of running: " << svc.userStderr().constData();
+    svc.signal(SIGTERM);
+    EXPECT_EQ(svc.waitForExit(), 0);
+    const QByteArray err = svc.userStderr();
+    EXPECT_EQ(err.count("lines that are no settings"), 1) << err.constData();
+    EXPECT_TRUE(err.contains(QByteArray("(" + badLine + ")"))) << err.constData();
+    EXPECT_FALSE(err.contains("default settings")) << err.constData();
+
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.name.toStdString());
+        EXPECT_EQ(RegistryRoutines::forProduct(setting.subkey).getString(setting.name).toStdString(),
+            setting.value.toStdString());
+    }
+    const QStringList copies = QDir(env.registryFolder()).entryList({u"*.damaged-*"_s});
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = env.registryFolder() + u'/' + copies.first();
+    QFile kept(copy);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), edited);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    QString journal;
+    for (const QFileInfo& day : QDir(env.programFolder() + u"/Journal"_s).entryInfoList({u"*_Sys.txt"_s})) {
+        QFile text(day.filePath());
+        if (text.open(QIODevice::ReadOnly))
+            journal += QString::fromUtf8(text.readAll());
+    }
+    EXPECT_TRUE(journal.contains(u"(%1)"_s.arg(QString::fromLatin1(badLine)))) << journal.toStdString();
+    EXPECT_TRUE(journal.contains(copy)) << journal.toStdString();
 }
 
 TEST_F(ServiceStartup, HelpAndVersionPrintAndStartNothing)

@@ -40,6 +40,27 @@ TEST(IniRegistry, DamagedLinesAreSkippedNotTheFile)
     EXPECT_EQ(tree[QStringLiteral("b")].values.size(), 1);
 }
 
+// Blanks around "=" and a leading "#" are read past in a file edited by hand;
+// a name the programs write with them keeps them.
+TEST(IniRegistry, NamesWithBlanksAtTheirEndsOrAHashRoundTrip)
+{
+    IniRegistry::Tree tree;
+    for (const QString& name : {QStringLiteral(" lead"), QStringLiteral("trail "), QStringLiteral("#hash"),
+             QStringLiteral("; semi"), QStringLiteral(" ")})
+        IniRegistry::put(tree, QStringLiteral("Key"), name, RegistryBackend::Value{4, QByteArray(4, '\1')});
+    const QByteArray text = IniRegistry::serialize(tree, HKLM);
+    IniRegistry::DamagedLines damaged;
+    const IniRegistry::Tree back = IniRegistry::parse(text, &damaged);
+    EXPECT_EQ(damaged.count, 0) << text.constData();
+    QStringList names;
+    for (const IniRegistry::NamedValue& value : back[QStringLiteral("key")].values)
+        names << value.name;
+    EXPECT_EQ(names,
+        (QStringList{QStringLiteral(" lead"), QStringLiteral("trail "), QStringLiteral("#hash"),
+            QStringLiteral("; semi"), QStringLiteral(" ")}))
+        << text.constData();
+}
+
 TEST(IniRegistry, KeysImplyTheirParentsAndSubkeysListInNameOrder)
 {
     QTemporaryDir dir;
