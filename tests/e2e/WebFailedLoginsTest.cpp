@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <unistd.h>
@@ -149,6 +150,27 @@ protected:
         return lines;
     }
 
+    // The web journal's "N more refused requests from ..." lines: how many,
+    // and the refusals they count.
+    std::pair<int, qint64> summedUp() const
+    {
+        QFile file(env.programFolder() + u"/Journal/"_s
+            + JournalFormat::fileName(JournalFormat::Kind::WWW, QDate::currentDate()));
+        if (!file.open(QIODevice::ReadOnly))
+            return {0, 0};
+        static const QRegularExpression summary(u"(\\d+) more refused requests from"_s);
+        int lines = 0;
+        qint64 counted = 0;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QRegularExpressionMatch m = summary.match(QString::fromUtf8(line));
+            if (m.hasMatch()) {
+                ++lines;
+                counted += m.captured(1).toLongLong();
+            }
+        }
+        return {lines, counted};
+    }
+
     // A loopback address of its own for each i (all of 127/8 is this machine).
     static QByteArray loopback(int i)
     {
@@ -210,8 +232,13 @@ TEST_F(WebFailedLogins, ManyBlockedAddressesKeepToTheJournalsAllowance)
     EXPECT_GE(blockedSys, 1) << "the journals are on";
     EXPECT_LE(blockedSys, 200 * minutes);
     EXPECT_LE(blockedWww + refusedWww, 200 * minutes) << blockedWww << " + " << refusedWww;
-    // What was left out is counted, not lost.
-    EXPECT_GE(journalLines(JournalFormat::Kind::WWW, "more refused requests from"), addresses - 10);
+    // What was left out is counted, not lost: each address's twenty 401s
+    // and the line that holds it back have a line or a place in a summary,
+    // and the summaries do not take a line per address either.
+    const auto [summaries, counted] = summedUp();
+    EXPECT_EQ(refusedWww + blockedWww + counted, addresses * 21)
+        << refusedWww << " + " << blockedWww << " + " << counted;
+    EXPECT_LE(summaries, 200 * minutes + 1);
 }
 
 // Wrong passwords from many addresses of one /64 count as one machine's.
