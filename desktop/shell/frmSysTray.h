@@ -53,3 +53,6 @@ private:
 
 // text cut to at most length UTF-16 units, never inside a character.
 QString CutTrayText(const QString& text, qsizetype length);
+// A balloon's text as the tray is sent it: cut to kBalloonTextLength, then
+// escaped where the balloon reads markup, so it shows as it came.
+QString BalloonText(const QString& text, bool readsMarkup);
