@@ -15,8 +15,7 @@
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-
-#include <QLoggingCategory>
+#include "desktop/shell/ShellLog.h"
 
 Q_LOGGING_CATEGORY(lcShell, "ringvale.shell", QtCriticalMsg)
 

@@ -1,6 +1,7 @@
 #include "desktop/shell/frmSysTray.h"
 
 #include "desktop/foundation/OutsideText.h"
+#include "desktop/shell/ShellLog.h"
 
 #include <QPainter>
 #include <QPixmap>
@@ -72,6 +73,7 @@ void frmSysTray::Register()
 
 void frmSysTray::ToolTip(const QString& sTip)
 {
+    qCDebug(lcShell).noquote() << "tray tip:" << sTip;
     m_icon->setToolTip(CutTrayText(sTip, kTipLength));
 }
 

@@ -14,7 +14,10 @@
 class frmSysTray : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kTipLength = 127;
+    // Neither Qt's own tooltip nor a StatusNotifierItem host has a field of
+    // fixed length; the bound keeps a tip to one line on a common screen
+    // while it still holds a status notice whole after the product title.
+    static constexpr qsizetype kTipLength = 255;
     static constexpr qsizetype kBalloonTextLength = 255;
     static constexpr qsizetype kBalloonTitleLength = 63;
 

@@ -22,11 +22,11 @@ TEST(frmSysTray, TextsAreCutToWhatTheTrayHolds)
     RecordingTrays trays;
     frmSysTray tray;
     trays.last->requests.clear();
-    tray.ToolTip(QString(200, u't'));
+    tray.ToolTip(QString(300, u't'));
     tray.ShowBalloonTip(QString(300, u'm'), QString(70, u'T'), 2, 30000);
     tray.ToolTip(QString());
     EXPECT_EQ(trays.last->requests,
-        (QStringList{u"tip "_s + QString(127, u't'),
+        (QStringList{u"tip "_s + QString(255, u't'),
             u"balloon 2 30000 "_s + QString(63, u'T') + u'|' + QString(255, u'm'), u"tip "_s}));
 }
 
