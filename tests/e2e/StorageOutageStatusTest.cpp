@@ -49,7 +49,8 @@ TEST_F(StorageOutageEndToEnd, TheStatusBarSaysACallWaitsUntilItIsStored)
     QProcess call;
     call.setProcessEnvironment(env.processEnvironment());
     call.start(TestEnvironment::binary(u"ringvale-line"_s),
-        {u"call"_s, u"--number"_s, u"5550669"_s, u"--name"_s, u"Tom & Jerry"_s, u"--rings"_s, u"1"_s, u"--fast"_s});
+        {u"call"_s, u"--number"_s, u"5550669"_s, u"--name"_s, u"Tom & Jerry"_s, u"--rings"_s, u"1"_s,
+            u"--fast"_s});
     ASSERT_TRUE(call.waitForFinished(testTimeout(20000)));
     ASSERT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
 
@@ -62,8 +63,7 @@ TEST_F(StorageOutageEndToEnd, TheStatusBarSaysACallWaitsUntilItIsStored)
     EXPECT_TRUE(staysFalse([&] { return statusBar() != waits; }, 5000)) << said().toStdString();
 
     disk.free();
-    EXPECT_TRUE(
-        waitUntil([&] { return statusBar() == u"The calls that waited are stored now."_s; }, 10000))
+    EXPECT_TRUE(waitUntil([&] { return statusBar() == u"The calls that waited are stored now."_s; }, 10000))
         << said().toStdString();
     EXPECT_EQ(trayTip(), ProductTitle());
 

@@ -19,9 +19,11 @@
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -213,7 +215,20 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
     EXPECT_EQ(trayTip(), QString(u"tip "_s + ProductTitle() + u" - "_s + whole));
     EXPECT_TRUE(staysFalse([] { return !runningServices().isEmpty(); }, 1500));
     EXPECT_TRUE(link->serviceLost());
-    EXPECT_TRUE(WidgetShots::save(&main, u"main-window-service-lost.png"_s));
+    // A person who rests the pointer on the status bar reads the whole text.
+    const QPoint middle = panel->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, middle, panel->mapToGlobal(middle));
+    QCoreApplication::sendEvent(const_cast<QLabel*>(panel), &hover);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(static_cast<QLabel*>(tip)->text(), whole);
+    EXPECT_TRUE(
+        WidgetShots::save(WidgetShots::grabWithOverlays(&main, {tip}), u"main-window-service-lost.png"_s));
 
     main.cToolbar1_ButtonClick(0);
     EXPECT_TRUE(waitUntil(
