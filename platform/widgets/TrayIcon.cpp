@@ -1,61 +1,10 @@
 #include "platform/widgets/TrayIcon.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
+#include "platform/widgets/BalloonMarkup.h"
+
 #include <QSystemTrayIcon>
 
 namespace {
-
-const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
-
-// Where a StatusNotifierWatcher answers, Qt puts the icon on the session bus
-// and hands each balloon to the notification server as it is; elsewhere it
-// draws the balloon itself, as plain text. Both answers come back later:
-// the GUI thread never waits on the bus.
-class BalloonMarkup : public QObject {
-public:
-    BalloonMarkup()
-    {
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return;
-        ask(bus,
-            QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
-                QStringLiteral("NameHasOwner"))
-                << QStringLiteral("org.kde.StatusNotifierWatcher"),
-            [this, bus](const QDBusMessage& answer) {
-                if (!answer.arguments().value(0).toBool())
-                    return;
-                ask(bus,
-                    QDBusMessage::createMethodCall(kNotifications,
-                        QStringLiteral("/org/freedesktop/Notifications"), kNotifications,
-                        QStringLiteral("GetCapabilities")),
-                    [this](const QDBusMessage& capabilities) {
-                        m_readsMarkup = capabilities.arguments().value(0).toStringList().contains(
-                            QStringLiteral("body-markup"));
-                    });
-            });
-    }
-
-    bool readsMarkup() const { return m_readsMarkup; }
-
-private:
-    template<typename Then>
-    void ask(QDBusConnection bus, const QDBusMessage& question, Then then)
-    {
-        auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(question), this);
-        connect(watcher, &QDBusPendingCallWatcher::finished, this, [watcher, then] {
-            watcher->deleteLater();
-            if (!watcher->isError())
-                then(watcher->reply());
-        });
-    }
-
-    bool m_readsMarkup = false;
-};
 
 class SystemTrayIcon final : public TrayIcon {
 public:
