@@ -14,14 +14,16 @@ BalloonMarkup::BalloonMarkup(QDBusConnection bus)
 {
     if (!m_bus.isConnected())
         return;
-    ask(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"))
+    ask(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("/org/freedesktop/DBus"), QStringLiteral("org.freedesktop.DBus"),
+            QStringLiteral("NameHasOwner"))
             << QStringLiteral("org.kde.StatusNotifierWatcher"),
         [this](const QDBusMessage& watcher) {
             if (!watcher.arguments().value(0).toBool())
                 return;
-            ask(QDBusMessage::createMethodCall(kNotifications, QStringLiteral("/org/freedesktop/Notifications"),
-                    kNotifications, QStringLiteral("GetCapabilities")),
+            ask(QDBusMessage::createMethodCall(kNotifications,
+                    QStringLiteral("/org/freedesktop/Notifications"), kNotifications,
+                    QStringLiteral("GetCapabilities")),
                 [this](const QDBusMessage& capabilities) {
                     m_readsMarkup = capabilities.arguments().value(0).toStringList().contains(
                         QStringLiteral("body-markup"));

@@ -74,7 +74,8 @@ TEST_F(BalloonMarkupTest, OnlyANotificationServerThatListsBodyMarkupReadsIt)
         {false, {u"body"_s, u"body-markup"_s}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.capabilities.join(u' ').toStdString() + (c.watcher ? " with" : " without") + " watcher");
+        SCOPED_TRACE(
+            c.capabilities.join(u' ').toStdString() + (c.watcher ? " with" : " without") + " watcher");
         QDBusConnection server = QDBusConnection::connectToBus(m_address, u"server"_s);
         ASSERT_TRUE(server.isConnected()) << server.lastError().message().toStdString();
         NotificationServer notifications(c.capabilities);

@@ -299,4 +299,27 @@ TEST_F(LineEventsTest, ACallThatWaitsToBeStoredHoldsTheStatusBarUntilItIsStored)
     EXPECT_EQ(status(), u"The line is on"_s);
 }
 
+// Any status text too long for the status bar is cut to it, never past the
+// window's edge, and shows whole in the panel's tooltip; one that fits has
+// no tooltip.
+TEST_F(LineEventsTest, AStatusTextTooLongForTheBarIsCutWithTheWholeInItsTooltip)
+{
+    window->ShowWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const auto* panel = window->findChild<QLabel*>(u"panel3"_s);
+    ASSERT_NE(panel, nullptr);
+    const int width = window->width();
+    const QString text = u"Sending mail to the forwarding address of the office in the north wing... 50 %"_s;
+    arrive(307, {u"MAIL"_s, u"0"_s, text});
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_TRUE(panel->text().endsWith(QChar(0x2026))) << panel->text().toStdString();
+    EXPECT_TRUE(text.startsWith(panel->text().chopped(1))) << panel->text().toStdString();
+    EXPECT_EQ(panel->toolTip(), text);
+    EXPECT_EQ(window->width(), width);
+
+    arrive(310, {u"Tapi_Idle"_s, u"0"_s, u"0"_s});
+    EXPECT_EQ(status(), u"Ready"_s);
+    EXPECT_EQ(panel->toolTip(), QString());
+}
+
 } // namespace
