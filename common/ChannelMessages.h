@@ -105,6 +105,9 @@ QString mailProgress(qint32 lineIndex, const QString& progressText);
 // The status text of mailProgress that says every call kept through a write
 // outage is stored now: a list showing calls reads them again.
 inline constexpr char16_t kWaitingCallsStored[] = u"The calls that waited are stored now.";
+// How the status text of mailProgress begins that says a call waits to be
+// stored (the reason and the rest follow); it holds until kWaitingCallsStored.
+inline constexpr char16_t kCallCannotBeStored[] = u"A call cannot be stored";
 // The mail requests become mail heads at the far end: recipient and subject
 // are made one line there (CR and LF to blanks); the body keeps its CR LF.
 // "SendMail" on 311; the attachment is always "NOFILE".

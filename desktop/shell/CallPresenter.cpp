@@ -78,9 +78,19 @@ void CallPresenter::AddToLineDisplayStatusBar(const QString& sStr)
 
 void CallPresenter::OnMailProgress(const QString& text)
 {
+    // A call that waits to be stored is said until it is stored: the line
+    // texts meanwhile do not replace it.
+    if (text.startsWith(QStringView(ChannelMessages::kCallCannotBeStored))) {
+        if (m_window)
+            m_window->SetStatusNotice(QString::fromUtf16(kCallWaitsShort), text);
+        return;
+    }
+    const bool stored = text == QStringView(ChannelMessages::kWaitingCallsStored);
+    if (stored && m_window)
+        m_window->ClearStatusNotice();
     AddToLineDisplayStatusBar(text);
     // Calls kept through a write outage are in their files only now.
-    if (text == QStringView(ChannelMessages::kWaitingCallsStored))
+    if (stored)
         emit m_state.stores.callsChanged();
 }
 

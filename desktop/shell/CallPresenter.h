@@ -23,6 +23,8 @@ public:
     static constexpr qint64 kGreetAfterIdleMs = 3000;
     // "Incoming call", shown at the ring and at the caller ID.
     static constexpr int kIncomingCallText = 802;
+    // The status bar's short form of a call that waits to be stored.
+    static constexpr char16_t kCallWaitsShort[] = u"A call cannot be stored; it is kept.";
 
     // state: the call-display options it reads and the line state it keeps;
     // window: the main window it shows the calls on (none for a link alone).

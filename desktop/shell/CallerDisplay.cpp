@@ -11,13 +11,11 @@
 #include "desktop/contacts/ContactPictures.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialerFeedback.h"
-#include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/Translation.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/shell/LineEventSurfaces.h"
 #include "desktop/shell/MainWindowFrame.h"
-
-#include <QLoggingCategory>
+#include "desktop/shell/ShellLog.h"
 
 Q_LOGGING_CATEGORY(lcShell, "ringvale.shell", QtCriticalMsg)
 
@@ -38,11 +36,11 @@ QString picturePath(const QString& name)
     return ContactPictures::folder() + name;
 }
 
-// The balloon's message: some notification areas read markup.
+// The balloon's message as it came: the tray escapes it where it reads markup.
 void showBalloon(MainWindowFrame* window, const QString& text)
 {
     if (window)
-        window->DisplayBallonCallSetails(g_sTrans(CallPresenter::kIncomingCallText), EscapedForMarkup(text));
+        window->DisplayBallonCallSetails(g_sTrans(CallPresenter::kIncomingCallText), text);
 }
 
 void saidShown(const char* where, const QString& name, const QString& number, const QString& contact)

@@ -1,6 +1,20 @@
 #include "desktop/shell/MainWindowFrame.h"
 
+#include "common/ProductTitle.h"
+#include "desktop/shell/frmSysTray.h"
+
 #include <utility>
+
+void MainWindowFrame::SetStatusNotice(const QString& shortText, const QString& wholeText)
+{
+    SetPanelText(3, shortText);
+    SysTray().ToolTip(ProductTitle() + QStringLiteral(" - ") + wholeText);
+}
+
+void MainWindowFrame::ClearStatusNotice()
+{
+    SysTray().ToolTip(ProductTitle());
+}
 
 MainWindowHost::MainWindowHost(DesktopState& state, Factory factory)
     : m_state(state)

@@ -23,6 +23,12 @@ public:
     virtual void ShowMinimized() = 0;
     virtual bool IsWindowVisible() const = 0;
     virtual frmSysTray& SysTray() = 0;
+    // A notice that holds panel 3 of the status bar until it is cleared:
+    // shortText there, wholeText in its tooltip and in the tray's. The line
+    // texts that come meanwhile show once it is cleared (the latest one);
+    // the tray's tooltip is the product title again.
+    virtual void SetStatusNotice(const QString& shortText, const QString& wholeText);
+    virtual void ClearStatusNotice();
     // The program's exit: "UNLOAD" to the service unless it runs as a
     // systemd service, every window unloaded, the event loop ended.
     virtual void ExitApp() = 0;

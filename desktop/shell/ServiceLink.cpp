@@ -42,12 +42,15 @@ constexpr int kServiceFlushMs = 2000;
 constexpr qsizetype kMaxRevivals = 3;
 constexpr qint64 kRevivalWindowMs = 60000;
 constexpr int kLineOffButtonText = 101;
-constexpr qint32 kLineStatusPanel = 3;
 
 QString serviceLostText(const char* next)
 {
     return QStringLiteral("The line service is not running: the line is off. ") + QLatin1String(next);
 }
+
+// What the status bar shows of every loss; its tooltip and the tray's say
+// the rest.
+const QString kServiceLostShort = QStringLiteral("The line service is not running.");
 
 // A failure of install or removal that leaves the wrong outcome, said once.
 void reportLinkFailure(const QString& what, const QString& why)
@@ -83,7 +86,7 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
             m_serviceLost = false;
             ++m_revivalRound;
             if (m_window && !m_state.bExiting)
-                m_window->SysTray().ToolTip(ProductTitle());
+                m_window->ClearStatusNotice();
         }
         followService();
     });
@@ -479,8 +482,7 @@ void ServiceLink::sayServiceLost(const QString& text)
 {
     if (!m_window || m_state.bExiting)
         return;
-    m_window->SetPanelText(kLineStatusPanel, text);
-    m_window->SysTray().ToolTip(ProductTitle() + QStringLiteral(" - ") + text);
+    m_window->SetStatusNotice(kServiceLostShort, text);
 }
 
 void ServiceLink::serviceEnded()

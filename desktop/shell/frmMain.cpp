@@ -19,6 +19,7 @@
 #include "desktop/shell/MainMenus.h"
 #include "desktop/shell/ProcServiceSwitch.h"
 #include "desktop/shell/ServiceLink.h"
+#include "desktop/shell/ShellLog.h"
 #include "desktop/shell/frmProc.h"
 #include "desktop/shell/frmSysTray.h"
 #include "platform/DeviceLookups.h"
@@ -318,8 +319,50 @@ QString frmMain::PanelText(qint32 n) const
 
 void frmMain::SetPanelText(qint32 n, const QString& text)
 {
+    if (n == kLineStatusPanel) {
+        m_lineText = text;
+        FitStatusPanel();
+        return;
+    }
     if (n >= 1 && n <= m_panels.size())
         ShowPlainText(m_panels.at(n - 1), text);
+}
+
+void frmMain::SetStatusNotice(const QString& shortText, const QString& wholeText)
+{
+    m_noticeShort = shortText;
+    m_noticeWhole = wholeText;
+    FitStatusPanel();
+    if (m_frmSysTray)
+        m_frmSysTray->ToolTip(ProductTitle() + QStringLiteral(" - ") + wholeText);
+}
+
+void frmMain::ClearStatusNotice()
+{
+    const bool held = !m_noticeWhole.isEmpty();
+    m_noticeShort.clear();
+    m_noticeWhole.clear();
+    FitStatusPanel();
+    if (held && m_frmSysTray)
+        m_frmSysTray->ToolTip(ProductTitle());
+}
+
+void frmMain::FitStatusPanel()
+{
+    if (m_panels.size() < kLineStatusPanel)
+        return;
+    QLabel* panel = m_panels.at(kLineStatusPanel - 1);
+    const bool notice = !m_noticeWhole.isEmpty();
+    const QString text = notice ? m_noticeShort : m_lineText;
+    const QString whole = notice ? m_noticeWhole : m_lineText;
+    // Before the window is shown the panel has no width of its own yet.
+    const QString shown = panel->isVisible()
+        ? panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->contentsRect().width())
+        : text;
+    if (panel->text() != shown)
+        qCDebug(lcShell).noquote() << "status bar:" << shown;
+    ShowPlainText(panel, shown);
+    SetPlainToolTip(panel, shown == whole ? QString() : whole);
 }
 
 void frmMain::SetNoItemsVisible(bool visible)

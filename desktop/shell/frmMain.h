@@ -48,6 +48,8 @@ public:
     static constexpr int kBlinkMs = 700;
     static constexpr int kClockMs = 1000;
     static constexpr int kBalloonMs = 30000;
+    // The status bar's panel of the line and call status texts.
+    static constexpr qint32 kLineStatusPanel = 3;
 
     // client: the process's channels to the service; serviceSwitch: the
     // program's switch, which the window attaches its link to while it lives.
@@ -66,6 +68,8 @@ public:
     bool IsWindowVisible() const override { return isVisible(); }
     frmSysTray& SysTray() override { return *m_frmSysTray; }
     void ExitApp() override;
+    void SetStatusNotice(const QString& shortText, const QString& wholeText) override;
+    void ClearStatusNotice() override;
 
     // MainWindowSurfaces
     void SetPanelText(qint32 n, const QString& text) override;
@@ -83,6 +87,8 @@ public:
     TelephonyControl& Tapi1();
     WaveControl& Wave1();
 
+    // What panel n shows; panel 3 may show a text cut to its width, or a
+    // notice's short form, with the whole text in its tooltip.
     QString PanelText(qint32 n) const;
 
     // The load's steps that tests look at on their own.
@@ -171,6 +177,10 @@ private:
     void BuildRegions();
     void BuildBars();
     void BuildPanels();
+    // Panel 3 shows the notice's short form or the line text, cut to its
+    // width once it has one, and the whole text in its tooltip when it
+    // shows less.
+    void FitStatusPanel();
     // A pane label shows its whole text when it fits before the next column
     // (or the pane's edge), else the text cut with an ellipsis and the whole
     // text as its tooltip.
@@ -207,6 +217,11 @@ private:
     const bool m_linkReportsHere;
     std::unique_ptr<CallsList> m_callsList;
     QList<QLabel*> m_panels;
+    // Panel 3: the latest line text, and the notice that holds the panel
+    // while it lasts (an empty whole text: none).
+    QString m_lineText;
+    QString m_noticeShort;
+    QString m_noticeWhole;
     QActionGroup* m_folderGroup = nullptr;
     qint32 m_lineButtonImage = 1;
     bool m_bExitRequested = false;

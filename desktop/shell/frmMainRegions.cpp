@@ -220,7 +220,13 @@ void frmMain::BuildPanels()
             panel->setMinimumWidth(kPanel1Width);
         if (n == 2)
             panel->setMinimumWidth(kPanel2Width);
-        statusBar()->addWidget(panel, n == 3 ? 1 : 0);
+        if (n == kLineStatusPanel) {
+            // Takes the room the others leave, whatever its text: a long
+            // text is cut to it, never widens the window.
+            panel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            panel->installEventFilter(this);
+        }
+        statusBar()->addWidget(panel, n == kLineStatusPanel ? 1 : 0);
         m_panels << panel;
     }
 }

@@ -131,6 +131,9 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == picHolder && event->type() == QEvent::LayoutRequest)
         Form_Resize();
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        && m_panels.size() >= kLineStatusPanel && watched == m_panels.at(kLineStatusPanel - 1))
+        FitStatusPanel();
     if (watched == PicCallDetails && event->type() == QEvent::MouseButtonPress)
         PicCallDetails_MouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
     return QMainWindow::eventFilter(watched, event);

@@ -1,5 +1,8 @@
 #include "desktop/shell/frmSysTray.h"
 
+#include "desktop/foundation/OutsideText.h"
+#include "desktop/shell/ShellLog.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -11,6 +14,13 @@ QString CutTrayText(const QString& text, qsizetype length)
     if (cut > 0 && text.at(cut - 1).isHighSurrogate())
         --cut;
     return text.left(cut);
+}
+
+QString BalloonText(const QString& text, bool readsMarkup)
+{
+    // Cut first: a cut after escaping could leave half an "&amp;".
+    const QString cut = CutTrayText(text, frmSysTray::kBalloonTextLength);
+    return readsMarkup ? EscapedForMarkup(cut) : cut;
 }
 
 frmSysTray::frmSysTray(QObject* parent)
@@ -63,6 +73,7 @@ void frmSysTray::Register()
 
 void frmSysTray::ToolTip(const QString& sTip)
 {
+    qCDebug(lcShell).noquote() << "tray tip:" << sTip;
     m_icon->setToolTip(CutTrayText(sTip, kTipLength));
 }
 
@@ -77,8 +88,9 @@ void frmSysTray::IconHandle(const QIcon& hIcon)
 void frmSysTray::ShowBalloonTip(
     const QString& sMessage, const QString& sTitle, qint32 eIcon, qint32 lTimeOutMs)
 {
-    m_icon->showMessage(CutTrayText(sTitle, kBalloonTitleLength), CutTrayText(sMessage, kBalloonTextLength),
-        eIcon, lTimeOutMs);
+    // A title is plain text everywhere; only the body may be read as markup.
+    m_icon->showMessage(CutTrayText(sTitle, kBalloonTitleLength),
+        BalloonText(sMessage, m_icon->readsMarkup()), eIcon, lTimeOutMs);
 }
 
 void frmSysTray::CloseBalloone()

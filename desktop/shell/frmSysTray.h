@@ -14,7 +14,10 @@
 class frmSysTray : public QObject {
     Q_OBJECT
 public:
-    static constexpr qsizetype kTipLength = 127;
+    // Neither Qt's own tooltip nor a StatusNotifierItem host has a field of
+    // fixed length; the bound keeps a tip to one line on a common screen
+    // while it still holds a status notice whole after the product title.
+    static constexpr qsizetype kTipLength = 255;
     static constexpr qsizetype kBalloonTextLength = 255;
     static constexpr qsizetype kBalloonTitleLength = 63;
 
@@ -53,3 +56,6 @@ private:
 
 // text cut to at most length UTF-16 units, never inside a character.
 QString CutTrayText(const QString& text, qsizetype length);
+// A balloon's text as the tray is sent it: cut to kBalloonTextLength, then
+// escaped where the balloon reads markup, so it shows as it came.
+QString BalloonText(const QString& text, bool readsMarkup);

@@ -1,5 +1,7 @@
 #include "platform/widgets/TrayIcon.h"
 
+#include "platform/widgets/BalloonMarkup.h"
+
 #include <QSystemTrayIcon>
 
 namespace {
@@ -39,9 +41,11 @@ public:
                                                                          : QSystemTrayIcon::NoIcon;
         m_icon.showMessage(title, text, icon, timeoutMs);
     }
+    bool readsMarkup() const override { return m_markup.readsMarkup(); }
 
 private:
     QSystemTrayIcon m_icon;
+    BalloonMarkup m_markup;
 };
 
 std::function<std::unique_ptr<TrayIcon>()>& installedFactory()

@@ -25,6 +25,9 @@ public:
     virtual void setToolTip(const QString& tip) = 0;
     virtual void setIcon(const QIcon& icon) = 0;
     virtual void showMessage(const QString& title, const QString& text, int balloonIcon, int timeoutMs) = 0;
+    // The balloon's text is read as markup: the desktop's notification
+    // server shows it and says "body-markup" among its capabilities.
+    virtual bool readsMarkup() const { return false; }
 
 signals:
     void activated(TrayIcon::Activation reason);

@@ -73,9 +73,8 @@ void PendingCallRecords::flush()
     if (m_said)
         return;
     m_said = true;
-    const QString text = QStringLiteral("A call cannot be stored (%1); it is kept and stored as soon as the "
-                                        "disk allows.")
-                             .arg(reason);
+    const QString text = QString::fromUtf16(ChannelMessages::kCallCannotBeStored)
+        + QStringLiteral(" (%1); it is kept and stored as soon as the disk allows.").arg(reason);
     ServiceConsole::say(text);
     m_journal.WriteSysJournal(text, -1, QStringLiteral("ErrAddCallRecord"));
     m_tellDesktop(text);

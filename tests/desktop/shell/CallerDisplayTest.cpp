@@ -5,6 +5,7 @@
 #include "tests/desktop/shell/LineEventsFixture.h"
 #include "tests/support/CallDays.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/SeenText.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -58,14 +59,31 @@ TEST_F(LineEventsTest, BalloonsWithoutWaitingAnnounceTheCallThenTheCaller)
     EXPECT_EQ(balloons().last(), balloon(u"Bo  5550000"_s));
 }
 
-TEST_F(LineEventsTest, CallerTextsArePlainTextAndBalloonsEscapeMarkup)
+// Qt's own balloon shows plain text: a caller's name reaches it as it came.
+// Only a notification server that reads markup is sent it escaped.
+TEST_F(LineEventsTest, BalloonsShowACallersTextsAsTheyCame)
 {
-    const QString name = u"<b>Eve</b> & co"_s;
-    arrive(307, kIncoming);
-    arrive(309, cid(name, u"<i>1</i>"_s));
-    EXPECT_EQ(window->lblMainCallerName->text(), name);
-    EXPECT_EQ(window->lblMainCallerName->textFormat(), Qt::PlainText);
-    EXPECT_EQ(balloons().last(), balloon(u"&lt;b&gt;Eve&lt;/b&gt; &amp; co  &lt;i&gt;1&lt;/i&gt;"_s));
+    const struct {
+        bool markup;
+        QString name;
+        QString number;
+        QString sent;
+    } cases[] = {
+        {false, u"Tom & Jerry"_s, u"5550669"_s, u"Tom & Jerry  5550669"_s},
+        {false, u"<b>x</b>"_s, u"<i>1</i>"_s, u"<b>x</b>  <i>1</i>"_s},
+        {true, u"Tom & Jerry"_s, u"5550669"_s, u"Tom &amp; Jerry  5550669"_s},
+        {true, u"<b>x</b>"_s, u"1"_s, u"&lt;b&gt;x&lt;/b&gt;  1"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sent.toStdString());
+        trays.markup = c.markup;
+        arrive(307, kIncoming);
+        arrive(309, cid(c.name, c.number));
+        EXPECT_EQ(window->lblMainCallerName->text(), c.name);
+        EXPECT_EQ(window->lblMainCallerName->textFormat(), Qt::PlainText);
+        EXPECT_EQ(balloons().last(), balloon(c.sent));
+        arrive(310, kIdle);
+    }
 }
 
 // A caller's texts reach the status bar, the pane and the pop-up from the

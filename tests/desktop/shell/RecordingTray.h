@@ -19,6 +19,7 @@ public:
         {
         }
         bool isSystemTrayAvailable() const override { return m_owner.available; }
+        bool readsMarkup() const override { return m_owner.markup; }
         void show() override { record(QStringLiteral("show")); }
         void hide() override { record(QStringLiteral("hide")); }
         void setToolTip(const QString& tip) override { record(QStringLiteral("tip ") + tip); }
@@ -65,6 +66,8 @@ public:
     // Called after each request is kept.
     std::function<void(const QString&)> onRequest;
     bool available = true;
+    // Its balloons read markup, as a notification server with "body-markup".
+    bool markup = false;
     Icon* last = nullptr;
     int made = 0;
     QStringList all;

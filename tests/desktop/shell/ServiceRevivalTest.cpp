@@ -12,15 +12,19 @@
 #include "tests/support/ChannelSockets.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/NotifySocket.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,7 +174,7 @@ TEST_F(ServiceRevival, AKilledServiceIsSaidAndStartedAgainWithTheLineOpen)
     // Meanwhile the tray and the status bar said the line was not watched.
     const QStringList tips = trays.all.filter(u"tip "_s);
     EXPECT_TRUE(tips.filter(u"not running"_s).size() >= 1) << tips.join(u'\n').toStdString();
-    EXPECT_TRUE(statusAtTips.filter(u"The line service is not running: the line is off."_s).size() >= 1)
+    EXPECT_TRUE(statusAtTips.contains(u"The line service is not running."_s))
         << statusAtTips.join(u'\n').toStdString();
     // Now it says what the new service reported.
     EXPECT_TRUE(waitUntil([&] { return main.PanelText(3) == u"The line is on"_s; }))
@@ -193,11 +197,38 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
 
     const qint64 last = runningServices().value(0);
     ::kill(pid_t(last), SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return main.PanelText(3).contains(u"is not started again"_s); }, 5000))
-        << main.PanelText(3).toStdString();
+    const QLabel* panel = main.findChild<QLabel*>(u"panel3"_s);
+    ASSERT_NE(panel, nullptr);
+    const QString whole = u"The line service is not running: the line is off. It ended three times within a "
+                          "minute and is not started again; the line button starts it."_s;
+    const auto trayTip
+        = [&] { return trays.all.filter(u"tip "_s).value(trays.all.filter(u"tip "_s).size() - 1); };
+    ASSERT_TRUE(waitUntil([&] { return trayTip().contains(u"is not started again"_s); }, 5000))
+        << trayTip().toStdString();
+    // The status bar says it short, within its width at the window's first
+    // size; its tooltip and the tray's say it whole.
+    EXPECT_EQ(panel->toolTip(), whole);
+    EXPECT_EQ(main.size(),
+        QSize(PixelsFromTwips(frmMain::kDefaultWidthTwips), PixelsFromTwips(frmMain::kDefaultHeightTwips)));
+    EXPECT_EQ(main.PanelText(3), u"The line service is not running."_s);
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_EQ(trayTip(), QString(u"tip "_s + ProductTitle() + u" - "_s + whole));
     EXPECT_TRUE(staysFalse([] { return !runningServices().isEmpty(); }, 1500));
     EXPECT_TRUE(link->serviceLost());
-    EXPECT_TRUE(WidgetShots::save(&main, u"main-window-service-lost.png"_s));
+    // A person who rests the pointer on the status bar reads the whole text.
+    const QPoint middle = panel->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, middle, panel->mapToGlobal(middle));
+    QCoreApplication::sendEvent(const_cast<QLabel*>(panel), &hover);
+    QWidget* tip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("QTipLabel") && w->isVisible())
+                tip = w;
+        return tip != nullptr;
+    }));
+    EXPECT_EQ(static_cast<QLabel*>(tip)->text(), whole);
+    EXPECT_TRUE(
+        WidgetShots::save(WidgetShots::grabWithOverlays(&main, {tip}), u"main-window-service-lost.png"_s));
 
     main.cToolbar1_ButtonClick(0);
     EXPECT_TRUE(waitUntil(
@@ -264,8 +295,10 @@ TEST_F(ServiceRevival, UnderSystemdTheDesktopWaitsForTheUnitAndGreetsTheNewServi
     const qint32 heard = link->client.lineStatusCount();
 
     service->signal(SIGKILL);
-    ASSERT_TRUE(waitUntil([&] { return main.PanelText(3).contains(u"systemd starts it again"_s); }, 5000))
-        << main.PanelText(3).toStdString();
+    const QLabel* panel = main.findChild<QLabel*>(u"panel3"_s);
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return panel->toolTip().contains(u"systemd starts it again"_s); }, 5000))
+        << panel->toolTip().toStdString();
     EXPECT_TRUE(
         trays.all.last().startsWith(u"tip "_s + ProductTitle() + u" - The line service is not running"_s))
         << trays.all.last().toStdString();

@@ -1,3 +1,4 @@
+#include "common/ProductTitle.h"
 #include "desktop/model/CallColumns.h"
 #include "desktop/settings/frmProperties.h"
 #include "platform/grid/vbalGrid.h"
@@ -260,6 +261,65 @@ TEST_F(LineEventsTest, TheListReadsTheCallsAgainWhenTheWaitingOnesAreStored)
     EXPECT_EQ(status(), stored);
     ASSERT_EQ(grid.Rows(), 1);
     EXPECT_EQ(grid.CellText(1, CallColumn::CallerName), u"Ann Lee");
+}
+
+// A call that waits to be stored holds the status bar, short, with the whole
+// text in its tooltip and the tray's, whatever the line says meanwhile (the
+// call's end, the greeting's answer, a new call), until the service says the
+// calls are stored.
+TEST_F(LineEventsTest, ACallThatWaitsToBeStoredHoldsTheStatusBarUntilItIsStored)
+{
+    const auto* panel = window->findChild<QLabel*>(u"panel3"_s);
+    ASSERT_NE(panel, nullptr);
+    const QString waits = u"A call cannot be stored (No space left on device); it is kept and stored as soon "
+                          "as the disk allows."_s;
+    const QString shortWaits = u"A call cannot be stored; it is kept."_s;
+    const QString tipWaits = u"tip "_s + ProductTitle() + u" - "_s + waits;
+    arrive(307, {u"MAIL"_s, u"0"_s, waits});
+    EXPECT_EQ(status(), shortWaits);
+    EXPECT_EQ(panel->toolTip(), waits);
+    EXPECT_EQ(trays.all.filter(u"tip "_s).last(), tipWaits);
+    for (const QStringList& lines : {QStringList{u"Tapi_Idle"_s, u"0"_s, u"0"_s},
+             QStringList{u"LineStatus"_s, u"0"_s, u"0"_s, u"False"_s},
+             QStringList{u"Tapi_Incomming"_s, u"0"_s, u"False"_s},
+             QStringList{u"MAIL"_s, u"0"_s, u"Sending mail... 50 %"_s}}) {
+        SCOPED_TRACE(lines.join(u'|').toStdString());
+        arrive(307, lines);
+        EXPECT_EQ(status(), shortWaits);
+        EXPECT_EQ(panel->toolTip(), waits);
+        EXPECT_EQ(trays.all.filter(u"tip "_s).last(), tipWaits);
+    }
+
+    const QString stored = QString::fromUtf16(ChannelMessages::kWaitingCallsStored);
+    arrive(307, {u"MAIL"_s, u"0"_s, stored});
+    EXPECT_EQ(status(), stored);
+    EXPECT_EQ(panel->toolTip(), QString());
+    EXPECT_EQ(trays.all.filter(u"tip "_s).last(), u"tip "_s + ProductTitle());
+    arrive(307, {u"LineStatus"_s, u"0"_s, u"0"_s, u"False"_s});
+    EXPECT_EQ(status(), u"The line is on"_s);
+}
+
+// Any status text too long for the status bar is cut to it, never past the
+// window's edge, and shows whole in the panel's tooltip; one that fits has
+// no tooltip.
+TEST_F(LineEventsTest, AStatusTextTooLongForTheBarIsCutWithTheWholeInItsTooltip)
+{
+    window->ShowWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible(); }));
+    const auto* panel = window->findChild<QLabel*>(u"panel3"_s);
+    ASSERT_NE(panel, nullptr);
+    const int width = window->width();
+    const QString text = u"Sending mail to the forwarding address of the office in the north wing... 50 %"_s;
+    arrive(307, {u"MAIL"_s, u"0"_s, text});
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_TRUE(panel->text().endsWith(QChar(0x2026))) << panel->text().toStdString();
+    EXPECT_TRUE(text.startsWith(panel->text().chopped(1))) << panel->text().toStdString();
+    EXPECT_EQ(panel->toolTip(), text);
+    EXPECT_EQ(window->width(), width);
+
+    arrive(310, {u"Tapi_Idle"_s, u"0"_s, u"0"_s});
+    EXPECT_EQ(status(), u"Ready"_s);
+    EXPECT_EQ(panel->toolTip(), QString());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/shell/RecordingTray.h"
+#include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
 
@@ -21,11 +22,11 @@ TEST(frmSysTray, TextsAreCutToWhatTheTrayHolds)
     RecordingTrays trays;
     frmSysTray tray;
     trays.last->requests.clear();
-    tray.ToolTip(QString(200, u't'));
+    tray.ToolTip(QString(300, u't'));
     tray.ShowBalloonTip(QString(300, u'm'), QString(70, u'T'), 2, 30000);
     tray.ToolTip(QString());
     EXPECT_EQ(trays.last->requests,
-        (QStringList{u"tip "_s + QString(127, u't'),
+        (QStringList{u"tip "_s + QString(255, u't'),
             u"balloon 2 30000 "_s + QString(63, u'T') + u'|' + QString(255, u'm'), u"tip "_s}));
 }
 
@@ -35,6 +36,33 @@ TEST(frmSysTray, ACutNeverSplitsACharacter)
     const QString text = QString(126, u'a') + QString::fromUcs4(U"\U0001F4DE") + u"b"_s;
     EXPECT_EQ(CutTrayText(text, 127), QString(126, u'a'));
     EXPECT_EQ(CutTrayText(u"short"_s, 127), u"short"_s);
+}
+
+// Where the balloon reads markup its text is cut first and escaped after, so
+// an escape is never cut in half; plain balloons are only cut.
+TEST(frmSysTray, ABalloonsTextIsCutThenEscapedWhereItReadsMarkup)
+{
+    const QString amps = QString(254, u'a') + u"&<b>"_s;
+    const struct {
+        QString text;
+        bool markup;
+        QString sent;
+    } cases[] = {
+        {u"Tom & Jerry"_s, false, u"Tom & Jerry"_s},
+        {u"Tom & Jerry"_s, true, u"Tom &amp; Jerry"_s},
+        {u"<b>x</b> \"O'Neil\""_s, true, u"&lt;b&gt;x&lt;/b&gt; &quot;O'Neil&quot;"_s},
+        {amps, false, amps.left(255)},
+        {amps, true, QString(254, u'a') + u"&amp;"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(BalloonText(c.text, c.markup), c.sent);
+        RecordingTrays trays;
+        trays.markup = c.markup;
+        frmSysTray tray;
+        tray.ShowBalloonTip(c.text, u"A & B"_s, 1, 30000);
+        EXPECT_EQ(trays.balloons(), QStringList{u"balloon 1 30000 A & B|"_s + c.sent});
+    }
 }
 
 TEST(frmSysTray, APictureIsSentOnlyWhenItChanges)
