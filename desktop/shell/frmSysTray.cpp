@@ -74,7 +74,9 @@ void frmSysTray::Register()
 void frmSysTray::ToolTip(const QString& sTip)
 {
     qCDebug(lcShell).noquote() << "tray tip:" << sTip;
-    m_icon->setToolTip(CutTrayText(sTip, kTipLength));
+    // Qt's tray shows a tip that looks like markup as markup; the tip holds
+    // a storage failure's reason, which names a path.
+    m_icon->setToolTip(PlainToolTip(CutTrayText(sTip, kTipLength)));
 }
 
 void frmSysTray::IconHandle(const QIcon& hIcon)

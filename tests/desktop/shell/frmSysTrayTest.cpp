@@ -3,6 +3,7 @@
 #include "tests/support/QtPrinters.h"
 
 #include <QSignalSpy>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,26 @@ TEST(frmSysTray, TextsAreCutToWhatTheTrayHolds)
     EXPECT_EQ(trays.last->requests,
         (QStringList{u"tip "_s + QString(255, u't'),
             u"balloon 2 30000 "_s + QString(63, u'T') + u'|' + QString(255, u'm'), u"tip "_s}));
+}
+
+// A tip that looks like markup reads as it came, and one that does not is
+// left alone.
+TEST(frmSysTray, ATipIsShownAsPlainText)
+{
+    RecordingTrays trays;
+    frmSysTray tray;
+    for (const QString& tip : {u"A call cannot be stored: /data/<b>x</b>"_s, u"Ringvale - Tom & Jerry"_s}) {
+        trays.last->requests.clear();
+        tray.ToolTip(tip);
+        ASSERT_EQ(trays.last->requests.size(), 1);
+        const QString shown = trays.last->requests.first().mid(4);
+        QTextDocument document;
+        if (Qt::mightBeRichText(shown))
+            document.setHtml(shown);
+        else
+            document.setPlainText(shown);
+        EXPECT_EQ(document.toPlainText(), tip);
+    }
 }
 
 TEST(frmSysTray, ACutNeverSplitsACharacter)
