@@ -138,9 +138,12 @@ private:
     void RestartUnreachableService(std::function<void()> done);
     void pollCommandChannel(qint64 deadline, std::function<void()> done);
     void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);
-    // The unit is not there after an install: the plain process stays, and
-    // the person is told why.
-    void installFailed(const QString& why);
+    // The unit is loaded but its service did not come up: it is removed
+    // again, service mode goes off, and installFailed follows.
+    void removeUnitThatDidNotStart(const QString& why, std::function<void()> done);
+    // The unit is not there, or not running, after an install: "0" is
+    // stored, the plain process stays, and the person is told what and why.
+    void installFailed(const char* what, const QString& why);
     // Starts the service program beside this one with "-gc", unwaited.
     void launchPlainService();
     // The watch over the service's process and what follows its end.
