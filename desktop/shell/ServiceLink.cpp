@@ -96,6 +96,8 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
             ++m_revivalRound;
             if (m_window && !m_state.bExiting)
                 m_window->SysTray().ToolTip(ProductTitle());
+            if (const std::function<void()> whenBack = std::exchange(m_whenBack, {}); whenBack)
+                whenBack();
         }
         followService();
     });
@@ -547,10 +549,11 @@ void ServiceLink::serviceEnded()
     revivePlainService(false);
 }
 
-void ServiceLink::StartLostService()
+void ServiceLink::StartLostService(std::function<void()> whenBack)
 {
     if (!m_serviceLost || m_state.bExiting)
         return;
+    m_whenBack = std::move(whenBack);
     if (!m_state.bServiceMode) {
         revivePlainService(true);
         return;
