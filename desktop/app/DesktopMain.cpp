@@ -215,6 +215,12 @@ void PrintDesktopHelp()
 
 void PrepareDesktopPlatform(int argc, char* argv[])
 {
+    // They open no window: from ssh, cron or a script they must work without
+    // a display, whatever platform the environment names.
+    if (argc == 2 && (std::strcmp(argv[1], "-uia") == 0 || std::strcmp(argv[1], "-uis") == 0)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return;
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], kScreenshotSwitch) == 0 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

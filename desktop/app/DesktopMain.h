@@ -23,8 +23,9 @@ int DesktopMain(const QStringList& arguments);
 bool AsksForHelp(int argc, char* argv[]);
 void PrintDesktopHelp();
 
-// Before the application object: a screenshot is drawn offscreen unless
-// QT_QPA_PLATFORM names a platform, so it needs no display and shows nothing.
+// Before the application object: "-uia" and "-uis" (the whole command line)
+// run offscreen, as they open no window; a screenshot is drawn offscreen
+// unless QT_QPA_PLATFORM names a platform. Either needs no display.
 void PrepareDesktopPlatform(int argc, char* argv[]);
 
 // Writes the window, as drawn now, to path as PNG. False, with the reason in

@@ -7,6 +7,16 @@
 class QObject;
 class QWidget;
 
+// What the "Run as a service" box and the Service Manager panel say where the
+// user's service manager does not answer; whyNot as AskServiceManager gives it.
+inline QString NoServiceManagerText(const QString& whyNot)
+{
+    return QStringLiteral(
+               "The user's service manager (systemctl --user) does not answer here, so the service "
+               "cannot run under it: ")
+        + whyNot;
+}
+
 // What the properties window does to the service program through the link
 // to the service (ServiceLink) and its service control: the "Run as a
 // service" switch, the plain process the desktop starts, and the Service

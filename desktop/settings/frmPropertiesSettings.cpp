@@ -269,11 +269,7 @@ void frmProperties::askServiceManager()
     m_serviceManagerQuestion = new QObject(this);
     m_state.services.Service().AskServiceManager(m_serviceManagerQuestion, [this](const QString& whyNot) {
         ChkRunAsProc->setEnabled(whyNot.isEmpty());
-        ChkRunAsProc->setToolTip(whyNot.isEmpty()
-                ? QString()
-                : QStringLiteral("The user's service manager (systemctl --user) does not answer here, so the "
-                                 "service cannot run under it: ")
-                    + whyNot);
+        ChkRunAsProc->setToolTip(whyNot.isEmpty() ? QString() : NoServiceManagerText(whyNot));
     });
 }
 

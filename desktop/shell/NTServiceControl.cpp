@@ -121,6 +121,7 @@ State stateOf(const ServiceManagerReply& show)
     State result;
     const UnitState state = parseUnitState(show, result.why);
     result.state = stateNumber(state);
+    result.active = state.active;
     if (state.status != 0) {
         result.installed = state.status;
     } else if (state.load != u"loaded") {

@@ -51,6 +51,7 @@ struct State {
     qint32 installed = 0;
     qint32 state = 0;
     QString why;
+    QString active; // ActiveState as systemd names it; empty when unread
 };
 State stateOf(const ServiceManagerReply& show);
 // The first part of ServiceInstall: the account composed and checked and the

@@ -46,13 +46,7 @@ void ProcServiceSwitch::AskServiceManager(QObject* context, std::function<void(c
             [answer = std::move(answer)] { answer(QStringLiteral("there is no link to the service here")); });
         return;
     }
-    // The user's systemd instance answers: units can be installed and run.
-    m_link->m_state.services.ServiceManager().runAsync(QStringLiteral("show-environment"), {}, context,
-        [answer = std::move(answer)](const ServiceManagerReply& reply) {
-            answer(reply.status == 0
-                    ? QString()
-                    : (reply.error.isEmpty() ? QStringLiteral("it does not answer") : reply.error));
-        });
+    m_link->service.AskManager(context, std::move(answer));
 }
 
 bool ProcServiceSwitch::ServiceMode() const

@@ -4,6 +4,8 @@
 #include "common/Waits.h"
 #include "desktop/shell/NTServiceControl.h"
 
+#include <QPointer>
+
 namespace {
 
 ServiceController::Result resultOf(const ServiceManagerReply& reply)
@@ -62,6 +64,7 @@ void ServiceController::takeState(const ServiceManagerReply& reply)
     m_state = read.state;
     m_known = true;
     m_why = read.why;
+    m_active = read.active;
     emit stateRead();
 }
 
@@ -72,6 +75,18 @@ void ServiceController::ReadState(std::function<void()> done)
             takeState(reply);
             if (done)
                 done();
+        });
+}
+
+void ServiceController::AskManager(QObject* context, std::function<void(const QString& whyNot)> answer)
+{
+    ask(QStringLiteral("show-environment"), {},
+        [context = QPointer<QObject>(context), answer = std::move(answer)](const ServiceManagerReply& reply) {
+            if (!context)
+                return;
+            answer(reply.status == 0
+                    ? QString()
+                    : (reply.error.isEmpty() ? QStringLiteral("it does not answer") : reply.error));
         });
 }
 
@@ -156,25 +171,50 @@ void ServiceController::Stop(Done done)
 
 void ServiceController::WaitForState(qint32 state, std::function<void(bool)> done)
 {
+    waitFor(
+        [this, state]() -> std::optional<bool> {
+            if (m_state == state)
+                return true;
+            return std::nullopt;
+        },
+        std::move(done));
+}
+
+void ServiceController::WaitForRunning(std::function<void(bool)> done)
+{
+    waitFor(
+        [this]() -> std::optional<bool> {
+            if (m_state == kRunning)
+                return true;
+            // Past its restarts: nothing starts it again by itself.
+            if (m_installed != 0 || m_active == u"failed")
+                return false;
+            return std::nullopt;
+        },
+        std::move(done));
+}
+
+void ServiceController::waitFor(Outcome outcome, std::function<void(bool)> done)
+{
     ++m_steps;
-    pollState(
-        state, Clock::instance().elapsedMs() + kStateWaitMs, [this, done = std::move(done)](bool reached) {
+    pollState(std::move(outcome), Clock::instance().elapsedMs() + kStateWaitMs,
+        [this, done = std::move(done)](bool reached) {
             --m_steps;
             done(reached);
         });
 }
 
-void ServiceController::pollState(qint32 state, qint64 deadline, std::function<void(bool)> done)
+void ServiceController::pollState(Outcome outcome, qint64 deadline, std::function<void(bool)> done)
 {
-    ReadState([this, state, deadline, done = std::move(done)] {
-        if (m_state == state) {
-            done(true);
+    ReadState([this, outcome = std::move(outcome), deadline, done = std::move(done)] {
+        if (const std::optional<bool> settled = outcome()) {
+            done(*settled);
             return;
         }
         if (Clock::instance().elapsedMs() >= deadline) {
             done(false);
             return;
         }
-        RunAfter(kStatePollMs, this, [this, state, deadline, done] { pollState(state, deadline, done); });
+        RunAfter(kStatePollMs, this, [this, outcome, deadline, done] { pollState(outcome, deadline, done); });
     });
 }

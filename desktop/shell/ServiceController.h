@@ -8,6 +8,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // The desktop's jobs on the systemd user unit, without ever waiting on the
 // GUI thread: every systemctl runs as an asynchronous process (through
@@ -42,7 +43,13 @@ public:
     bool stateKnown() const { return m_known; }
     // Why the last read found no unit.
     QString installedWhy() const { return m_why; }
+    // The unit's ActiveState at the last read ("failed", say).
+    QString activeState() const { return m_active; }
 
+    // Whether the user's service manager answers at all (units can be
+    // installed and run there): answer gets an empty text when it does, else
+    // why not; not at all once context is gone.
+    void AskManager(QObject* context, std::function<void(const QString& whyNot)> answer);
     // Reads the state once; stateRead() follows, then done.
     void ReadState(std::function<void()> done = {});
     // A read every second while on; a tick is skipped while anything is
@@ -62,6 +69,10 @@ public:
     // Reads the state every kStatePollMs of the clock until it is state or
     // kStateWaitMs have passed; done(true) when it came.
     void WaitForState(qint32 state, std::function<void(bool)> done);
+    // After a start: reads the state the same way until the unit runs
+    // (done(true)), or has failed, is gone, or kStateWaitMs have passed
+    // (done(false)). A unit still inactive may not have begun its job.
+    void WaitForRunning(std::function<void(bool)> done);
 
 signals:
     // A read has set installed() and state().
@@ -78,7 +89,10 @@ private:
     void ask(const QString& verb, const QStringList& arguments, Reply done);
     void runNext();
     void takeState(const ServiceManagerReply& reply);
-    void pollState(qint32 state, qint64 deadline, std::function<void(bool)> done);
+    // What a read means to a wait: true or false ends it, nothing reads again.
+    using Outcome = std::function<std::optional<bool>()>;
+    void waitFor(Outcome outcome, std::function<void(bool)> done);
+    void pollState(Outcome outcome, qint64 deadline, std::function<void(bool)> done);
 
     ServiceManagerControl& m_manager;
     std::deque<Request> m_queue;
@@ -88,5 +102,6 @@ private:
     qint32 m_state = 0;
     bool m_known = false;
     QString m_why;
+    QString m_active;
     QTimer m_poll;
 };

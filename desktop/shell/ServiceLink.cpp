@@ -43,6 +43,18 @@ constexpr qsizetype kMaxRevivals = 3;
 constexpr qint64 kRevivalWindowMs = 60000;
 constexpr int kLineOffButtonText = 101;
 
+// The message's first half when the unit is not there, or not running.
+const char* const kNotInstalled = "The line service could not be installed to run under systemd";
+const char* const kDidNotStart = "The line service was installed to run under systemd but did not start "
+                                 "there; the unit is removed again";
+
+QString notRunningWhy(const QString& activeState)
+{
+    return QStringLiteral("RingvaleSvc.service is ")
+        + (activeState.isEmpty() ? QStringLiteral("not running") : activeState)
+        + QStringLiteral(" after its start; \"journalctl --user -u RingvaleSvc.service\" tells why");
+}
+
 QString serviceLostText(const char* next)
 {
     return QStringLiteral("The line service is not running: the line is off. ") + QLatin1String(next);
@@ -87,6 +99,8 @@ ServiceLink::ServiceLink(DesktopState& state, ServiceClient& client, MainWindowF
             ++m_revivalRound;
             if (m_window && !m_state.bExiting)
                 m_window->ClearStatusNotice();
+            if (const std::function<void()> whenBack = std::exchange(m_whenBack, {}); whenBack)
+                whenBack();
         }
         followService();
     });
@@ -373,30 +387,61 @@ void ServiceLink::InstallRunServ(std::function<void()> done)
 void ServiceLink::finishInstall(qint32 installed, const QString& installError, std::function<void()> done)
 {
     service.Start([this, installed, installError, done](const ServiceController::Result& started) {
-        service.ReadState([this, installed, installError, started, done] {
+        const auto settle = [this, installed, installError, started, done](bool running) {
             lServiceState = service.state();
             m_state.bServiceMode = service.installed() == 0;
             UpdatePolling();
             if (!m_state.bServiceMode) {
                 const QString why = installError.isEmpty() ? service.installedWhy() : installError;
                 reportLinkFailure(QStringLiteral("RingvaleSvc.service was not installed"), why);
-                installFailed(why);
-            } else {
-                // Loaded, but a later step failed (enabling it for the next
-                // login); a unit that was there already is no failure.
-                if (installed != 0 && installed != ServiceControlError::UnitExists)
-                    reportLinkFailure(
-                        QStringLiteral("RingvaleSvc.service was installed, but not wholly"), installError);
-                if (started.status != 0)
-                    reportLinkFailure(QStringLiteral("RingvaleSvc.service did not start"), started.why);
+                installFailed(kNotInstalled, why);
+                if (done)
+                    done();
+                return;
             }
+            // Loaded, but a later step failed (enabling it for the next
+            // login); a unit that was there already is no failure.
+            if (installed != 0 && installed != ServiceControlError::UnitExists)
+                reportLinkFailure(
+                    QStringLiteral("RingvaleSvc.service was installed, but not wholly"), installError);
+            if (running) {
+                if (done)
+                    done();
+                return;
+            }
+            const QString why = started.status != 0 ? started.why : notRunningWhy(service.activeState());
+            reportLinkFailure(QStringLiteral("RingvaleSvc.service did not start"), why);
+            removeUnitThatDidNotStart(why, done);
+        };
+        // "start" only queues the job: whether the unit runs is seen after.
+        if (started.status != 0)
+            service.ReadState([settle] { settle(false); });
+        else
+            service.WaitForRunning(settle);
+    });
+}
+
+void ServiceLink::removeUnitThatDidNotStart(const QString& why, std::function<void()> done)
+{
+    // Nothing would watch the line: the unit goes, and the plain service
+    // takes over as if it had never been installed.
+    service.Uninstall([this, why, done](const ServiceController::Result& removed) {
+        service.ReadState([this, why, removed, done] {
+            lServiceState = service.state();
+            if (service.installed() == 0)
+                reportLinkFailure(QStringLiteral("RingvaleSvc.service was not removed"),
+                    removed.why.isEmpty() ? QStringLiteral("it is still loaded") : removed.why);
+            // Whatever is left of it does not run: the desktop is plain.
+            m_state.bServiceMode = false;
+            UpdatePolling();
+            installFailed(kDidNotStart, why);
             if (done)
                 done();
         });
     });
 }
 
-void ServiceLink::installFailed(const QString& why)
+void ServiceLink::installFailed(const char* what, const QString& why)
 {
     // A stored "1" would make the plain service refuse to run, and the next
     // start try the install again.
@@ -406,12 +451,12 @@ void ServiceLink::installFailed(const QString& why)
         return;
     // From a turn of its own: whoever asked for the install goes on meanwhile
     // and starts the plain service again.
-    QTimer::singleShot(0, this, [this, why] {
+    QTimer::singleShot(0, this, [this, what, why] {
         if (m_state.bExiting || !m_state.services.dialogs)
             return;
         ShowMessage(m_state.services.Dialogs(),
-            QStringLiteral("The line service could not be installed to run under systemd, so it goes on as a "
-                           "plain process beside this program.\n\nsystemd said: ")
+            QString::fromLatin1(what)
+                + QStringLiteral(", so it goes on as a plain process beside this program.\n\nsystemd said: ")
                 + why,
             false);
     });
@@ -506,10 +551,11 @@ void ServiceLink::serviceEnded()
     revivePlainService(false);
 }
 
-void ServiceLink::StartLostService()
+void ServiceLink::StartLostService(std::function<void()> whenBack)
 {
     if (!m_serviceLost || m_state.bExiting)
         return;
+    m_whenBack = std::move(whenBack);
     if (!m_state.bServiceMode) {
         revivePlainService(true);
         return;

@@ -91,9 +91,11 @@ public:
     // minute; in service mode the unit restarts it. Either way the link
     // greets it once it listens again.
     bool serviceLost() const { return m_serviceLost; }
-    // The line button while the service is lost: starts it again (plain), or
-    // asks systemd to (service mode), whatever the budget says.
-    void StartLostService();
+    // The line button and the line items while the service is lost: starts
+    // it again (plain), or asks systemd to (service mode), whatever the
+    // budget says; whenBack runs once it has answered (a later request's
+    // replaces it).
+    void StartLostService(std::function<void()> whenBack = {});
     // The desktop ends the service itself now: its end is no loss.
     void ExpectServiceEnd();
     ServiceProcessWatch& serviceWatch() { return m_serviceWatch; }
@@ -138,9 +140,12 @@ private:
     void RestartUnreachableService(std::function<void()> done);
     void pollCommandChannel(qint64 deadline, std::function<void()> done);
     void finishInstall(qint32 installed, const QString& installError, std::function<void()> done);
-    // The unit is not there after an install: the plain process stays, and
-    // the person is told why.
-    void installFailed(const QString& why);
+    // The unit is loaded but its service did not come up: it is removed
+    // again, service mode goes off, and installFailed follows.
+    void removeUnitThatDidNotStart(const QString& why, std::function<void()> done);
+    // The unit is not there, or not running, after an install: "0" is
+    // stored, the plain process stays, and the person is told what and why.
+    void installFailed(const char* what, const QString& why);
     // Starts the service program beside this one with "-gc", unwaited.
     void launchPlainService();
     // The watch over the service's process and what follows its end.
@@ -166,6 +171,7 @@ private:
     bool m_panelShown = false;
     ServiceProcessWatch m_serviceWatch;
     bool m_serviceLost = false;
+    std::function<void()> m_whenBack;
     int m_switches = 0;
     // When the service was started again after it was lost (Clock time).
     QList<qint64> m_revivalsMs;

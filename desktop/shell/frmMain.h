@@ -196,6 +196,10 @@ private:
     };
     static const QList<MenuCommand>& MenuCommands();
     void m_cMenu_Click(qint32 itemNumber);
+    // The line items of the menus: the mode is sent to the service; a
+    // service that is lost (not started again by itself) is started first,
+    // as the line button does, and is sent the mode once it listens.
+    void SwitchLine(qint16 mode);
     void ExitWithNote();
     void MoveSelectedCall(qint32 step);
     void EditCallContact();

@@ -17,6 +17,7 @@
 #include "desktop/foundation/mdlModemState.h"
 #include "desktop/settings/frmInfo.h"
 #include "desktop/shell/SavedCall.h"
+#include "desktop/shell/ServiceLink.h"
 #include "platform/grid/vbalGrid.h"
 
 #include <QLabel>
@@ -58,22 +59,18 @@ const QList<frmMain::MenuCommand>& frmMain::MenuCommands()
         {u"Translation", [](frmMain& w) { w.OpenWindow(QStringLiteral("frmTranser")); }},
         // The line. Only the menu's OFF is remembered for the service's next
         // start, whether or not it could be sent now.
-        {u"ON", [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOn, QString(), QString()); }},
-        {u"stOpenLine",
-            [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOn, QString(), QString()); }},
+        {u"ON", [](frmMain& w) { w.SwitchLine(LineOn); }},
+        {u"stOpenLine", [](frmMain& w) { w.SwitchLine(LineOn); }},
         {u"OFF",
             [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state, LineOff, QString(), QString());
+                // Stored first: a service started now reads it.
                 if (!WriteSetting(Setting::cmbLineStat, QStringLiteral("1")))
                     ShowWriteFailure(w.m_state.services.Dialogs(),
                         QStringLiteral("The line's state for the next start was not saved"));
+                w.SwitchLine(LineOff);
             }},
-        {u"stCloseLine",
-            [](frmMain& w) { SendModemState(&w.client(), w.m_state, LineOff, QString(), QString()); }},
-        {u"AUTO",
-            [](frmMain& w) {
-                SendModemState(&w.client(), w.m_state, LineAuto, w.m_state.sTimeOn, w.m_state.sTimeOff);
-            }},
+        {u"stCloseLine", [](frmMain& w) { w.SwitchLine(LineOff); }},
+        {u"AUTO", [](frmMain& w) { w.SwitchLine(LineAuto); }},
         // The window itself.
         {u"stShow", [](frmMain& w) { w.ShowWindow(); }},
         {u"Hide", [](frmMain& w) { w.close(); }},
@@ -123,6 +120,20 @@ void frmMain::m_cMenu_Click(qint32 itemNumber)
             return;
         }
     }
+}
+
+void frmMain::SwitchLine(qint16 mode)
+{
+    const auto send = [this, mode] {
+        const bool automatic = mode == LineAuto;
+        SendModemState(m_client, m_state, mode, automatic ? m_state.sTimeOn : QString(),
+            automatic ? m_state.sTimeOff : QString());
+    };
+    if (m_link && m_link->serviceLost()) {
+        m_link->StartLostService(send);
+        return;
+    }
+    send();
 }
 
 void frmMain::ExitWithNote()

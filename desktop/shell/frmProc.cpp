@@ -1,6 +1,7 @@
 #include "desktop/shell/frmProc.h"
 
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/settings/ServiceSwitch.h"
 #include "desktop/shell/ServiceController.h"
 #include "desktop/shell/ServiceLink.h"
 
@@ -23,6 +24,7 @@ frmProc::frmProc(DesktopState& state, ServiceLink& link, QWidget* parent)
     , txtPassword(new QLineEdit(this))
     , cmdInstall(new QPushButton(QStringLiteral("Install Service"), this))
     , cmdStart(new QPushButton(QStringLiteral("Start Service"), this))
+    , lblWhyNot(new QLabel(this))
 {
     setWindowTitle(QStringLiteral("Service Manager"));
     setObjectName(QStringLiteral("frmProc"));
@@ -33,6 +35,10 @@ frmProc::frmProc(DesktopState& state, ServiceLink& link, QWidget* parent)
     txtPassword->setObjectName(QStringLiteral("txtPassword"));
     cmdInstall->setObjectName(QStringLiteral("cmdInstall"));
     cmdStart->setObjectName(QStringLiteral("cmdStart"));
+    lblWhyNot->setObjectName(QStringLiteral("lblWhyNot"));
+    lblWhyNot->setWordWrap(true);
+    lblWhyNot->setTextFormat(Qt::PlainText);
+    lblWhyNot->hide();
 
     chkSystem->setChecked(true);
     txtPassword->setEchoMode(QLineEdit::Password);
@@ -51,7 +57,9 @@ frmProc::frmProc(DesktopState& state, ServiceLink& link, QWidget* parent)
     buttons->addWidget(cmdInstall);
     buttons->addWidget(cmdStart);
     grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addWidget(lblWhyNot, 4, 0, 1, 2);
     grid->setColumnMinimumWidth(1, 180);
+    m_width = sizeHint().width();
     setFixedSize(sizeHint());
 
     connect(chkSystem, &QCheckBox::clicked, this, &frmProc::chkSystem_Click);
@@ -83,13 +91,41 @@ void frmProc::RefreshServiceButtons(std::function<void()> done)
     service.ReadState(std::move(done));
 }
 
+void frmProc::AskServiceManager()
+{
+    delete m_question;
+    m_question = new QObject(this);
+    m_whyNot = QStringLiteral("Asking the user's service manager (systemctl --user)...");
+    cmdInstall->setToolTip(m_whyNot);
+    if (!bServiceInstalled)
+        cmdInstall->setEnabled(false);
+    service.AskManager(m_question, [this](const QString& whyNot) {
+        m_whyNot = whyNot.isEmpty() ? QString() : NoServiceManagerText(whyNot);
+        showWhyNot(m_whyNot);
+        ShowServiceState();
+    });
+}
+
+void frmProc::showWhyNot(const QString& text)
+{
+    cmdInstall->setToolTip(text);
+    lblWhyNot->setText(text);
+    lblWhyNot->setVisible(!text.isEmpty());
+    // The reason wraps inside the panel's width; the panel grows to hold it.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    layout()->activate();
+    setFixedSize(m_width,
+        layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(m_width) : sizeHint().height());
+}
+
 void frmProc::ShowServiceState()
 {
     const QList<QWidget*> accountControls{txtAccount, txtPassword, lblAccount, lblPassword};
     if (service.installed() != 0) {
         bServiceInstalled = false;
         cmdInstall->setText(QStringLiteral("Install Service"));
-        cmdInstall->setEnabled(true);
+        cmdInstall->setEnabled(m_whyNot.isEmpty());
         cmdStart->setEnabled(false);
         chkSystem->setEnabled(true);
         for (QWidget* control : accountControls)
@@ -180,6 +216,7 @@ void frmProc::showEvent(QShowEvent* event)
     // A panel just shown is right at once, not a second later.
     if (service.isIdle())
         RefreshServiceButtons();
+    AskServiceManager();
 }
 
 void frmProc::hideEvent(QHideEvent* event)

@@ -48,11 +48,25 @@ public:
     QLineEdit* const txtPassword;
     QPushButton* const cmdInstall;
     QPushButton* const cmdStart;
+    // Why nothing can be installed here; hidden while the manager answers.
+    QLabel* const lblWhyNot;
 
     // The service state last read (ServiceGetState).
     qint32 lServiceState = 0;
     // The unit was installed at the last refresh.
     bool bServiceInstalled = false;
+    // Asked each time the panel is shown: until the user's service manager
+    // has answered, and where it does not, nothing is offered to install.
+    void AskServiceManager();
+
+private:
+    void showWhyNot(const QString& text);
+    // The panel's width, with no reason shown.
+    int m_width = 0;
+    // Empty once the manager has answered; else why nothing can be installed.
+    QString m_whyNot;
+    // The last question's: an older answer is dropped.
+    QObject* m_question = nullptr;
 
 protected:
     // Closing the panel only hides it: it lives for the whole run.

@@ -1,9 +1,12 @@
 #include "desktop/app/DesktopMain.h"
+#include "desktop/app/ScreenGuard.h"
 #include "platform/IniRegistry.h"
 #include "platform/LocalListener.h"
 #include "platform/UnixSignalRoute.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -14,7 +17,9 @@ int main(int argc, char* argv[])
     raiseDescriptorLimit();
     ignoreBrokenPipes();
     PrepareDesktopPlatform(argc, argv);
+    auto guard = std::make_unique<ScreenGuard>();
     QApplication app(argc, argv);
+    guard.reset();
     IniRegistry::installDefault();
     return DesktopMain(QApplication::arguments().mid(1));
 }

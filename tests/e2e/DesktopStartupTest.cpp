@@ -4,6 +4,7 @@
 #include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
@@ -64,6 +65,26 @@ protected:
         if (environment.value(u"QT_QPA_PLATFORM"_s).isEmpty())
             environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         return environment;
+    }
+
+    // From ssh, cron or a script: no display of any kind, no platform named.
+    QProcessEnvironment withoutADisplay() const
+    {
+        QProcessEnvironment environment = env.processEnvironment();
+        environment.remove(u"DISPLAY"_s);
+        environment.remove(u"WAYLAND_DISPLAY"_s);
+        environment.insert(u"QT_QPA_PLATFORM"_s, QString());
+        return environment;
+    }
+
+    // The desktop is up with the plain service it started.
+    ::testing::AssertionResult startTheDesktopWithItsService()
+    {
+        start(first, {});
+        if (!waitUntil([] { return runningServices().size() == 1; }, 20000))
+            return ::testing::AssertionFailure()
+                << "no service: " << first.readAllStandardError().toStdString();
+        return ::testing::AssertionSuccess();
     }
 
     // The service's one-instance lock is free again once it has ended.
@@ -181,4 +202,83 @@ TEST_F(DesktopStartup, UiaGivenWhileTheServiceModeStartIsUnderWayEndsTheDesktop)
     EXPECT_EQ(uis.exitCode(), 0) << uis.readAllStandardError().toStdString();
     EXPECT_FALSE(QFile::exists(unit));
     EXPECT_TRUE(called(u"disable"_s));
+}
+
+// "-uia" needs no window: run where there is no display at all, beside a
+// desktop that has one, it ends that desktop and the desktop's exit ends its
+// service.
+TEST_F(DesktopStartup, UiaWithoutADisplayEndsTheRunningDesktopAndItsService)
+{
+    ASSERT_TRUE(startTheDesktopWithItsService());
+
+    QProcess uia;
+    uia.setProcessEnvironment(withoutADisplay());
+    uia.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uia"_s});
+    ASSERT_TRUE(uia.waitForFinished(testTimeout(20000)));
+    EXPECT_EQ(uia.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(uia.exitCode(), 0) << uia.readAllStandardError().toStdString();
+    ASSERT_TRUE(first.waitForFinished(testTimeout(20000))) << "the desktop still runs";
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+}
+
+// "-uis" the same way: the unit is stopped and removed; the running desktop
+// is not told and goes on with its plain service.
+TEST_F(DesktopStartup, UisWithoutADisplayRemovesTheUnitBesideARunningDesktop)
+{
+    ASSERT_TRUE(startTheDesktopWithItsService());
+    const QString unit = env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s;
+    ASSERT_TRUE(QDir().mkpath(env.configFolder() + u"/systemd/user"_s));
+    {
+        QFile file(unit);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Service]\n");
+    }
+    systemctl.setState(u"loaded"_s, u"active"_s);
+    systemctl.setStateAfter(u"stop"_s, u"loaded"_s, u"inactive"_s);
+    systemctl.setStateAfter(u"daemon-reload"_s, u"not-found"_s, u"inactive"_s);
+    systemctl.clearCalls();
+
+    QProcess uis;
+    uis.setProcessEnvironment(withoutADisplay());
+    uis.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uis"_s});
+    ASSERT_TRUE(uis.waitForFinished(testTimeout(30000)));
+    EXPECT_EQ(uis.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(uis.exitCode(), 0) << uis.readAllStandardError().toStdString();
+    EXPECT_FALSE(QFile::exists(unit));
+    QStringList verbs;
+    for (const QStringList& call : systemctl.calls())
+        verbs << call.value(1);
+    EXPECT_TRUE(verbs.contains(u"stop"_s) && verbs.contains(u"disable"_s)) << verbs.join(u' ').toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_EQ(runningServices().size(), 1);
+
+    QProcess uia;
+    uia.setProcessEnvironment(withoutADisplay());
+    uia.start(TestEnvironment::binary(u"Ringvale"_s), {u"-uia"_s});
+    ASSERT_TRUE(uia.waitForFinished(testTimeout(20000)));
+    EXPECT_TRUE(first.waitForFinished(testTimeout(20000)));
+    EXPECT_TRUE(waitUntil(serviceEnded, 20000));
+}
+
+// Any other start needs a screen: without one it says so in one line and
+// ends with status 1, neither aborting nor starting the service.
+TEST_F(DesktopStartup, AStartWithoutADisplaySaysSoInOneLine)
+{
+    for (const QStringList& arguments : {QStringList{}, QStringList{u"-st"_s}}) {
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        QProcess desktop;
+        desktop.setProcessEnvironment(withoutADisplay());
+        desktop.start(TestEnvironment::binary(u"Ringvale"_s), arguments);
+        ASSERT_TRUE(desktop.waitForFinished(testTimeout(20000)));
+        EXPECT_EQ(desktop.exitStatus(), QProcess::NormalExit) << "it aborted";
+        EXPECT_EQ(desktop.exitCode(), 1);
+        const QByteArray said = desktop.readAllStandardError();
+        EXPECT_TRUE(said.startsWith("Ringvale: no screen to show the windows on: ")) << said.constData();
+        EXPECT_TRUE(said.contains("DISPLAY is not set")) << said.constData();
+        EXPECT_EQ(said.count('\n'), 1) << said.constData();
+        EXPECT_TRUE(said.endsWith('\n'));
+        EXPECT_TRUE(runningServices().isEmpty());
+    }
 }

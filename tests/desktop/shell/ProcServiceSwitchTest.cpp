@@ -17,10 +17,14 @@
 #include "tests/support/TestClock.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/widgets/LayoutChecks.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -83,14 +87,25 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
 {
     const struct {
         const char* what;
-        bool installFails;
+        void (*script)(FakeSystemctl&);
         bool serviceMode;
         bool plainStarted;
         const char* stored;
-    } rows[] = {{"installed and started", false, true, false, "1"},
+        const char* reason; // in the message box; nullptr: no box
+    } rows[] = {{"installed and started", [](FakeSystemctl&) {}, true, false, "1", nullptr},
         // Nothing watches the line otherwise: the plain process comes back,
         // and a stored "1" would keep it from running.
-        {"the install fails", true, false, true, "0"}};
+        {"the install fails",
+            [](FakeSystemctl& fake) {
+                fake.setExitStatus(u"daemon-reload"_s, 1);
+                fake.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
+                fake.setExitStatus(u"start"_s, 5);
+            },
+            false, true, "0", "No medium found"},
+        // The same where the unit is there but never runs: it goes again.
+        {"installed, but the unit fails",
+            [](FakeSystemctl& fake) { fake.setStateAfter(u"start"_s, u"loaded"_s, u"failed"_s); }, false,
+            true, "0", "RingvaleSvc.service is failed"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TestEnvironment env;
@@ -100,11 +115,8 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
         ASSERT_TRUE(fake.isValid());
         fake.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
         fake.setStateAfter(u"start"_s, u"loaded"_s, u"active"_s);
-        if (row.installFails) {
-            fake.setExitStatus(u"daemon-reload"_s, 1);
-            fake.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
-            fake.setExitStatus(u"start"_s, 5);
-        }
+        fake.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
+        row.script(fake);
         PropertiesOverTheSwitch over;
         DesktopState& state = over.m_state;
         state.sAppFolder = u"/opt/ringvale/"_s;
@@ -125,10 +137,11 @@ TEST(ProcServiceSwitchTest, TickingRunAsAServiceInstallsTheUnitOrKeepsThePlainPr
             QString::fromLatin1(row.stored));
         EXPECT_EQ(form.ChkRunAsProc->isChecked(), row.serviceMode);
         // systemd's own reason, where the person looks.
-        ASSERT_TRUE(waitUntil(
-            [&] { return over.services.dialogs.messageRequests.size() == (row.installFails ? 1 : 0); }));
-        if (row.installFails) {
-            EXPECT_TRUE(over.services.dialogs.messageRequests.first().text.contains(u"No medium found"_s))
+        ASSERT_TRUE(
+            waitUntil([&] { return over.services.dialogs.messageRequests.size() == (row.reason ? 1 : 0); }));
+        if (row.reason) {
+            EXPECT_TRUE(
+                over.services.dialogs.messageRequests.first().text.contains(QString::fromLatin1(row.reason)))
                 << over.services.dialogs.messageRequests.first().text.toStdString();
         }
     }
@@ -178,6 +191,36 @@ TEST(ProcServiceSwitchTest, RunAsAServiceWaitsForTheUserManagersAnswerAndSaysWhy
             EXPECT_TRUE(form.ChkRunAsProc->toolTip().contains(QString::fromLatin1(row.tip)))
                 << form.ChkRunAsProc->toolTip().toStdString();
         }
+
+        // Shift + right click on the box: the Service Manager panel offers
+        // the install exactly where the box is on offer, and says why not in
+        // the box's words.
+        form.OpenPage(0);
+        bool looked = false;
+        WidgetShots::onNextModal([&](QWidget* modal) {
+            auto* panel = qobject_cast<frmProc*>(modal);
+            if (panel && QTest::qWaitFor([&] { return panel->service.isIdle(); }, testTimeout(10000))) {
+                looked = true;
+                EXPECT_EQ(panel->cmdInstall->text(), u"Install Service"_s);
+                EXPECT_EQ(panel->cmdInstall->isEnabled(), row.enabled);
+                EXPECT_EQ(panel->cmdInstall->toolTip(), form.ChkRunAsProc->toolTip());
+                EXPECT_EQ(panel->lblWhyNot->isVisible(), !row.enabled);
+                EXPECT_EQ(panel->lblWhyNot->text(), form.ChkRunAsProc->toolTip());
+                EXPECT_EQ(LayoutChecks::misplaced(panel), QStringList());
+                EXPECT_EQ(LayoutChecks::cut(panel), QStringList());
+                if (!row.enabled) {
+                    EXPECT_TRUE(WidgetShots::save(panel, u"service-manager-no-user-manager.png"_s));
+                    // Clicked all the same: nothing is installed.
+                    QTest::mouseClick(panel->cmdInstall, Qt::LeftButton);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->service.isIdle(); }, testTimeout(10000)));
+                }
+            }
+            modal->close();
+        });
+        QTest::mouseClick(form.ChkRunAsProc, Qt::RightButton, Qt::ShiftModifier,
+            QPoint(8, form.ChkRunAsProc->height() / 2));
+        EXPECT_TRUE(looked) << "no Service Manager panel came up";
+        EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
 
         if (!row.enabled) {
             // Ticked as stored, but not on offer: OK leaves the plain service.

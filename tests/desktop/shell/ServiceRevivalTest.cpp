@@ -25,9 +25,14 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,58 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Three ends within a minute are started again; the fourth is not.
+    ::testing::AssertionResult loseItForGood(ServiceLink& link, frmMain& main)
+    {
+        for (int round = 1; round <= 3; ++round) {
+            if (::testing::AssertionResult back = killAndSeeItBack(link); !back)
+                return back << " (round " << round << ")";
+        }
+        ::kill(pid_t(runningServices().value(0)), SIGKILL);
+        // The status bar says it short; its tooltip says it whole.
+        const QLabel* panel = main.findChild<QLabel*>(u"panel3"_s);
+        if (!panel)
+            return ::testing::AssertionFailure() << "no status panel";
+        if (!waitUntil([&] { return panel->toolTip().contains(u"is not started again"_s); }, 5000))
+            return ::testing::AssertionFailure()
+                << "the fourth end was not said: " << panel->toolTip().toStdString();
+        if (!staysFalse([] { return !runningServices().isEmpty(); }, 1500))
+            return ::testing::AssertionFailure() << "it was started again";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Line → item, as a person picks it: the line button's arrow opens the
+    // menu, and the item is clicked there.
+    static bool chooseFromTheLineMenu(frmMain& main, const QString& key)
+    {
+        auto* button
+            = qobject_cast<QToolButton*>(main.cToolbar1->widgetForAction(main.toolbar1Buttons.first()));
+        if (!button)
+            return false;
+        bool chosen = false;
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            look.stop();
+            WidgetShots::save(menu, u"line-menu-service-lost.png"_s);
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() == key && action->isEnabled()) {
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    chosen = true;
+                }
+            }
+            if (!chosen)
+                menu->close();
+        });
+        look.start(10);
+        // The arrow is the button's right edge.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+        waitUntil([&] { return chosen || !look.isActive(); }, 5000);
+        return chosen;
+    }
+
     QStringList statusAtTips;
 };
 
@@ -239,38 +296,111 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
         10000));
 }
 
-// "Run as a service" ticked where systemd takes no unit: the plain service
-// the OK ended comes back at once, the choice is stored as "0" again, and a
-// message box gives systemd's reason. Its end was asked for: no loss is said.
+// The Line menu's items start it the same way, and the line then follows
+// the item chosen, whatever was stored for the start.
+TEST_F(ServiceRevival, AfterThreeStartsInAMinuteTheLineMenuStartsItToo)
+{
+    const struct {
+        const char* key;
+        const char* stored; // cmbLineStat when the item is chosen
+        bool open;
+    } rows[] = {{"ON", "1", true}, {"OFF", "0", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        ServiceLink* link = startDesktop();
+        ASSERT_NE(link, nullptr);
+        frmMain& main = *window();
+        ASSERT_TRUE(loseItForGood(*link, main));
+        set(u"Properties\\TabLineStat"_s, u"cmbLineStat"_s, QString::fromLatin1(row.stored));
+
+        ASSERT_TRUE(chooseFromTheLineMenu(main, QString::fromLatin1(row.key)));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return runningServices().size() == 1 && !link->serviceLost()
+                    && lineStatus().contains(u"open: yes"_s) == row.open;
+            },
+            10000))
+            << runningServices().size() << " services; " << lineStatus().toStdString();
+        EXPECT_TRUE(waitUntil([&] {
+            return main.PanelText(3) == (row.open ? u"The line is on"_s : u"The line is off"_s);
+        })) << main.PanelText(3).toStdString();
+        EXPECT_TRUE(WidgetShots::save(
+            &main, u"main-window-back-from-line-"_s + QString::fromLatin1(row.key) + u".png"_s));
+        main.ExitApp();
+        root.windows.unload();
+        ASSERT_TRUE(waitUntil([] { return runningServices().isEmpty(); }, 10000));
+        state.bExiting = false;
+    }
+}
+
+// "Run as a service" ticked where systemd takes no unit, or takes it but
+// its service does not run: the plain service the OK ended comes back at
+// once, the choice is stored as "0" again, and a message box gives the
+// reason. Its end was asked for: no loss is said.
 TEST_F(ServiceRevival, AFailedInstallLeavesAPlainServiceRunningAndRunAsAServiceOff)
 {
-    fake.setExitStatus(u"daemon-reload"_s, 1);
-    fake.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
-    ServiceLink* link = startDesktop();
-    ASSERT_NE(link, nullptr);
-    const qint64 plain = runningServices().value(0);
-    auto* form = qobject_cast<frmProperties*>(root.programWindows->loaded(u"frmProperties"_s));
-    ASSERT_NE(form, nullptr);
-    form->show();
-    ASSERT_TRUE(waitUntil([&] { return form->ChkRunAsProc->isEnabled(); }));
-    form->ChkRunAsProc->setCheckState(Qt::Checked);
-    form->cmdOK->click();
-    ASSERT_TRUE(waitUntil([&] { return !form->IsOkRunning(); }, 30000));
+    const struct {
+        const char* what;
+        void (*script)(FakeSystemctl&);
+        const char* reason;
+    } rows[] = {
+        {"systemd takes no unit",
+            [](FakeSystemctl& systemctl) {
+                systemctl.setExitStatus(u"daemon-reload"_s, 1);
+                systemctl.setStderr(u"daemon-reload"_s, "Failed to connect to bus: No medium found\n");
+            },
+            "No medium found"},
+        {"the unit is installed but fails",
+            [](FakeSystemctl& systemctl) {
+                systemctl.setExitStatus(u"daemon-reload"_s, 0);
+                systemctl.setStderr(u"daemon-reload"_s, {});
+                systemctl.setStateAfter(u"daemon-reload"_s, u"loaded"_s, u"inactive"_s);
+                systemctl.setStateAfter(u"start"_s, u"loaded"_s, u"failed"_s);
+                systemctl.setStateAfter(u"disable"_s, u"not-found"_s, u"inactive"_s);
+            },
+            "RingvaleSvc.service is failed"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fake.setState(u"not-found"_s, u"inactive"_s);
+        row.script(fake);
+        set(u"Properties\\TabGeneral"_s, u"ChkRunAsProc"_s, u"0"_s);
+        root.services.dialogs.messageRequests.clear();
+        trays.all.clear();
+        ServiceLink* link = startDesktop();
+        ASSERT_NE(link, nullptr);
+        const qint64 plain = runningServices().value(0);
+        auto* form = qobject_cast<frmProperties*>(root.programWindows->loaded(u"frmProperties"_s));
+        ASSERT_NE(form, nullptr);
+        form->show();
+        ASSERT_TRUE(waitUntil([&] { return form->ChkRunAsProc->isEnabled(); }));
+        form->ChkRunAsProc->setCheckState(Qt::Checked);
+        form->cmdOK->click();
+        ASSERT_TRUE(waitUntil([&] { return !form->IsOkRunning(); }, 30000));
 
-    EXPECT_FALSE(state.bServiceMode);
-    EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"0"_s);
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QList<qint64> now = runningServices();
-            return now.size() == 1 && now.first() != plain && lineStatus().contains(u"open: yes"_s);
-        },
-        10000))
-        << runningServices().size() << " services";
-    const QList<MessageBoxRequest>& boxes = root.services.dialogs.messageRequests;
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes.first().text.contains(u"No medium found"_s)) << boxes.first().text.toStdString();
-    EXPECT_TRUE(trays.all.filter(u"not running"_s).isEmpty()) << trays.all.join(u'\n').toStdString();
-    EXPECT_FALSE(link->serviceLost());
+        EXPECT_FALSE(state.bServiceMode);
+        EXPECT_EQ(
+            RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"ChkRunAsProc"_s), u"0"_s);
+        EXPECT_FALSE(QFile::exists(env.configFolder() + u"/systemd/user/RingvaleSvc.service"_s));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                const QList<qint64> now = runningServices();
+                return now.size() == 1 && now.first() != plain && lineStatus().contains(u"open: yes"_s);
+            },
+            10000))
+            << runningServices().size() << " services";
+        const QList<MessageBoxRequest>& boxes = root.services.dialogs.messageRequests;
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes.first().text.contains(QString::fromLatin1(row.reason)))
+            << boxes.first().text.toStdString();
+        EXPECT_TRUE(trays.all.filter(u"not running"_s).isEmpty()) << trays.all.join(u'\n').toStdString();
+        EXPECT_FALSE(link->serviceLost());
+
+        window()->ExitApp();
+        root.windows.unload();
+        ASSERT_TRUE(waitUntil([] { return runningServices().isEmpty(); }, 10000));
+        state.bExiting = false;
+    }
 }
 
 // Under systemd the unit brings a killed service back (Restart=on-failure):

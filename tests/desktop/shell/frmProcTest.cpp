@@ -339,7 +339,13 @@ TEST_F(frmProcTest, InstallRunServGoesOnWhenTheStateNeverComes)
     EXPECT_LE(startedAt, 34000);
     // The polls between enable and the start covered the 30 seconds.
     EXPECT_GE(start - 3, 30);
-    EXPECT_TRUE(state.bServiceMode);
+    // Nor did it ever run: 30 s after the start the unit is removed again
+    // and the desktop goes on plain.
+    const qsizetype disable = verbs.indexOf(QStringLiteral("disable"), start);
+    ASSERT_GT(disable, start);
+    EXPECT_GE(manager.requests().at(disable).atMs, startedAt + 30000);
+    EXPECT_FALSE(state.bServiceMode);
+    EXPECT_EQ(runAsProc(), QStringLiteral("0"));
 }
 
 TEST_F(frmProcTest, InstallRunServThatInstallsNothingLeavesServiceModeOffAndSaysWhy)
@@ -365,6 +371,7 @@ TEST_F(frmProcTest, InstallRunServWhoseEnableFailsSaysSoThoughTheUnitRuns)
     ServiceManagerOverride use(manager);
     // The reload loaded the unit; enabling it for the next login fails.
     manager.setStateAfter(QStringLiteral("daemon-reload"), kLoaded, QStringLiteral("inactive"));
+    manager.setStateAfter(QStringLiteral("start"), kLoaded, QStringLiteral("active"));
     manager.setResult(
         QStringLiteral("enable"), 1, QStringLiteral("Failed to enable unit: Read-only file system"));
 
@@ -393,6 +400,53 @@ TEST_F(frmProcTest, InstallRunServWithARefusedAccountWritesNothing)
     EXPECT_FALSE(state.bServiceMode);
     EXPECT_NE(said.find("was not installed"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
+}
+
+// Installed and started, but the service never ran under systemd: nothing
+// would watch the line, so the unit goes again, "0" is stored (a plain
+// service refuses to run under "1") and the reason is said.
+TEST_F(frmProcTest, InstallRunServWhoseUnitDoesNotStartRemovesItAndStoresZero)
+{
+    const struct {
+        const char* name;
+        int startStatus;
+        const char* startError;
+        const char* afterStart; // ActiveState once started
+        const char* said;
+    } rows[] = {
+        {"the unit fails", 0, "", "failed",
+            "RingvaleSvc.service did not start: RingvaleSvc.service is failed after its start"},
+        {"the start is refused", 1, "Failed to start RingvaleSvc.service: Unit is masked.", "inactive",
+            "RingvaleSvc.service did not start: Failed to start RingvaleSvc.service: Unit is masked."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(ServiceUnitPath());
+        ASSERT_TRUE(RegistryRoutines::forProduct(QStringLiteral("Properties\\TabGeneral"))
+                        .setString(QStringLiteral("ChkRunAsProc"), QStringLiteral("1")));
+        ScriptedServiceManager manager;
+        ServiceManagerOverride use(manager);
+        manager.setStateAfter(QStringLiteral("daemon-reload"), kLoaded, QStringLiteral("inactive"));
+        manager.setStateAfter(QStringLiteral("start"), kLoaded, QString::fromLatin1(row.afterStart));
+        manager.setResult(QStringLiteral("start"), row.startStatus, QString::fromLatin1(row.startError));
+        manager.setStateAfter(
+            QStringLiteral("disable"), QStringLiteral("not-found"), QStringLiteral("inactive"));
+
+        const qint64 before = clock.elapsedMs();
+        ::testing::internal::CaptureStderr();
+        installRunServ();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+
+        EXPECT_FALSE(state.bServiceMode);
+        EXPECT_EQ(runAsProc(), QStringLiteral("0"));
+        EXPECT_FALSE(QFileInfo::exists(ServiceUnitPath()));
+        const QStringList verbs = manager.verbs();
+        const qsizetype start = verbs.indexOf(QStringLiteral("start"));
+        ASSERT_GE(start, 0);
+        EXPECT_GT(verbs.indexOf(QStringLiteral("disable"), start), start) << verbs.join(u' ').toStdString();
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
+        EXPECT_LT(clock.elapsedMs() - before, 10000) << "a failed unit is seen at once, not after a wait";
+    }
 }
 
 TEST_F(frmProcTest, UnInstallRunServOfAStoppedServiceRemovesItAndSwitchesServiceModeOff)
