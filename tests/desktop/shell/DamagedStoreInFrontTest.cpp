@@ -1,14 +1,7 @@
-#include "common/AppPaths.h"
-#include "common/ChannelMessages.h"
-#include "common/RegistryRoutines.h"
-#include "platform/MessageControl.h"
-#include "platform/SingleInstanceLock.h"
-#include "tests/support/FakeSystemctl.h"
-#include "tests/support/TestEnvironment.h"
+#include "tests/e2e/DesktopInstallation.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -64,7 +57,7 @@ QList<ClientWindow> stackedWindowsOf(qint64 pid)
 
 // The real desktop over a damaged store on an X server with a window
 // manager: what a person sees of the message that says so.
-class DamagedStoreInFront : public ::testing::Test {
+class DamagedStoreInFront : public DesktopInstallation {
 protected:
     void SetUp() override
     {
@@ -76,39 +69,20 @@ protected:
         windowManager.start(u"openbox"_s, {u"--sm-disable"_s});
         ASSERT_TRUE(waitUntil([] { return !windowIds(u"_NET_SUPPORTING_WM_CHECK"_s).isEmpty(); }, 15000))
             << "the window manager did not start";
-        ASSERT_TRUE(systemctl.isValid());
-        systemctl.setState(u"not-found"_s, u"inactive"_s);
-        env.installShippedDefaults();
-        ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Trans"_s));
-        ASSERT_TRUE(QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt"),
-            env.programFolder() + u"/Trans/English.txt"_s));
-        ASSERT_TRUE(RegistryRoutines::forProduct(QString()).setString(u"First"_s, u"0"_s));
+        DesktopInstallation::SetUp();
     }
     void TearDown() override
     {
-        for (QProcess* process : {&desktop, &windowManager}) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished();
-            }
+        DesktopInstallation::TearDown();
+        if (windowManager.state() != QProcess::NotRunning) {
+            windowManager.kill();
+            windowManager.waitForFinished();
         }
-        MessageControl proc;
-        if (proc.Channel(ChannelNumber::ProcChannel)) {
-            proc.Send(MessageName::Unload.toString());
-            proc.Flush(2000);
-        }
-        waitUntil(
-            [] {
-                const SingleInstanceLock lock(AppPaths::runtimeFolder() + u"/RingvaleSvc.lock"_s);
-                return lock.state() == SingleInstanceLock::State::Acquired;
-            },
-            20000);
+        // The service the desktop started has gone before the next test.
+        waitUntil(serviceEnded, 20000);
     }
 
-    FakeSystemctl systemctl;
-    TestEnvironment env;
     QProcess windowManager;
-    QProcess desktop;
 };
 
 } // namespace
@@ -122,8 +96,7 @@ TEST_F(DamagedStoreInFront, TheMessageIsTheActiveWindowAboveTheMainWindow)
     store.write("\x7f"
                 "ELF garbage, no settings\n");
     store.close();
-    desktop.setProcessEnvironment(env.processEnvironment());
-    desktop.start(TestEnvironment::binary(u"Ringvale"_s), {});
+    startDesktop();
     ASSERT_TRUE(desktop.waitForStarted());
 
     // Both windows managed: the main window and the box.
@@ -136,8 +109,7 @@ TEST_F(DamagedStoreInFront, TheMessageIsTheActiveWindowAboveTheMainWindow)
                 && std::any_of(windows.begin(), windows.end(), [](const auto& w) { return !w.dialog; });
         },
         20000))
-        << "windows of the desktop: " << windows.size() << "; "
-        << desktop.readAllStandardError().toStdString();
+        << "windows of the desktop: " << windows.size() << "; " << said().toStdString();
 
     const auto boxInFront = [&] {
         windows = stackedWindowsOf(desktop.processId());
