@@ -53,6 +53,11 @@ public:
     // within).
     void start(int index);
 
+    // Reads what has come without waiting for the event loop to say so,
+    // once started: a head that is whole is handed on at once (the answer,
+    // and the release, may come from within).
+    void readNow() { onReadable(); }
+
     int index() const { return m_index; }
     // The peer's address as the per-address count and the journal name it.
     const QString& peer() const { return m_peer; }
