@@ -10,6 +10,7 @@
 class QFile;
 class QHostAddress;
 class QSocketNotifier;
+struct sockaddr_storage;
 
 // What follows an answer's head, produced a block at a time as the peer takes
 // it.
@@ -63,6 +64,15 @@ public:
     const QString& peer() const { return m_peer; }
     // An address as peer() names it.
     static QString peerText(const QHostAddress& address);
+    static QString peerText(const sockaddr_storage& address);
+
+    // For a connection that may be turned away before it has a slot: the
+    // peer's address as peer() names it, whether a whole head (or one too
+    // large) has come already, left unread, and the turning away itself,
+    // as turnAway() does it.
+    static QString peerOf(int fd);
+    static bool headHasCome(int fd, qsizetype maxHeadBytes);
+    static void turnAway(int fd, const QByteArray& answer);
 
     // No whole head has come yet, and the peer is still there.
     bool awaitsHead() const { return m_state == State::Reading; }
@@ -114,6 +124,8 @@ Q_SIGNALS:
 private:
     enum class State { Reading, Answering, Closing, Released };
 
+    // Connects the timers, once: a connection turned away never needs them.
+    void watchTime();
     void onReadable();
     void onWritable();
     // Reads what has come; false when the connection has ended meanwhile.
@@ -143,6 +155,7 @@ private:
     SlotLimits m_limits;
     QTimer m_timer; // the head's time, then the answer's stall
     QTimer m_answerDeadline; // an unauthenticated answer's whole time
+    bool m_timing = false; // watchTime() was called
     qsizetype m_maxHeadBytes;
     bool m_authenticated = false;
     bool m_started = false;

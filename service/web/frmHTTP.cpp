@@ -225,6 +225,15 @@ void frmHTTP::setSettings(const WebAccessSettings& settings)
 
 void frmHTTP::takeConnection(int fd)
 {
+    // With every slot taken, a connection over its address's share is told
+    // so before it costs a slot's making: one address that connects again
+    // each time it is turned away must not slow the others' accepting.
+    if (!std::count(m_slots.begin(), m_slots.end(), nullptr)
+        && m_waitingOf.value(HttpSlot::peerOf(fd)) >= m_options.waitingPerAddress
+        && !HttpSlot::headHasCome(fd, m_options.maxRequestBytes)) {
+        HttpSlot::turnAway(fd, m_unavailable);
+        return;
+    }
     auto* const slot = new HttpSlot(fd, m_options.limits, m_options.maxRequestBytes, this);
     slot->takeWhatCame();
     if (slot->isOver()) {
