@@ -341,15 +341,24 @@ TEST_F(WebUnderLoad, ChurnFromOneAddressKeepsNoLoggedInRequestWaiting)
             QTest::qWait(int(i * qint64(pacingMs) - churning.elapsed()));
         QElapsedTimer timer;
         timer.start();
-        const QByteArray answer = ask(request);
+        const int fd = openAndAsk(request);
+        // A connection the kernel dropped from a full queue shows here.
+        const qint64 connected = timer.elapsed();
+        const QByteArray answer = readToEnd(fd);
         const qint64 took = timer.elapsed();
-        times += ' ' + QByteArray::number(took);
+        times += ' ' + QByteArray::number(took) + " (" + QByteArray::number(connected) + ')';
         EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(200).toStdString();
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer makes the service several times slower: on two
+        // cores, each busy besides, a request waited up to 2.1 s behind the
+        // churn. Only a plain build measures the time; there every request
+        // is still answered.
         EXPECT_LT(took, 1000) << "request " << i;
+#endif
     }
     const qint64 opened = churn.connections() - before;
-    std::cout << "10 logged-in requests, ms:" << times.constData() << "; beside " << opened
-              << " connections of 127.0.0.2 in " << churning.elapsed() << " ms\n";
+    std::cout << "10 logged-in requests, ms (of which connecting):" << times.constData() << "; beside "
+              << opened << " connections of 127.0.0.2 in " << churning.elapsed() << " ms\n";
     // The churn went on while they were asked.
     EXPECT_GT(opened, 0);
     unload();
