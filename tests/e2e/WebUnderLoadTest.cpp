@@ -350,7 +350,7 @@ TEST_F(WebUnderLoad, ChurnFromOneAddressKeepsNoLoggedInRequestWaiting)
         EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(200).toStdString();
 #if !defined(__SANITIZE_ADDRESS__)
         // AddressSanitizer makes the service several times slower: on two
-        // cores, each busy besides, a request waited up to 2.1 s behind the
+        // cores, each busy besides, a request waited over 2 s behind the
         // churn. Only a plain build measures the time; there every request
         // is still answered.
         EXPECT_LT(took, 1000) << "request " << i;
