@@ -1,5 +1,6 @@
 #include "platform/AcceptLoop.h"
 
+#include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -16,8 +17,6 @@ Q_LOGGING_CATEGORY(lcAccept, "ringvale.listener", QtWarningMsg)
 
 namespace {
 
-// Connections taken per wake-up, so other events get their turn under a flood.
-constexpr int AcceptBatch = 64;
 // How long accepting rests when not even the spare could be had.
 constexpr int RestMsecs = 100;
 
@@ -33,6 +32,7 @@ AcceptLoop::AcceptLoop(int listenFd, Handler handler, std::function<void()> outO
     , m_fd(listenFd)
     , m_handler(std::move(handler))
     , m_outOfDescriptors(std::move(outOfDescriptors))
+    , m_perWake(largestBacklog() + 1)
     , m_spare(openSpare())
 {
     m_notifier = new QSocketNotifier(qintptr(listenFd), QSocketNotifier::Read, this);
@@ -43,6 +43,14 @@ AcceptLoop::~AcceptLoop()
 {
     if (m_spare >= 0)
         ::close(m_spare);
+}
+
+int AcceptLoop::largestBacklog()
+{
+    QFile file(QStringLiteral("/proc/sys/net/core/somaxconn"));
+    bool ok = false;
+    const int n = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
+    return ok && n > 0 ? n : SOMAXCONN;
 }
 
 void AcceptLoop::setPaused(bool paused)
@@ -58,7 +66,10 @@ void AcceptLoop::updateNotifier()
 
 void AcceptLoop::acceptPending()
 {
-    for (int taken = 0; taken < AcceptBatch && !m_paused && !m_resting;) {
+    // Until the queue is empty: connections left waiting for the next wake
+    // fill the queue under churn, and the kernel then drops new ones, whose
+    // peers retry only a second later.
+    for (int taken = 0; taken < m_perWake && !m_paused && !m_resting;) {
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;

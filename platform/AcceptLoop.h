@@ -11,6 +11,8 @@ class QSocketNotifier;
 // accept fails and the queue would stay full, so a spare descriptor kept open
 // for this is given up to take one waiting connection off the queue and
 // close it; when not even the spare can be had, accepting rests a moment.
+// Each wake takes every connection waiting in the queue, so a flood of
+// connections never leaves one waiting long enough for its peer to retry.
 class AcceptLoop : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,10 @@ public:
     AcceptLoop(int listenFd, Handler handler, std::function<void()> outOfDescriptors = {},
         QObject* parent = nullptr);
     ~AcceptLoop() override;
+
+    // The largest queue of waiting connections the system allows a listener
+    // (listen() cuts any larger backlog to it).
+    static int largestBacklog();
     AcceptLoop(const AcceptLoop&) = delete;
     AcceptLoop& operator=(const AcceptLoop&) = delete;
 
@@ -40,6 +46,9 @@ private:
     int m_fd;
     Handler m_handler;
     std::function<void()> m_outOfDescriptors;
+    // The most a wake takes: all the queue can hold, and no more, so a
+    // stream that never ends still lets other events have their turn.
+    int m_perWake;
     int m_spare = -1;
     QSocketNotifier* m_notifier = nullptr;
     bool m_paused = false;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <utility>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -102,12 +104,77 @@ HttpSlot::HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QOb
     , m_limits(limits)
     , m_maxHeadBytes(maxHeadBytes)
 {
+    m_peer = peerOf(fd);
+}
+
+QString HttpSlot::peerOf(int fd)
+{
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-        m_peerAddress = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
-        m_peer = peerText(m_peerAddress);
+    return ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? peerText(address)
+                                                                                  : QString();
+}
+
+QHostAddress HttpSlot::peerAddress() const
+{
+    // Asked only of whole requests to a protected page: the many
+    // connections turned away never pay for it.
+    if (m_peerAddress.isNull() && m_fd >= 0) {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(m_fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_peerAddress = QHostAddress(reinterpret_cast<const sockaddr*>(&address));
     }
+    return m_peerAddress;
+}
+
+bool HttpSlot::headHasCome(int fd, qsizetype maxHeadBytes)
+{
+    char peeked[kReadSize];
+    const ssize_t n = ::recv(fd, peeked, sizeof peeked, MSG_PEEK | MSG_DONTWAIT);
+    // As much as the buffer holds may be the start of a larger head: the
+    // slot reads it whole.
+    if (n >= qint64(sizeof peeked))
+        return true;
+    qsizetype length = 0;
+    return n > 0
+        && HttpRequest::findHead(QByteArray::fromRawData(peeked, n), maxHeadBytes, length)
+        != HttpRequest::HeadState::Incomplete;
+}
+
+void HttpSlot::turnAway(int fd, const QByteArray& answer)
+{
+    sendAndClose(fd, answer);
+}
+
+QString HttpSlot::peerText(const sockaddr_storage& address)
+{
+    // An IPv4 peer, directly or through the dual-stack listener, is the
+    // common case and is named without QHostAddress's allocations: a flood
+    // of connections is turned away at this cost.
+    const void* v4 = nullptr;
+    if (address.ss_family == AF_INET) {
+        v4 = &reinterpret_cast<const sockaddr_in*>(&address)->sin_addr;
+    } else if (address.ss_family == AF_INET6) {
+        const in6_addr& v6 = reinterpret_cast<const sockaddr_in6*>(&address)->sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&v6))
+            v4 = &v6.s6_addr[12];
+    }
+    char text[INET_ADDRSTRLEN];
+    if (v4 && ::inet_ntop(AF_INET, v4, text, sizeof text))
+        return QString::fromLatin1(text);
+    return peerText(QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
+}
+
+HttpSlot::~HttpSlot()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void HttpSlot::watchTime()
+{
+    m_timing = true;
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         qCDebug(lcWeb) << "slot" << m_index << "timed out";
@@ -124,14 +191,6 @@ HttpSlot::HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QOb
         qCDebug(lcWeb) << "slot" << m_index << "answer took too long";
         drop();
     });
-    // The head must be whole within its time, however slowly it trickles in.
-    m_timer.start(m_limits.headMs);
-}
-
-HttpSlot::~HttpSlot()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
 }
 
 void HttpSlot::takeWhatCame()
@@ -151,6 +210,12 @@ void HttpSlot::start(int index)
         Q_EMIT released(this);
         return;
     }
+    if (!m_timing) {
+        watchTime();
+        // The head must be whole within its time, however slowly it trickles
+        // in; a connection is started as it is accepted.
+        m_timer.start(m_limits.headMs);
+    }
     m_readable = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Read, this);
     connect(m_readable, &QSocketNotifier::activated, this, &HttpSlot::onReadable);
     m_writable = new QSocketNotifier(qintptr(m_fd), QSocketNotifier::Write, this);
@@ -169,11 +234,12 @@ bool HttpSlot::readAvailable()
                 m_peerDone = true; // a POST body or anything else after the head, then its end
             return true;
         }
-        const qsizetype had = m_buffer.size();
-        m_buffer.resize(had + kReadSize);
-        const ssize_t n = ::recv(m_fd, m_buffer.data() + had, size_t(kReadSize), MSG_DONTWAIT);
-        m_buffer.resize(had + qMax<ssize_t>(n, 0));
+        // Read into the stack, and only what came is kept: most connections
+        // send a few hundred bytes, many are turned away at once.
+        char chunk[kReadSize];
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
         if (n > 0) {
+            m_buffer.append(chunk, n);
             // Past the largest head: no need to read on.
             if (m_buffer.size() > m_maxHeadBytes || n < kReadSize)
                 return true;
@@ -278,6 +344,8 @@ void HttpSlot::startAnswer()
 void HttpSlot::limitHeadTime(int ms, const QByteArray& answer)
 {
     m_lateHeadAnswer = answer;
+    if (!m_timing)
+        watchTime();
     if (m_state == State::Reading)
         m_timer.start(ms);
 }

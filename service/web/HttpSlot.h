@@ -10,6 +10,7 @@
 
 class QFile;
 class QSocketNotifier;
+struct sockaddr_storage;
 
 // What follows an answer's head, produced a block at a time as the peer takes
 // it.
@@ -53,13 +54,27 @@ public:
     // within).
     void start(int index);
 
+    // Reads what has come without waiting for the event loop to say so,
+    // once started: a head that is whole is handed on at once (the answer,
+    // and the release, may come from within).
+    void readNow() { onReadable(); }
+
     int index() const { return m_index; }
     // The peer's address as the per-address count and the journal name it.
     const QString& peer() const { return m_peer; }
     // The peer's address itself; null when it could not be had.
-    const QHostAddress& peerAddress() const { return m_peerAddress; }
+    QHostAddress peerAddress() const;
     // An address as peer() names it.
     static QString peerText(const QHostAddress& address);
+    static QString peerText(const sockaddr_storage& address);
+
+    // For a connection that may be turned away before it has a slot: the
+    // peer's address as peer() names it, whether a whole head (or one too
+    // large) has come already, left unread, and the turning away itself,
+    // as turnAway() does it.
+    static QString peerOf(int fd);
+    static bool headHasCome(int fd, qsizetype maxHeadBytes);
+    static void turnAway(int fd, const QByteArray& answer);
 
     // No whole head has come yet, and the peer is still there.
     bool awaitsHead() const { return m_state == State::Reading; }
@@ -111,6 +126,8 @@ Q_SIGNALS:
 private:
     enum class State { Reading, Answering, Closing, Released };
 
+    // Connects the timers, once: a connection turned away never needs them.
+    void watchTime();
     void onReadable();
     void onWritable();
     // Reads what has come; false when the connection has ended meanwhile.
@@ -137,10 +154,11 @@ private:
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_writable = nullptr;
     QString m_peer;
-    QHostAddress m_peerAddress;
+    mutable QHostAddress m_peerAddress;
     SlotLimits m_limits;
     QTimer m_timer; // the head's time, then the answer's stall
     QTimer m_answerDeadline; // an unauthenticated answer's whole time
+    bool m_timing = false; // watchTime() was called
     qsizetype m_maxHeadBytes;
     bool m_authenticated = false;
     bool m_started = false;

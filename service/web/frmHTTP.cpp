@@ -132,9 +132,10 @@ bool frmHTTP::start()
     stop();
     m_listenError.clear();
     m_listener = std::make_unique<QTcpServer>();
-    // Room in the kernel's queue for a burst of as many connections as there
-    // are slots, so none is dropped and retried a second later.
-    m_listener->setListenBacklogSize(kSlotCount);
+    // As much room in the kernel's queue as the system gives: a connection
+    // that finds the queue full is dropped, and its peer tries again only a
+    // second later, however soon a place is free.
+    m_listener->setListenBacklogSize(AcceptLoop::largestBacklog());
     const qint32 port = m_settings.RCWWWPort;
     bool listening = false;
     QString description;
@@ -191,6 +192,10 @@ void frmHTTP::stop()
         dropped->abort();
         dropped->deleteLater();
     }
+    if (m_next) {
+        m_next->abort();
+        delete std::exchange(m_next, nullptr);
+    }
     m_waiting.fill(false);
     m_waitingOf.clear();
 }
@@ -220,6 +225,15 @@ void frmHTTP::setSettings(const WebAccessSettings& settings)
 
 void frmHTTP::takeConnection(int fd)
 {
+    // With every slot taken, a connection over its address's share is told
+    // so before it costs a slot's making: one address that connects again
+    // each time it is turned away must not slow the others' accepting.
+    if (!std::count(m_slots.begin(), m_slots.end(), nullptr)
+        && m_waitingOf.value(HttpSlot::peerOf(fd)) >= m_options.waitingPerAddress
+        && !HttpSlot::headHasCome(fd, m_options.maxRequestBytes)) {
+        HttpSlot::turnAway(fd, m_unavailable);
+        return;
+    }
     auto* const slot = new HttpSlot(fd, m_options.limits, m_options.maxRequestBytes, this);
     slot->takeWhatCame();
     if (slot->isOver()) {
@@ -241,14 +255,37 @@ void frmHTTP::takeConnection(int fd)
         qCDebug(lcWeb) << slot->peer() << "has its share of connections waiting already";
         slot->limitHeadTime(kOverShareHeadMs, m_unavailable);
     }
-    auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
-    if (free == m_slots.end()) {
-        // Accepting pauses before this can find no connection to make room.
-        HttpSlot* const waiting = longestWaitingForHead();
-        qCDebug(lcWeb) << "slot" << waiting->index() << "makes room";
-        waiting->abort(); // released: its place is free now
-        free = std::find(m_slots.begin(), m_slots.end(), nullptr);
+    if (!makeRoom()) {
+        // Every slot holds a whole request after all: this one waits for a
+        // place as it would in the kernel's queue, and accepting pauses.
+        m_next = slot;
+        updateAccepting();
+        return;
     }
+    place(slot);
+}
+
+bool frmHTTP::makeRoom()
+{
+    while (std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end()) {
+        HttpSlot* const waiting = longestWaitingForHead();
+        if (!waiting)
+            return false;
+        const int index = waiting->index();
+        // A head already in the kernel's buffer is whole, only not read yet:
+        // it is served, not ended.
+        waiting->readNow();
+        if (m_slots.at(index) == waiting && m_waiting.at(index)) {
+            qCDebug(lcWeb) << "slot" << index << "makes room";
+            waiting->abort(); // released: its place is free now
+        }
+    }
+    return true;
+}
+
+void frmHTTP::place(HttpSlot* slot)
+{
+    const auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
     const int index = int(free - m_slots.begin());
     *free = slot;
     m_acceptedOrder.at(index) = ++m_accepted;
@@ -275,7 +312,7 @@ void frmHTTP::updateAccepting()
     // A connection that finds every slot busy with a request waits in the
     // kernel's queue until one is free.
     const bool full = std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end();
-    m_accepting->setPaused(full && !longestWaitingForHead());
+    m_accepting->setPaused(m_next || (full && !longestWaitingForHead()));
 }
 
 void frmHTTP::headEnded(HttpSlot* slot)
@@ -595,6 +632,8 @@ void frmHTTP::onReleased(HttpSlot* slot)
     }
     slot->disconnect(this);
     slot->deleteLater();
+    if (m_next && std::find(m_slots.begin(), m_slots.end(), nullptr) != m_slots.end())
+        place(std::exchange(m_next, nullptr));
     updateAccepting();
 }
 

@@ -38,8 +38,9 @@ class QTcpServer;
 // connections waiting for their heads (one more has a second for its head,
 // else it is answered "503 Service Unavailable"), and when every slot is taken the connection that has waited
 // longest without a whole head makes room. A connection whose head is whole
-// is never ended to make room: when every slot holds one, new connections
-// wait in the kernel's queue.
+// (read or still in the kernel's buffer) is never ended to make room: when
+// every slot holds one, new connections wait in the kernel's queue, which is
+// as long as the system allows.
 //
 // The main form makes it with its web-settings record, calls start() when it
 // loads with remote access allowed and on "OPEN_WEB", and stop() (or deletes
@@ -102,6 +103,12 @@ public:
 
 private:
     void takeConnection(int fd);
+    // Frees a slot when every one is taken, ending the connection that has
+    // waited longest for its head; false when every slot holds a whole
+    // request.
+    bool makeRoom();
+    // Gives the connection the first free slot.
+    void place(HttpSlot* slot);
     // Accepting pauses while every slot is taken and none can make room.
     void updateAccepting();
     // The slot's head has come, or it is released: it waits no longer.
@@ -157,6 +164,9 @@ private:
     std::array<bool, kSlotCount> m_waiting{};
     QHash<QString, int> m_waitingOf;
     AcceptLoop* m_accepting = nullptr; // while listening
+    // A connection accepted when no slot could be freed after all; it takes
+    // the next free one, and accepting pauses till then.
+    HttpSlot* m_next = nullptr;
     // When accepting last failed for want of descriptors.
     QElapsedTimer m_shortSaid;
     static constexpr qint64 kShortageQuietMs = 60 * 1000;

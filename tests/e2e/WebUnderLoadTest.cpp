@@ -1,5 +1,6 @@
 #include "common/JournalFormat.h"
 #include "common/RegistryRoutines.h"
+#include "platform/LocalListener.h"
 #include "tests/e2e/LiveWeb.h"
 #include "tests/support/WaitUntil.h"
 
@@ -7,17 +8,23 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -32,6 +39,121 @@ int count(const char* name, int scaledDown)
     const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : scaledDown;
 }
+
+// Clients of one address that each connect again as soon as the server
+// closes them, on a thread of their own: slow heads (the start of a head,
+// never its end) and non-readers (a whole request, nothing of the answer
+// read).
+class ChurningClients {
+public:
+    ChurningClients(quint16 port, const char* from, int slowHeads, int nonReaders)
+        : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
+    {
+        m_to.sin_family = AF_INET;
+        m_to.sin_port = htons(port);
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &m_from.sin_addr);
+        m_toOpen[SlowHead] = slowHeads;
+        m_toOpen[NonReader] = nonReaders;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ChurningClients()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_epoll); // the clients' descriptors are closed in run()
+    }
+    ChurningClients(const ChurningClients&) = delete;
+    ChurningClients& operator=(const ChurningClients&) = delete;
+
+    // Connections opened so far.
+    qint64 connections() const { return m_connections; }
+
+private:
+    enum Kind { SlowHead, NonReader };
+    // An epoll entry's data: the descriptor, its kind and whether it is
+    // still connecting.
+    static quint64 tag(int fd, Kind kind, bool connecting)
+    {
+        return quint64(quint32(fd)) | quint64(kind) << 32 | quint64(connecting) << 33;
+    }
+
+    void open(Kind kind)
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&m_from), sizeof m_from) != 0
+            || (::connect(fd, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) != 0
+                && errno != EINPROGRESS)) {
+            ::close(fd);
+            return;
+        }
+        epoll_event event{};
+        event.events = EPOLLOUT;
+        event.data.u64 = tag(fd, kind, true);
+        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
+            ::close(fd);
+            return;
+        }
+        --m_toOpen[kind];
+        m_open.insert(fd);
+        ++m_connections;
+    }
+
+    void closeClient(int fd, Kind kind)
+    {
+        ::close(fd);
+        m_open.remove(fd);
+        ++m_toOpen[kind];
+    }
+
+    void run()
+    {
+        std::vector<epoll_event> events(1024);
+        while (!m_stop) {
+            for (const Kind kind : {SlowHead, NonReader}) {
+                for (int n = m_toOpen[kind]; n > 0; --n)
+                    open(kind);
+            }
+            const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()), 10);
+            for (int i = 0; i < n; ++i) {
+                const int fd = int(quint32(events[i].data.u64));
+                const auto kind = Kind((events[i].data.u64 >> 32) & 1);
+                const bool connecting = (events[i].data.u64 >> 33) & 1;
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (!connecting || (events[i].events & (EPOLLERR | EPOLLHUP))
+                    || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+                    // An answer, the server's close or a reset: again.
+                    closeClient(fd, kind);
+                    continue;
+                }
+                const QByteArray request = kind == SlowHead ? QByteArray("GET /calls HTTP/1.0\r\nX-Slow: ")
+                                                            : QByteArray("GET /calls HTTP/1.0\r\n\r\n");
+                epoll_event event{};
+                // A non-reader only sees the end of its connection.
+                event.events = EPOLLRDHUP | (kind == SlowHead ? EPOLLIN : 0);
+                event.data.u64 = tag(fd, kind, false);
+                if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()
+                    || ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event) != 0)
+                    closeClient(fd, kind);
+            }
+        }
+        for (const int fd : std::as_const(m_open))
+            ::close(fd);
+    }
+
+    int m_epoll;
+    sockaddr_in m_to{};
+    sockaddr_in m_from{};
+    int m_toOpen[2] = {};
+    QSet<int> m_open;
+    std::atomic<qint64> m_connections{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 class WebUnderLoad : public LiveWeb { };
 
@@ -180,6 +302,65 @@ TEST_F(WebUnderLoad, SlowClientsOfOneAddressLeaveTheOthersServed)
               << " non-reading clients: " << slowest << " ms\n";
     for (const int fd : slow)
         ::close(fd);
+    unload();
+}
+
+// One address whose connections are turned away connects again at once,
+// hundreds of thousands of times a minute; a logged-in person at another
+// address is answered within a second all the same. A second is the longest
+// a person waits without noticing, and less than the kernel's first retry
+// of a connection dropped from a full queue.
+TEST_F(WebUnderLoad, ChurnFromOneAddressKeepsNoLoggedInRequestWaiting)
+{
+    // The clients' descriptors besides the test's own.
+    raiseDescriptorLimit();
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    ASSERT_GE(limit.rlim_cur, rlim_t(2048)) << "the descriptor limit cannot be raised enough";
+    protect(u"ada"_s, u"Vq3-secret-8Lm"_s);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const QByteArray request = "GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\nAuthorization: Basic "
+        + QByteArray("ada:Vq3-secret-8Lm").toBase64() + "\r\n\r\n";
+    ASSERT_TRUE(ask(request).startsWith("HTTP/1.0 200 OK"));
+
+    const int slowHeads = 1000;
+    const int nonReaders = 256;
+    ChurningClients churn(port, "127.0.0.2", slowHeads, nonReaders);
+    // Every client is there, and those turned away are coming back.
+    ASSERT_TRUE(waitUntil([&] { return churn.connections() > 2 * (slowHeads + nonReaders); }, 30000))
+        << churn.connections() << " connections opened";
+    const qint64 before = churn.connections();
+    // Spread over a few seconds of churn: a connection dropped from a full
+    // queue is rare, and the kernel tries it again a second later.
+    const int pacingMs = 300;
+    QElapsedTimer churning;
+    churning.start();
+    QByteArray times;
+    for (int i = 0; i < 10; ++i) {
+        while (churning.elapsed() < i * qint64(pacingMs))
+            QTest::qWait(int(i * qint64(pacingMs) - churning.elapsed()));
+        QElapsedTimer timer;
+        timer.start();
+        const int fd = openAndAsk(request);
+        // A connection the kernel dropped from a full queue shows here.
+        const qint64 connected = timer.elapsed();
+        const QByteArray answer = readToEnd(fd);
+        const qint64 took = timer.elapsed();
+        times += ' ' + QByteArray::number(took) + " (" + QByteArray::number(connected) + ')';
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(200).toStdString();
+#if !defined(__SANITIZE_ADDRESS__)
+        // AddressSanitizer makes the service several times slower: on two
+        // cores, each busy besides, a request waited over 2 s behind the
+        // churn. Only a plain build measures the time; there every request
+        // is still answered.
+        EXPECT_LT(took, 1000) << "request " << i;
+#endif
+    }
+    const qint64 opened = churn.connections() - before;
+    std::cout << "10 logged-in requests, ms (of which connecting):" << times.constData() << "; beside "
+              << opened << " connections of 127.0.0.2 in " << churning.elapsed() << " ms\n";
+    // The churn went on while they were asked.
+    EXPECT_GT(opened, 0);
     unload();
 }
 

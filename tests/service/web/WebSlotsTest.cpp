@@ -2,13 +2,26 @@
 #include "tests/service/web/WebTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
+#include "platform/LocalListener.h"
+
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <iterator>
 #include <list>
+#include <vector>
 
 namespace {
 
@@ -230,6 +243,67 @@ TEST_F(WebSlotsTest, ClosedConnectionsFreeTheirSlotsAtOnce)
     EXPECT_EQ(splitAnswer(exchange(server.port(), kCalls, 2000)).statusLine, "HTTP/1.0 200 OK");
     // A peer going away is no error worth a journal line.
     EXPECT_TRUE(server.sysJournal().isEmpty()) << server.sysJournal().join(u'\n').toStdString();
+}
+
+// A burst of connections far larger than the slots, all at once while the
+// server's loop is busy, waits in the kernel's queue: none is dropped (its
+// peer would try again only a second later), and each is served.
+TEST_F(WebSlotsTest, ABurstOfConnectionsWaitsInTheQueueAndIsEachServed)
+{
+    raiseDescriptorLimit();
+    // The server on the test's own thread: it takes nothing while the
+    // clients connect.
+    frmHTTP::Options options;
+    options.anyPort = true;
+    options.now = &ServerThread::fixedNow;
+    options.wwwJournal = [](const QString&) {};
+    options.sysJournal = [](const QString&, qint32, const QString&) {};
+    frmHTTP server(openWebSettings(), options);
+    ASSERT_TRUE(server.start());
+
+    const int burst = 4 * frmHTTP::kSlotCount;
+    std::vector<int> clients;
+    for (int i = 0; i < burst; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0) << i;
+        clients.push_back(fd);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.serverPort());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const int connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        ASSERT_TRUE(connected == 0 || errno == EINPROGRESS) << i << ": " << std::strerror(errno);
+    }
+    // A connection the queue had room for is set up by the kernel alone.
+    const QDeadlineTimer deadline(testTimeout(500));
+    int established = 0;
+    for (const int fd : clients) {
+        pollfd p{fd, POLLOUT, 0};
+        established += ::poll(&p, 1, int(deadline.remainingTime())) == 1 && !(p.revents & POLLERR) ? 1 : 0;
+    }
+    ASSERT_EQ(established, burst);
+
+    for (const int fd : clients)
+        ASSERT_EQ(::send(fd, kCalls.constData(), size_t(kCalls.size()), MSG_NOSIGNAL), kCalls.size());
+    // Each gets its page once the server's loop runs.
+    std::vector<QByteArray> answers(clients.size());
+    const auto allAnswered = [&] {
+        bool all = true;
+        for (size_t i = 0; i < clients.size(); ++i) {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::recv(clients[i], buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                answers[i].append(buffer, n);
+            all = all && answers[i].size() >= 16;
+        }
+        return all;
+    };
+    EXPECT_TRUE(waitUntil(allAnswered, 20000));
+    EXPECT_EQ(std::count_if(answers.begin(), answers.end(),
+                  [](const QByteArray& answer) { return answer.startsWith("HTTP/1.0 200 OK"); }),
+        burst);
+    for (const int fd : clients)
+        ::close(fd);
 }
 
 } // namespace
