@@ -127,18 +127,19 @@ TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
     ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
         [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
-    // Readers that take nothing of their answers hold every slot.
+    // Readers that take nothing of their answers hold every slot. A slot
+    // taken before its request was read still waits for its head, and a late
+    // client may rightly take it: each reader is answered before the next
+    // comes. Filling a reader's socket buffers costs the server a moment of
+    // its own on a loaded sanitizer build, so the bound is each reader's, not
+    // one for all 256.
     std::list<Client> readers;
     for (int i = 0; i < frmHTTP::kSlotCount; ++i) {
         readers.emplace_back(server.port(), otherAddress(i % 8).constData());
         ASSERT_TRUE(readers.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
+        ASSERT_TRUE(readers.back().readSome(1, testTimeout(3000))) << "reader " << i << " has no answer";
     }
-    ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
-    // A slot taken before its request was read still waits for its head, and
-    // a late client may rightly take it: every reader must be answered first.
-    int reader = 0;
-    for (Client& client : readers)
-        ASSERT_TRUE(client.readSome(1, testTimeout(3000))) << "reader " << reader++ << " has no answer";
+    ASSERT_EQ(server.slotsTaken(), frmHTTP::kSlotCount);
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
     EXPECT_FALSE(late.readSome(1, 300)) << "answered in the place of a reader";
