@@ -500,7 +500,7 @@ void frmHTTP::answerRequest(HttpSlot* slot, const HttpRequest::Request& request,
         for (QString& piece : pieces)
             piece = DecodeSpaces(piece);
         if (pieces.size() > 2 && pieces.at(0) == u"data" && pieces.at(1) == u"log")
-            file = ResolveInFolder(programFolder + QStringLiteral("/Data/Log"), pieces.mid(2));
+            file = ResolveRecording(programFolder + QStringLiteral("/Data/Log"), pieces.mid(2));
     } else {
         file = ResolveInFolder(programFolder + QStringLiteral("/WWW"), {DecodeSpaces(UrlLastSegment(path))});
     }

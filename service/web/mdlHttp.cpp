@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+#include <iterator>
+
 QString UrlLastSegment(const QString& urlPath)
 {
     return urlPath.mid(urlPath.lastIndexOf(u'/') + 1);
@@ -76,6 +79,60 @@ QString ResolveInFolder(const QString& folder, const QStringList& pieces)
     if (canonical.isEmpty() || !canonical.startsWith(base + u'/') || !QFileInfo(canonical).isFile())
         return {};
     return canonical;
+}
+
+namespace {
+
+// A folder name of the call log as the call store makes it: digits only.
+bool isLogFolderName(const QString& piece, qsizetype digits)
+{
+    return piece.size() == digits
+        && std::all_of(piece.cbegin(), piece.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isWaveName(const QString& name)
+{
+    return name.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+QString ResolveRecording(const QString& logFolder, const QStringList& pieces)
+{
+    static constexpr qsizetype kFolderDigits[] = {4, 2, 2}; // year, month, day
+    constexpr qsizetype kFolders = std::size(kFolderDigits);
+    if (pieces.size() != kFolders + 1 || !isSafePiece(pieces.last()) || !isWaveName(pieces.last()))
+        return {};
+    for (qsizetype i = 0; i < kFolders; ++i) {
+        if (!isLogFolderName(pieces.at(i), kFolderDigits[i]))
+            return {};
+    }
+    const QString log = QFileInfo(logFolder).canonicalFilePath();
+    if (log.isEmpty())
+        return {};
+    // The folders are the person's own to move: a link among them leads
+    // wherever it leads, as the call store follows it.
+    QDir dir(log);
+    for (qsizetype i = 0; i < kFolders; ++i) {
+        const QString entry = findEntry(dir, pieces.at(i));
+        if (entry.isEmpty())
+            return {};
+        dir.setPath(dir.filePath(entry));
+    }
+    const QString day = QFileInfo(dir.path()).canonicalFilePath();
+    if (day.isEmpty() || !QFileInfo(day).isDir())
+        return {};
+    const QString entry = findEntry(QDir(day), pieces.last());
+    if (entry.isEmpty())
+        return {};
+    // The recording itself is no way out: a link in its place leads into the
+    // log or its own day folder, to a wave file, or it is not served.
+    const QString file = QFileInfo(day + u'/' + entry).canonicalFilePath();
+    if (file.isEmpty() || !QFileInfo(file).isFile() || !isWaveName(file))
+        return {};
+    if (!file.startsWith(log + u'/') && !file.startsWith(day + u'/'))
+        return {};
+    return file;
 }
 
 QByteArray ContentTypeFor(const QString& fileName)

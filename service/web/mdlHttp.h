@@ -19,6 +19,15 @@ QByteArray Base64Encode(const QString& text);
 // folder or to anything but a file, give an empty result, as a missing file.
 QString ResolveInFolder(const QString& folder, const QStringList& pieces);
 
+// The recording named by the pieces below the call log: a year, a month and
+// a day folder (4, 2 and 2 digits, as the call store names them) and a ".wav"
+// file, each found without regard to letter case. The log and the folders on
+// the way may be links anywhere, as the call store follows them (a person
+// moves them to another disk); the file must be a wave file, and one that is
+// a link must lead into the log or its own day folder. Anything else, and a
+// piece ResolveInFolder refuses, gives an empty result, as a missing file.
+QString ResolveRecording(const QString& logFolder, const QStringList& pieces);
+
 // "%20" turned into a space; no other escape is decoded.
 QString DecodeSpaces(const QString& piece);
 

@@ -111,6 +111,9 @@ protected:
 
 TEST_F(WebRefusalsTest, RefusalsOfOneAddressAreJournaledWithinItsAllowance)
 {
+    // The allowance's minute is the clock's: a slow machine must not see it
+    // end halfway.
+    TestClock clock;
     ServerThread server(openWebSettings(), testTimeout(3000), 1024);
     const QByteArray missing = "GET /missing.css HTTP/1.0\r\n\r\n";
     const QByteArray tooLarge = "GET / HTTP/1.0\r\nX-Pad: " + QByteArray(2000, 'p') + "\r\n\r\n";

@@ -459,7 +459,7 @@ TEST_F(WebServerTest, RequestSplitOverSeveralPacketsIsAnsweredOnceWhole)
         QThread::msleep(30);
     }
     bool closed = false;
-    const Answer answer = splitAnswer(client.readToEnd(3000, &closed));
+    const Answer answer = splitAnswer(client.readToEnd(testTimeout(3000), &closed));
     EXPECT_TRUE(closed);
     EXPECT_EQ(int(pageOf(answer.body)), int(Page::Journal));
     // The journal got the request once, whole.
@@ -470,7 +470,7 @@ TEST_F(WebServerTest, RequestSplitOverSeveralPacketsIsAnsweredOnceWhole)
 
 TEST_F(WebServerTest, OversizedRequestHeadIsRefused)
 {
-    ServerThread server(open(), 3000, 1024);
+    ServerThread server(open(), testTimeout(3000), 1024);
     const QByteArray answer
         = exchange(server.port(), "GET /calls HTTP/1.0\r\nX-Pad: " + QByteArray(2000, 'a') + "\r\n\r\n");
     EXPECT_EQ(splitAnswer(answer).statusLine, "HTTP/1.0 400 Bad Request");
@@ -534,14 +534,12 @@ TEST_F(WebServerTest, StopDropsConnectionsAndStartListensAgain)
     const quint16 first = server.port();
     Client waiting(first);
     ASSERT_TRUE(waiting.send("GET /calls HTTP/1.0\r\n"));
-    for (int i = 0; i < 200 && server.slotsTaken() < 1; ++i)
-        QThread::msleep(5);
-    ASSERT_EQ(server.slotsTaken(), 1);
+    ASSERT_TRUE(waitUntil([&] { return server.slotsTaken() == 1; }));
 
     server.stop();
     EXPECT_EQ(server.slotsTaken(), 0);
     bool closed = false;
-    EXPECT_EQ(waiting.readToEnd(2000, &closed), QByteArray()) << "nothing is sent on stop";
+    EXPECT_EQ(waiting.readToEnd(testTimeout(2000), &closed), QByteArray()) << "nothing is sent on stop";
     EXPECT_TRUE(closed);
     EXPECT_FALSE(Client(first).connected());
 

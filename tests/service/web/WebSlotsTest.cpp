@@ -21,11 +21,17 @@
 #include <algorithm>
 #include <iterator>
 #include <list>
+#include <optional>
 #include <vector>
 
 namespace {
 
 const QByteArray kCalls = "GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+
+// A server limit that must not run out during a test, however slowly the
+// machine sets up its hundreds of connections: what the test sees is then
+// the server's choice, not the clock's.
+const int kNeverMs = testTimeout(120000);
 
 // The n-th of the loopback addresses the test's slow clients come from.
 QByteArray otherAddress(int n)
@@ -86,7 +92,7 @@ TEST_F(WebSlotsTest, HeadMustBeWholeWithinItsTimeHoweverItTrickles)
 
 TEST_F(WebSlotsTest, OneAddressKeepsAtMostItsShareWaitingForHeads)
 {
-    ServerThread server(openWebSettings(), 60000);
+    ServerThread server(openWebSettings(), kNeverMs);
     std::list<Client> slow;
     ASSERT_NO_FATAL_FAILURE(holdSlots(slow, server.port(), 32));
     ASSERT_TRUE(waitForSlots(server, 32));
@@ -102,10 +108,16 @@ TEST_F(WebSlotsTest, OneAddressKeepsAtMostItsShareWaitingForHeads)
     EXPECT_EQ(server.slotsTaken(), 32);
 
     // One that sends its request at once makes the server wait for nothing:
-    // it is served, from that address as from another.
-    Client whole(server.port(), otherAddress(0).constData());
-    ASSERT_TRUE(whole.send(kCalls));
-    EXPECT_EQ(splitAnswer(whole.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    // it is served, from that address as from another. Sent while the server
+    // is held, it is whole when taken, whatever the machine's speed (else a
+    // slow client's request could come after the moment an address over its
+    // share has for its head).
+    std::optional<Client> whole;
+    server.whileHeld([&] {
+        whole.emplace(server.port(), otherAddress(0).constData());
+        ASSERT_TRUE(whole->send(kCalls));
+    });
+    EXPECT_EQ(splitAnswer(whole->readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
     EXPECT_EQ(splitAnswer(exchange(server.port(), kCalls)).statusLine, "HTTP/1.0 200 OK");
 
     // A place given back is the address's to take again.
@@ -125,22 +137,22 @@ TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
 {
     // No limit may free a reader's slot while a slow machine sets up the
     // others: that would be room made by time, not by the late client.
-    const int neverMs = testTimeout(120000);
-    ServerThread server(openWebSettings(), neverMs, 16 * 1024, true,
-        [neverMs](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = neverMs; });
+    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
+        [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
-    // Readers that take nothing of their answers hold every slot.
+    // Readers that take nothing of their answers hold every slot. A slot
+    // taken before its request was read still waits for its head, and a late
+    // client may rightly take it: each reader is answered before the next
+    // comes. Filling a reader's socket buffers costs the server a moment of
+    // its own on a loaded sanitizer build, so the bound is each reader's, not
+    // one for all 256.
     std::list<Client> readers;
     for (int i = 0; i < frmHTTP::kSlotCount; ++i) {
         readers.emplace_back(server.port(), otherAddress(i % 8).constData());
         ASSERT_TRUE(readers.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
+        ASSERT_TRUE(readers.back().readSome(1, testTimeout(3000))) << "reader " << i << " has no answer";
     }
-    ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
-    // A slot taken before its request was read still waits for its head, and
-    // a late client may rightly take it: every reader must be answered first.
-    int reader = 0;
-    for (Client& client : readers)
-        ASSERT_TRUE(client.readSome(1, testTimeout(3000))) << "reader " << reader++ << " has no answer";
+    ASSERT_EQ(server.slotsTaken(), frmHTTP::kSlotCount);
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
     EXPECT_FALSE(late.readSome(1, 300)) << "answered in the place of a reader";
@@ -153,7 +165,7 @@ TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
 
 TEST_F(WebSlotsTest, FullSlotsMakeRoomFromTheLongestWaitingConnection)
 {
-    ServerThread server(openWebSettings(), 60000);
+    ServerThread server(openWebSettings(), kNeverMs);
     std::list<Client> slow;
     slow.emplace_back(server.port(), otherAddress(7).constData());
     ASSERT_TRUE(waitForSlots(server, 1)); // the one accepted first
@@ -167,6 +179,8 @@ TEST_F(WebSlotsTest, FullSlotsMakeRoomFromTheLongestWaitingConnection)
     EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
     EXPECT_TRUE(closedSilently(slow.front(), testTimeout(3000))) << "the longest waiting made room";
     EXPECT_FALSE(closedSilently(*std::next(slow.begin()), 50)) << "the others keep theirs";
+    // The late one is done and the first gone: every other still holds its slot.
+    EXPECT_EQ(server.slotsTaken(), frmHTTP::kSlotCount - 1) << "the others keep theirs";
 }
 
 TEST_F(WebSlotsTest, AuthenticatedConnectionsKeepTheirSlots)
@@ -177,7 +191,7 @@ TEST_F(WebSlotsTest, AuthenticatedConnectionsKeepTheirSlots)
     settings.RCWWWPass = QStringLiteral("pw");
     // Building an answer is the server's own time: the connection keeps
     // its slot meanwhile, and an authenticated one is not made to give it up.
-    ServerThread server(settings, 60000, 16 * 1024, true,
+    ServerThread server(settings, kNeverMs, 16 * 1024, true,
         [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = 500; });
     const QByteArray big(8 * 1024 * 1024, 'b');
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), big);
@@ -202,7 +216,7 @@ TEST_F(WebSlotsTest, AnswersThatStallOrTakeTooLongUnauthenticatedEnd)
     const QByteArray request = "GET /huge.bin HTTP/1.0\r\n\r\n";
     {
         // A peer that takes nothing of its answer.
-        ServerThread server(openWebSettings(), 60000, 16 * 1024, true,
+        ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
             [](frmHTTP::Options& options) { options.limits.stallMs = 500; });
         Client still(server.port());
         ASSERT_TRUE(still.send(request));
@@ -211,7 +225,7 @@ TEST_F(WebSlotsTest, AnswersThatStallOrTakeTooLongUnauthenticatedEnd)
     }
     {
         // A peer that takes a little at a time, past the whole answer's bound.
-        ServerThread server(openWebSettings(), 60000, 16 * 1024, true,
+        ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
             [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = 500; });
         Client trickle(server.port());
         ASSERT_TRUE(trickle.send(request));
@@ -232,7 +246,7 @@ TEST_F(WebSlotsTest, AnswersThatStallOrTakeTooLongUnauthenticatedEnd)
 
 TEST_F(WebSlotsTest, ClosedConnectionsFreeTheirSlotsAtOnce)
 {
-    ServerThread server(openWebSettings(), 60000);
+    ServerThread server(openWebSettings(), kNeverMs);
     {
         std::list<Client> clients;
         for (int i = 0; i < frmHTTP::kSlotCount; ++i)
@@ -240,7 +254,7 @@ TEST_F(WebSlotsTest, ClosedConnectionsFreeTheirSlotsAtOnce)
         ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
     }
     EXPECT_TRUE(waitForSlots(server, 0));
-    EXPECT_EQ(splitAnswer(exchange(server.port(), kCalls, 2000)).statusLine, "HTTP/1.0 200 OK");
+    EXPECT_EQ(splitAnswer(exchange(server.port(), kCalls)).statusLine, "HTTP/1.0 200 OK");
     // A peer going away is no error worth a journal line.
     EXPECT_TRUE(server.sysJournal().isEmpty()) << server.sysJournal().join(u'\n').toStdString();
 }

@@ -67,6 +67,11 @@ void ServerThread::run(F&& f)
     QMetaObject::invokeMethod(m_context, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
+void ServerThread::whileHeld(const std::function<void()>& f)
+{
+    run(f);
+}
+
 void ServerThread::stop()
 {
     run([&] { m_server->stop(); });

@@ -39,6 +39,10 @@ public:
     static QDateTime fixedNow();
 
     bool started() const { return m_started; }
+    // Runs f on the server's thread, which meanwhile takes no connection and
+    // reads nothing: a request a client sends in f is whole when the server
+    // first sees its connection, however slowly the machine runs.
+    void whileHeld(const std::function<void()>& f);
     // The main form's "CLOSE_WEB" and "OPEN_WEB".
     void stop();
     bool restart();
@@ -95,8 +99,9 @@ QByteArray get(const char* path);
 // The same from a link on this site's own page, as a browser sends it.
 QByteArray fromOwnPage(const char* path);
 
-// One request on a fresh connection; the whole answer.
-QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs = 5000);
+// One request on a fresh connection; the whole answer. The bound only ends a
+// hang: a starved sanitizer build may take seconds to answer.
+QByteArray exchange(quint16 port, const QByteArray& request, int timeoutMs = testTimeout(5000));
 
 struct Answer {
     QByteArray statusLine;
