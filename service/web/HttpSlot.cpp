@@ -336,6 +336,8 @@ void HttpSlot::answerBody(const QByteArray& head, std::unique_ptr<AnswerBody> bo
 
 void HttpSlot::startAnswer()
 {
+    const int sendBuffer = kSendBufferBytes;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     m_timer.start(m_limits.stallMs);
     if (!m_authenticated)
         m_answerDeadline.start(m_limits.unauthenticatedAnswerMs);

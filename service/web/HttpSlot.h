@@ -43,6 +43,13 @@ struct SlotLimits {
 class HttpSlot : public QObject {
     Q_OBJECT
 public:
+    // What the kernel may hold of one answer (it doubles the figure for its
+    // own bookkeeping). Left to itself it grows a socket's to 4 MiB, so
+    // clients that read nothing could pin a gigabyte of the machine's
+    // memory across the slots; a page or a recording needs far less to
+    // flow at full speed.
+    static constexpr int kSendBufferBytes = 128 * 1024;
+
     HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QObject* parent = nullptr);
     ~HttpSlot() override;
 

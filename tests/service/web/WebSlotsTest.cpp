@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -44,6 +46,28 @@ bool closedSilently(Client& client, int timeoutMs)
 {
     bool closed = false;
     return client.readToEnd(timeoutMs, &closed).isEmpty() && closed;
+}
+
+// Bytes waiting in the send queues of the server's side of the
+// connections to port (their local port), as the kernel lists them.
+qint64 serverSendQueue(quint16 port)
+{
+    qint64 queued = 0;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 5 || fields.at(3) != "01") // established
+                continue;
+            const QByteArray local = fields.at(1);
+            if (local.mid(local.lastIndexOf(':') + 1).toUInt(nullptr, 16) != port)
+                continue;
+            queued += fields.at(4).left(fields.at(4).indexOf(':')).toLongLong(nullptr, 16);
+        }
+    }
+    return queued;
 }
 
 class WebSlotsTest : public ::testing::Test {
@@ -161,6 +185,31 @@ TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
     EXPECT_TRUE(readers.front().readSome(1024 * 1024, testTimeout(3000)));
     readers.pop_back();
     EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(5000))).statusLine, "HTTP/1.0 200 OK");
+}
+
+// A client that takes nothing of a large answer holds a bounded part of it
+// in the server's kernel: 256 such clients once held about a gigabyte.
+TEST_F(WebSlotsTest, AReaderThatTakesNothingHoldsABoundedPartOfItsAnswer)
+{
+    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
+        [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
+    WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(16 * 1024 * 1024, 'b'));
+    Client reader(server.port());
+    ASSERT_TRUE(reader.send("GET /huge.bin HTTP/1.0\r\n\r\n"));
+    ASSERT_TRUE(reader.readSome(1, testTimeout(3000)));
+    // The queue fills while the reader's own buffer does, then stays.
+    qint64 held = -1;
+    int sameFor = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const qint64 now = serverSendQueue(server.port());
+            sameFor = now == held && now > 0 ? sameFor + 1 : 0;
+            held = now;
+            return sameFor >= 5;
+        },
+        testTimeout(10000)))
+        << "the server's queue holds " << held;
+    EXPECT_LE(held, HttpSlot::kSendBufferBytes * 4) << "bytes queued for a reader that reads nothing";
 }
 
 TEST_F(WebSlotsTest, FullSlotsMakeRoomFromTheLongestWaitingConnection)
