@@ -81,11 +81,10 @@ qint64 runningProgram(qint64 pid, const QString& program)
 {
     if (QFileInfo(u"/proc/%1/exe"_s.arg(pid)).canonicalFilePath() == program)
         return pid;
-    const QStringList children = QString::fromLatin1(
-        [&] {
-            QFile file(u"/proc/%1/task/%1/children"_s.arg(pid));
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        }())
+    const QStringList children = QString::fromLatin1([&] {
+        QFile file(u"/proc/%1/task/%1/children"_s.arg(pid));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }())
                                      .split(u' ', Qt::SkipEmptyParts);
     for (const QString& child : children)
         if (const qint64 found = runningProgram(child.toLongLong(), program))
@@ -131,7 +130,8 @@ int main(int argc, char* argv[])
     const QString bin = QStringLiteral(RINGVALE_BIN_DIR);
     IniRegistry::installDefault();
     if (!run(u"bash"_s,
-            {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/install-data"), home.path(), bin + u"/ringvale-reg"_s})
+            {QStringLiteral(RINGVALE_SOURCE_DIR "/scripts/install-data"), home.path(),
+                bin + u"/ringvale-reg"_s})
         || !WriteSetting(Setting::chkAllowWWWRemoteAccess, u"0"_s) || !WriteSetting(Setting::First, u"0"_s)
         || !WriteSetting(Setting::ChkRunAsProc, u"0"_s) || !WriteSetting(Setting::chkICViewCD, u"1"_s)
         || !WriteSetting(Setting::cmbCallDisplayStyleIncomming, u"0"_s)
@@ -175,7 +175,8 @@ int main(int argc, char* argv[])
         }
     });
     const QString program = QFileInfo(bin + u"/Ringvale"_s).canonicalFilePath();
-    QStringList wrapper = QString::fromLocal8Bit(qgetenv("BENCH_DESKTOP_WRAPPER")).split(u' ', Qt::SkipEmptyParts);
+    QStringList wrapper
+        = QString::fromLocal8Bit(qgetenv("BENCH_DESKTOP_WRAPPER")).split(u' ', Qt::SkipEmptyParts);
     if (wrapper.isEmpty()) {
         desktop.start(program, {});
     } else {
