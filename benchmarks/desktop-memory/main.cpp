@@ -3,13 +3,15 @@
 // offered on the simulated line one after another, every other one from a
 // contact whose calls show the tray balloon, the rest from unknown numbers
 // with the caller pop-up; names plain and with markup characters.
-//   bench-desktop-memory [--calls N] [--mark M] [--every K]
-// Prints VmRSS (and the desktop's pid first, for heaptrack -p) after M
-// calls and after N (defaults 100 and 1,000), every K calls between when
-// asked. Goal: under 2 MB between the two. The desktop runs offscreen
-// unless QT_QPA_PLATFORM says otherwise. BENCH_DESKTOP_WRAPPER runs the
-// desktop under a tool ("heaptrack -o FILE"); the figures are then the
-// desktop's own, found among the tool's processes.
+//   bench-desktop-memory [--calls N] [--mark M] [--every K] [--close]
+// Prints the desktop's VmRSS after M calls and after N (defaults 100 and
+// 1,000), and every K calls between when asked. Goal: under 2 MB between
+// the two. --close: each pop-up closes itself after its first second and
+// the next call waits for that (a window made and destroyed per call; about
+// half a second more a call). The desktop runs offscreen unless
+// QT_QPA_PLATFORM says otherwise. BENCH_DESKTOP_WRAPPER runs the desktop
+// under a tool ("heaptrack -o FILE"); the figures are then the desktop's
+// own, found among the tool's processes.
 #include "benchmarks/support/LineBench.h"
 #include "common/ChannelMessages.h"
 #include "common/ContactFile.h"
