@@ -1,7 +1,9 @@
 #include "desktop/foundation/ThemeIcons.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QStringList>
@@ -40,6 +42,17 @@ QIcon ThemeIcon(const QString& name)
 
 QIcon SizedThemeIcon(const QString& name, int side)
 {
+    // One icon per name and size for the program's life: a new one each
+    // time (the line button's at every line state) left its renderings in
+    // Qt's pixmap cache under a new key each time, up to the cache's 10 MB.
+    // The names are the program's own, a few dozen at most.
+    static QHash<QPair<QString, int>, QIcon> made;
+    // Pictures go before the application that drew them.
+    static const bool cleared = (qAddPostRoutine([] { made.clear(); }), true);
+    (void)cleared;
+    const QPair<QString, int> key(name, side);
+    if (const auto found = made.constFind(key); found != made.cend())
+        return found.value();
     const QIcon icon = ThemeIcon(name);
     if (icon.isNull())
         return icon;
@@ -49,5 +62,6 @@ QIcon SizedThemeIcon(const QString& name, int side)
             QSize(side, side) * picture.devicePixelRatio(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QIcon sized;
     sized.addPixmap(picture);
+    made.insert(key, sized);
     return sized;
 }

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QSet>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -104,6 +105,22 @@ TEST_F(frmMainLook, TheToolbarsPicturesAreThemePicturesOfOneSize)
     window->SetLineButtonImage(0);
     EXPECT_EQ(
         window->toolbar1Buttons.at(0)->icon().pixmap(32, 32).deviceIndependentSize().toSize(), QSize(32, 32));
+}
+
+// Every call's end reports the line's state: a new picture each time left
+// its renderings in Qt's pixmap cache, and the desktop grew with every call.
+TEST_F(frmMainLook, TheLineButtonShowsOnePictureForEachStateOverManyCalls)
+{
+    QSet<qint64> pictures;
+    for (int call = 0; call < 20; ++call) {
+        for (const qint32 image : {0, 1}) {
+            window->SetLineButtonImage(image);
+            const QIcon icon = window->toolbar1Buttons.at(0)->icon();
+            icon.pixmap(32, 32);
+            pictures.insert(icon.cacheKey());
+        }
+    }
+    EXPECT_EQ(pictures.size(), 2);
 }
 
 TEST_F(frmMainLook, AtItsSmallestNothingOverlapsAndTheListKeepsRoom)

@@ -8,6 +8,7 @@
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFrame>
 #include <QImage>
@@ -113,6 +114,30 @@ TEST_F(frmMessengerTest, WithoutAnimationDisplayPlacesItAndAClickDestroysIt)
     popUp.Display(); // made anew
     release(popUp.imgClose);
     EXPECT_FALSE(popUp.IsLoaded());
+}
+
+// A tray program shows a pop-up at every call for months: each closed one
+// goes with everything it made.
+TEST_F(frmMessengerTest, ClosedPopUpsLeaveNoWindowOrObjectBehind)
+{
+    const auto call = [this](int n) {
+        popUp.Load();
+        popUp.Display();
+        popUp.SetCallerName(u"Caller %1"_s.arg(n));
+        popUp.SetCallerNumber(u"555%1"_s.arg(n));
+        popUp.SetContact(u"Tom & Jerry"_s);
+        release(popUp.lblCallerName);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const auto alive = [this] {
+        return std::pair(QApplication::topLevelWidgets().size(), popUp.findChildren<QObject*>().size());
+    };
+    call(1);
+    ASSERT_FALSE(popUp.IsLoaded());
+    const auto afterOne = alive();
+    for (int n = 2; n <= 20; ++n)
+        call(n);
+    EXPECT_EQ(alive(), afterOne);
 }
 
 TEST_F(frmMessengerTest, TheSlideInStepsByTheSpeedAndEndsAtZeroExactly)
