@@ -81,8 +81,9 @@ TEST_F(BalloonMarkupTest, OnlyANotificationServerThatListsBodyMarkupReadsIt)
         NotificationServer notifications(c.capabilities);
         ASSERT_TRUE(server.registerVirtualObject(u"/org/freedesktop/Notifications"_s, &notifications));
         ASSERT_TRUE(server.registerService(u"org.freedesktop.Notifications"_s));
-        if (c.watcher)
+        if (c.watcher) {
             ASSERT_TRUE(server.registerService(u"org.kde.StatusNotifierWatcher"_s));
+        }
         QDBusConnection client = QDBusConnection::connectToBus(m_address, u"client"_s);
         ASSERT_TRUE(client.isConnected());
 
