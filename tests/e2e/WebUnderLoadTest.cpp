@@ -134,7 +134,7 @@ private:
                                                             : QByteArray("GET /calls HTTP/1.0\r\n\r\n");
                 epoll_event event{};
                 // A non-reader only sees the end of its connection.
-                event.events = EPOLLRDHUP | (kind == SlowHead ? EPOLLIN : 0);
+                event.events = EPOLLRDHUP | (kind == SlowHead ? quint32(EPOLLIN) : 0u);
                 event.data.u64 = tag(fd, kind, false);
                 if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()
                     || ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event) != 0)
