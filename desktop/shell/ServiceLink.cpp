@@ -36,6 +36,8 @@ constexpr int kStartingUpText = 18;
 // How long after its start the service program may take to listen on 305,
 // and how long its "UNLOAD" may take to leave.
 constexpr qint64 kLaunchedServiceListenMs = 20000;
+// How often a revived service that listens but has not answered is greeted.
+constexpr int kHelloRepeatMs = 1000;
 constexpr qint64 kListenPollMs = 50;
 constexpr int kServiceFlushMs = 2000;
 // Starts after an end nobody asked for: at most this many in the window.
@@ -598,10 +600,15 @@ void ServiceLink::pollRevivedService(quint64 round, qint64 deadline)
         return;
     m_serviceWatch.follow();
     if (m_serviceWatch.isWatching()) {
-        // It listens: its answer ends the loss.
+        // It listens: its answer ends the loss. A slow start binds the command
+        // channel a while after the others, and a service that leaves its line
+        // closed reports nothing by itself, so it is greeted until it answers.
         if (client.udiOut.Channel(ChannelNumber::CommandChannel))
             client.udiOut.Send(MessageName::Hello.toString());
-        GreetAgain();
+        if (Clock::instance().elapsedMs() < deadline)
+            RunAfter(kHelloRepeatMs, this, [this, round, deadline] { pollRevivedService(round, deadline); });
+        else
+            GreetAgain();
         return;
     }
     if (Clock::instance().elapsedMs() < deadline) {
