@@ -1,4 +1,5 @@
 #include "tests/e2e/DesktopInstallation.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/widgets/WidgetShots.h"
 
@@ -73,6 +74,10 @@ protected:
     }
     void TearDown() override
     {
+        // The desktop starts its service as it comes up; the service must
+        // listen before the desktop is killed, or nothing tells it to end.
+        if (desktop.state() != QProcess::NotRunning)
+            waitUntil([] { return !runningServices().isEmpty(); }, 10000);
         DesktopInstallation::TearDown();
         if (windowManager.state() != QProcess::NotRunning) {
             windowManager.kill();
