@@ -1,43 +1,67 @@
 #include "desktop/app/ScreenGuard.h"
 
-#include <QByteArray>
-#include <QString>
-#include <QtGlobal>
-
 #include <cstdio>
-#include <mutex>
-#include <vector>
 
 #include <unistd.h>
 
 namespace {
 
-struct HeldMessage {
-    QtMsgType type;
-    QByteArray category;
-    QByteArray file;
-    QByteArray function;
-    int line;
-    QString text;
-};
-
-std::mutex g_lock;
-std::vector<HeldMessage> g_held;
-QtMessageHandler g_previous = nullptr;
-
 constexpr qsizetype kMaxReason = 200;
 
-// The platform plugin's own words come before its fatal summary.
-QString reasonOf(const QString& fatal)
+} // namespace
+
+std::atomic<ScreenGuard*> ScreenGuard::s_installed = nullptr;
+
+ScreenGuard::ScreenGuard()
 {
-    for (const HeldMessage& held : g_held) {
+    // Before the handler: its first message may come at once, from any thread.
+    s_installed.store(this);
+    m_previous = qInstallMessageHandler(holdMessage);
+}
+
+ScreenGuard::~ScreenGuard()
+{
+    qInstallMessageHandler(m_previous);
+    s_installed.store(nullptr);
+    std::vector<HeldMessage> held;
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        held.swap(m_held);
+    }
+    for (const HeldMessage& message : held) {
+        const QMessageLogContext context(message.file.isEmpty() ? nullptr : message.file.constData(),
+            message.line, message.function.isEmpty() ? nullptr : message.function.constData(),
+            message.category.isEmpty() ? nullptr : message.category.constData());
+        m_previous(message.type, context, message.text);
+    }
+}
+
+void ScreenGuard::holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (ScreenGuard* guard = s_installed.load())
+        guard->hold(type, context, text);
+}
+
+void ScreenGuard::hold(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    if (type == QtFatalMsg)
+        endWithoutAScreen(text);
+    m_held.push_back({type, QByteArray(context.category), QByteArray(context.file),
+        QByteArray(context.function), context.line, text});
+}
+
+// The platform plugin's own words come before its fatal summary.
+QString ScreenGuard::reasonOf(const QString& fatal) const
+{
+    for (const HeldMessage& held : m_held) {
         if (held.category.startsWith("qt.qpa") && !held.text.trimmed().isEmpty())
             return held.text.simplified().left(kMaxReason);
     }
     return fatal.section(u'\n', 0, 0).simplified().left(kMaxReason);
 }
 
-[[noreturn]] void endWithoutAScreen(const QString& fatal)
+void ScreenGuard::endWithoutAScreen(const QString& fatal) const
 {
     QString line = QStringLiteral("Ringvale: no screen to show the windows on: ") + reasonOf(fatal);
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
@@ -50,36 +74,4 @@ QString reasonOf(const QString& fatal)
     // Nothing half made is torn down: the application object is mid-way
     // through its constructor.
     ::_exit(ScreenGuard::kNoScreenStatus);
-}
-
-void holdMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
-{
-    const std::lock_guard<std::mutex> hold(g_lock);
-    if (type == QtFatalMsg)
-        endWithoutAScreen(text);
-    g_held.push_back({type, QByteArray(context.category), QByteArray(context.file),
-        QByteArray(context.function), context.line, text});
-}
-
-} // namespace
-
-ScreenGuard::ScreenGuard()
-{
-    g_previous = qInstallMessageHandler(holdMessage);
-}
-
-ScreenGuard::~ScreenGuard()
-{
-    qInstallMessageHandler(g_previous);
-    std::vector<HeldMessage> held;
-    {
-        const std::lock_guard<std::mutex> hold(g_lock);
-        held.swap(g_held);
-    }
-    for (const HeldMessage& message : held) {
-        const QMessageLogContext context(message.file.isEmpty() ? nullptr : message.file.constData(),
-            message.line, message.function.isEmpty() ? nullptr : message.function.constData(),
-            message.category.isEmpty() ? nullptr : message.category.constData());
-        g_previous(message.type, context, message.text);
-    }
 }

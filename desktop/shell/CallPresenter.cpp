@@ -85,13 +85,17 @@ void CallPresenter::OnMailProgress(const QString& text)
             m_window->SetStatusNotice(QString::fromUtf16(kCallWaitsShort), text);
         return;
     }
-    const bool stored = text == QStringView(ChannelMessages::kWaitingCallsStored);
-    if (stored && m_window)
+    if (text != QStringView(ChannelMessages::kWaitingCallsStored)) {
+        AddToLineDisplayStatusBar(text);
+        return;
+    }
+    // Held first: the line text under the notice never shows between them.
+    if (m_window) {
+        m_window->HoldLineText(text, kCallsStoredShownMs);
         m_window->ClearStatusNotice();
-    AddToLineDisplayStatusBar(text);
+    }
     // Calls kept through a write outage are in their files only now.
-    if (stored)
-        emit m_state.stores.callsChanged();
+    emit m_state.stores.callsChanged();
 }
 
 void CallPresenter::OnFeature(const QString& name)
@@ -197,9 +201,11 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
         window->SetLineMarks(!closed, closed);
     }
     m_state.bLineOff = closed;
+    if (!m_window)
+        return;
     if (AutoMode)
-        AddToLineDisplayStatusBar(closed ? g_sTrans(kAutoOffUntilText) + u' ' + m_state.sTimeOn
-                                         : g_sTrans(kAutoOnUntilText) + u' ' + m_state.sTimeOff);
+        m_window->SetRoutineLineText(closed ? g_sTrans(kAutoOffUntilText) + u' ' + m_state.sTimeOn
+                                            : g_sTrans(kAutoOnUntilText) + u' ' + m_state.sTimeOff);
     else
-        AddToLineDisplayStatusBar(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
+        m_window->SetRoutineLineText(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
 }

@@ -25,6 +25,9 @@ public:
     static constexpr int kIncomingCallText = 802;
     // The status bar's short form of a call that waits to be stored.
     static constexpr char16_t kCallWaitsShort[] = u"A call cannot be stored; it is kept.";
+    // How long the news that the waiting calls are stored stays against the
+    // line state the next greeting brings; a call's own texts replace it.
+    static constexpr qint64 kCallsStoredShownMs = 5000;
 
     // state: the call-display options it reads and the line state it keeps;
     // window: the main window it shows the calls on (none for a link alone).

@@ -16,6 +16,16 @@ void MainWindowFrame::ClearStatusNotice()
     SysTray().ToolTip(ProductTitle());
 }
 
+void MainWindowFrame::HoldLineText(const QString& text, qint64)
+{
+    SetPanelText(3, text);
+}
+
+void MainWindowFrame::SetRoutineLineText(const QString& text)
+{
+    SetPanelText(3, text);
+}
+
 MainWindowHost::MainWindowHost(DesktopState& state, Factory factory)
     : m_state(state)
     , m_factory(std::move(factory))

@@ -29,6 +29,12 @@ public:
     // the tray's tooltip is the product title again.
     virtual void SetStatusNotice(const QString& shortText, const QString& wholeText);
     virtual void ClearStatusNotice();
+    // A confirmation in panel 3 that the routine line texts (below) do not
+    // replace for holdMs of the clock: the latest that came meanwhile shows
+    // then. Any other text of the panel replaces it at once.
+    virtual void HoldLineText(const QString& text, qint64 holdMs);
+    // The line's state as the service reports it at each greeting.
+    virtual void SetRoutineLineText(const QString& text);
     // The program's exit: "UNLOAD" to the service unless it runs as a
     // systemd service, every window unloaded, the event loop ended.
     virtual void ExitApp() = 0;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -57,9 +58,24 @@ QString notRunningWhy(const QString& activeState)
         + QStringLiteral(" after its start; \"journalctl --user -u RingvaleSvc.service\" tells why");
 }
 
+QString serviceLostText(const QString& next)
+{
+    return QStringLiteral("The line service is not running: the line is off. ") + next;
+}
+
 QString serviceLostText(const char* next)
 {
-    return QStringLiteral("The line service is not running: the line is off. ") + QLatin1String(next);
+    return serviceLostText(QLatin1String(next));
+}
+
+// "once", "twice", "four times": how often it ended, as a person says it.
+QString timesText(qsizetype count)
+{
+    constexpr const char* kWords[] = {"once", "twice", "three times", "four times", "five times", "six times",
+        "seven times", "eight times", "nine times", "ten times"};
+    if (count >= 1 && count <= qsizetype(std::size(kWords)))
+        return QLatin1String(kWords[count - 1]);
+    return QString::number(count) + QStringLiteral(" times");
 }
 
 // What the status bar shows of every loss; its tooltip and the tray's say
@@ -573,11 +589,17 @@ void ServiceLink::StartLostService(std::function<void()> whenBack)
 void ServiceLink::revivePlainService(bool asked)
 {
     const qint64 now = Clock::instance().elapsedMs();
-    m_revivalsMs.removeIf([now](qint64 at) { return now - at >= kRevivalWindowMs; });
+    const auto outOfWindow = [now](qint64 at) { return now - at >= kRevivalWindowMs; };
+    m_revivalsMs.removeIf(outOfWindow);
+    m_endsMs.removeIf(outOfWindow);
+    if (!asked)
+        m_endsMs << now;
     if (!asked && m_revivalsMs.size() >= kMaxRevivals) {
         ++m_revivalRound;
-        const QString text = serviceLostText("It ended three times within a minute and is not started again; "
-                                             "the line button starts it.");
+        // The limit counts the starts, the line button's too; what is said
+        // is the ends of the minute, which need not be one more.
+        const QString text = serviceLostText(QStringLiteral("It ended ") + timesText(m_endsMs.size())
+            + QStringLiteral(" within a minute and is not started again; the line button starts it."));
         sayServiceLost(text);
         SayOnStandardError(text);
         return;

@@ -175,5 +175,8 @@ private:
     int m_switches = 0;
     // When the service was started again after it was lost (Clock time).
     QList<qint64> m_revivalsMs;
+    // When it ended without being asked to, or did not come up (Clock time),
+    // within the last minute.
+    QList<qint64> m_endsMs;
     quint64 m_revivalRound = 0;
 };

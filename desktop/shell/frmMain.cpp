@@ -6,6 +6,7 @@
 #include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "common/SharedUtilities.h"
+#include "common/Waits.h"
 #include "common/WaveFormats.h"
 #include "desktop/calls/CallsList.h"
 #include "desktop/foundation/CallRows.h"
@@ -42,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -320,6 +322,7 @@ QString frmMain::PanelText(qint32 n) const
 void frmMain::SetPanelText(qint32 n, const QString& text)
 {
     if (n == kLineStatusPanel) {
+        EndLineTextHold();
         m_lineText = text;
         FitStatusPanel();
         return;
@@ -347,6 +350,34 @@ void frmMain::ClearStatusNotice()
         m_frmSysTray->ToolTip(ProductTitle());
 }
 
+void frmMain::HoldLineText(const QString& text, qint64 holdMs)
+{
+    SetPanelText(kLineStatusPanel, text);
+    m_lineTextHold = RunAfter(holdMs, this, [this] {
+        m_lineTextHold = nullptr;
+        if (std::optional<QString> routine = std::exchange(m_lineTextAfterHold, std::nullopt)) {
+            m_lineText = *std::move(routine);
+            FitStatusPanel();
+        }
+    });
+}
+
+void frmMain::SetRoutineLineText(const QString& text)
+{
+    if (m_lineTextHold) {
+        qCDebug(lcShell).noquote() << "status bar after the hold:" << text;
+        m_lineTextAfterHold = text;
+        return;
+    }
+    SetPanelText(kLineStatusPanel, text);
+}
+
+void frmMain::EndLineTextHold()
+{
+    delete m_lineTextHold.data();
+    m_lineTextAfterHold.reset();
+}
+
 void frmMain::FitStatusPanel()
 {
     if (m_panels.size() < kLineStatusPanel)
@@ -359,8 +390,11 @@ void frmMain::FitStatusPanel()
     const QString shown = panel->isVisible()
         ? panel->fontMetrics().elidedText(text, Qt::ElideRight, panel->contentsRect().width())
         : text;
-    if (panel->text() != shown)
-        qCDebug(lcShell).noquote() << "status bar:" << shown;
+    // Said once per text, however often a relayout cuts it anew.
+    if (text != m_statusTextSaid) {
+        m_statusTextSaid = text;
+        qCDebug(lcShell).noquote() << "status bar:" << text;
+    }
     ShowPlainText(panel, shown);
     SetPlainToolTip(panel, shown == whole ? QString() : whole);
 }

@@ -6,9 +6,11 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -70,6 +72,8 @@ public:
     void ExitApp() override;
     void SetStatusNotice(const QString& shortText, const QString& wholeText) override;
     void ClearStatusNotice() override;
+    void HoldLineText(const QString& text, qint64 holdMs) override;
+    void SetRoutineLineText(const QString& text) override;
 
     // MainWindowSurfaces
     void SetPanelText(qint32 n, const QString& text) override;
@@ -181,6 +185,7 @@ private:
     // width once it has one, and the whole text in its tooltip when it
     // shows less.
     void FitStatusPanel();
+    void EndLineTextHold();
     // A pane label shows its whole text when it fits before the next column
     // (or the pane's edge), else the text cut with an ellipsis and the whole
     // text as its tooltip.
@@ -226,6 +231,12 @@ private:
     QString m_lineText;
     QString m_noticeShort;
     QString m_noticeWhole;
+    // While a confirmation holds m_lineText: the step that ends the hold, and
+    // the routine line text that came meanwhile.
+    QPointer<QObject> m_lineTextHold;
+    std::optional<QString> m_lineTextAfterHold;
+    // The panel's text last said on the debug log, uncut.
+    QString m_statusTextSaid;
     QActionGroup* m_folderGroup = nullptr;
     qint32 m_lineButtonImage = 1;
     bool m_bExitRequested = false;

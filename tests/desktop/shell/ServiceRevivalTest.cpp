@@ -241,7 +241,8 @@ TEST_F(ServiceRevival, AKilledServiceIsSaidAndStartedAgainWithTheLineOpen)
 }
 
 // Three ends within a minute are started again; the fourth is not, and says
-// so, until the line button starts it.
+// so, until the line button starts it. An end after that start is not
+// started again either, and the ends are counted as they came.
 TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
 {
     ServiceLink* link = startDesktop();
@@ -256,7 +257,7 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
     ::kill(pid_t(last), SIGKILL);
     const QLabel* panel = main.findChild<QLabel*>(u"panel3"_s);
     ASSERT_NE(panel, nullptr);
-    const QString whole = u"The line service is not running: the line is off. It ended three times within a "
+    const QString whole = u"The line service is not running: the line is off. It ended four times within a "
                           "minute and is not started again; the line button starts it."_s;
     const auto trayTip
         = [&] { return trays.all.filter(u"tip "_s).value(trays.all.filter(u"tip "_s).size() - 1); };
@@ -288,12 +289,18 @@ TEST_F(ServiceRevival, AfterThreeStartsInAMinuteOnlyTheLineButtonStartsIt)
         WidgetShots::save(WidgetShots::grabWithOverlays(&main, {tip}), u"main-window-service-lost.png"_s));
 
     main.cToolbar1_ButtonClick(0);
-    EXPECT_TRUE(waitUntil(
+    ASSERT_TRUE(waitUntil(
         [&] {
             return runningServices().size() == 1 && !link->serviceLost()
-                && lineStatus().contains(u"open: yes"_s);
+                && lineStatus().contains(u"open: yes"_s) && link->serviceWatch().isWatching();
         },
         10000));
+
+    ::kill(pid_t(runningServices().value(0)), SIGKILL);
+    ASSERT_TRUE(waitUntil([&] { return trayTip().contains(u"five times"_s); }, 5000))
+        << trayTip().toStdString();
+    EXPECT_EQ(panel->toolTip(), QString(whole).replace(u"four times"_s, u"five times"_s));
+    EXPECT_TRUE(staysFalse([] { return !runningServices().isEmpty(); }, 1500));
 }
 
 // The Line menu's items start it the same way, and the line then follows

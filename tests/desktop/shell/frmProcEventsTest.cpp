@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include <functional>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -296,7 +298,80 @@ TEST_F(LineEventsTest, ACallThatWaitsToBeStoredHoldsTheStatusBarUntilItIsStored)
     EXPECT_EQ(panel->toolTip(), QString());
     EXPECT_EQ(trays.all.filter(u"tip "_s).last(), u"tip "_s + ProductTitle());
     arrive(307, {u"LineStatus"_s, u"0"_s, u"0"_s, u"False"_s});
+    EXPECT_EQ(status(), stored);
+    clock.advance(CallPresenter::kCallsStoredShownMs);
     EXPECT_EQ(status(), u"The line is on"_s);
+}
+
+// The news that the waiting calls are stored stays 5 s against the line
+// state a greeting brings, which shows after it; a call's own texts, a new
+// notice and a person's switch of the line replace it at once, and the line
+// state that follows them shows as it comes.
+TEST_F(LineEventsTest, TheCallsStoredNewsStaysFiveSecondsUnlessACallReplacesIt)
+{
+    clock.setAutoAdvance(false);
+    const QString stored = QString::fromUtf16(ChannelMessages::kWaitingCallsStored);
+    const QString lineOn = u"The line is on"_s;
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile; // 1 s after the news
+        QString at1s; // what the bar shows then, and until 5 s
+        QString after5s;
+    };
+    const QStringList lineStatus{u"LineStatus"_s, u"0"_s, u"0"_s, u"False"_s};
+    const Case cases[] = {
+        {"nothing", [] {}, stored, stored},
+        {"the greeting's answer", [&] { arrive(307, lineStatus); }, stored, lineOn},
+        {"two answers, the latest shows",
+            [&] {
+                arrive(307, {u"LineStatus"_s, u"0"_s, u"1"_s, u"False"_s});
+                arrive(307, lineStatus);
+            },
+            stored, lineOn},
+        {"an incoming call",
+            [&] {
+                arrive(307, {u"Tapi_Incomming"_s, u"0"_s, u"False"_s});
+            },
+            u"Incoming Call"_s, u"Incoming Call"_s},
+        {"a ring",
+            [&] {
+                arrive(307, {u"Tapi_Ring"_s, u"0"_s, u"1"_s, u"False"_s});
+            },
+            u"Ring 1"_s, u"Ring 1"_s},
+        {"a caller ID", [&] { arrive(309, cid(u"Ann Lee"_s, u"5551234"_s)); }, u"Ann Lee 5551234"_s,
+            u"Ann Lee 5551234"_s},
+        {"the line switched by hand",
+            [&] { windows.SetPanelText(frmMain::kLineStatusPanel, u"Changing line state..."_s); },
+            u"Changing line state..."_s, u"Changing line state..."_s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        call().setPhase(Phase::Nothing);
+        arrive(307, {u"MAIL"_s, u"0"_s, stored});
+        ASSERT_EQ(status(), stored);
+        clock.advance(1000);
+        c.meanwhile();
+        EXPECT_EQ(status(), c.at1s);
+        clock.advance(3000);
+        EXPECT_EQ(status(), c.at1s) << "4 s after the news";
+        clock.advance(1000);
+        EXPECT_EQ(status(), c.after5s);
+        // Once it is over, the line state shows as it comes.
+        arrive(307, lineStatus);
+        EXPECT_EQ(status(), lineOn);
+        // The calls of the caller-ID case end for the next one.
+        arrive(310, {u"Tapi_Idle"_s, u"0"_s, u"0"_s});
+    }
+
+    // After a call's text the next answer shows at once, in the hold's time.
+    arrive(307, {u"MAIL"_s, u"0"_s, stored});
+    arrive(307, {u"Tapi_Incomming"_s, u"0"_s, u"False"_s});
+    arrive(307, {u"LineStatus"_s, u"0"_s, u"1"_s, u"False"_s});
+    EXPECT_EQ(status(), u"The line is off"_s);
+    // So does a call that cannot be stored.
+    arrive(307, {u"MAIL"_s, u"0"_s, stored});
+    arrive(307, {u"MAIL"_s, u"0"_s, u"A call cannot be stored (No space left on device); it is kept."_s});
+    EXPECT_EQ(status(), QString::fromUtf16(CallPresenter::kCallWaitsShort));
 }
 
 // Any status text too long for the status bar is cut to it, never past the
