@@ -18,21 +18,6 @@ constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
 const char* const kRemedy
     = "run `make run`, or `ringvale-reg import data/Defaults.reg` from the source folder";
 
-// "line 7", "lines 3, 9 and 14"; a long list ends in how many more.
-QString lineList(const IniRegistry::DamagedLines& damaged)
-{
-    constexpr qsizetype kNamed = 20;
-    QStringList numbers;
-    for (qsizetype line : damaged.lines.mid(0, kNamed))
-        numbers << QString::number(line);
-    if (numbers.size() == 1 && damaged.count == 1)
-        return u"line "_s + numbers.first();
-    if (damaged.count > numbers.size())
-        return u"lines "_s + numbers.join(u", "_s) + u" and %1 more"_s.arg(damaged.count - numbers.size());
-    const QString last = numbers.takeLast();
-    return u"lines "_s + numbers.join(u", "_s) + u" and "_s + last;
-}
-
 } // namespace
 
 Result check(const QString& folder)
@@ -72,7 +57,7 @@ Result check(const QString& folder)
     }
     if (damagedLines.count > 0) {
         result.state = Result::State::Damaged;
-        result.damagedLines = lineList(damagedLines);
+        result.damagedLines = damagedLines.said();
         result.problem = QStringLiteral("the settings store %1 has lines that are no settings (%2); they are "
                                         "read past, every other setting is read.")
                              .arg(result.file, result.damagedLines);
