@@ -279,26 +279,40 @@ bool makeFolder(const QString& path)
     return true;
 }
 
-std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes)
+std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QString* why)
 {
+    const auto refuse = [why](const QString& reason) -> std::optional<QByteArray> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    const auto tooLarge = [&] { return refuse(QStringLiteral("it is larger than %1 bytes").arg(maxBytes)); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return refuse(file.errorString());
+    // What the file says it holds decides at once; the read below still
+    // stops past the bound for a file that grows or has no size (a device).
+    const qint64 size = file.isSequential() ? 0 : file.size();
+    if (size > maxBytes)
+        return tooLarge();
     // Read in pieces: QIODevice::read(n) allocates all n bytes up front, so
     // one read of the bound would take the bound's memory on every call.
     QByteArray data;
+    data.reserve(qsizetype(size));
     char piece[64 * 1024];
     while (data.size() <= maxBytes) {
         const qint64 wanted = std::min<qint64>(qint64(sizeof piece), maxBytes + 1 - data.size());
         const qint64 got = file.read(piece, wanted);
         if (got < 0)
-            return std::nullopt;
+            return refuse(file.errorString());
         if (got == 0)
             break;
         data.append(piece, qsizetype(got));
     }
-    if (data.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return std::nullopt;
+    if (data.size() > maxBytes)
+        return tooLarge();
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
     return data;
 }
 

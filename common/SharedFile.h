@@ -64,9 +64,11 @@ QString lastWriteFailure();
 // Records why a write failed, for a caller that learns it by lastWriteFailure().
 void setWriteFailure(const QString& reason);
 
-// Reads a whole file of at most maxBytes; nullopt when it is missing, cannot be
-// read or is larger.
-std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes);
+// Reads a whole file of at most maxBytes, taking memory for what it holds,
+// never for the bound; nullopt when it is missing, cannot be read or is larger
+// (also when it grew past the bound while being read), and then why, when
+// given, says so for a person ("it is larger than N bytes").
+std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QString* why = nullptr);
 
 // Appends data, creating a missing file 0600; the caller holds the lock. False
 // on any failure, and then the file is cut back to its old length.

@@ -1,110 +1,24 @@
 #include "platform/IniRegistry.h"
 
 #include "common/AppPaths.h"
+#include "common/Clock.h"
 #include "common/SharedFile.h"
+#include "platform/IniLayout.h"
+#include "platform/IniLine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QtEndian>
 
-#include <cctype>
-#include <cstring>
+#include <cstdio>
 
 #include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 MaxStoreBytes = IniRegistry::kMaxFileBytes;
-
-bool mustEscape(char c, const char* separators)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f || c == '%' || std::strchr(separators, c) != nullptr;
-}
-
-QByteArray escape(const QByteArray& raw, const char* separators)
-{
-    QByteArray out;
-    out.reserve(raw.size());
-    for (char c : raw) {
-        if (mustEscape(c, separators)) {
-            out += '%';
-            out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0').toUpper();
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
-// A name's blanks at either end would be read as the blanks a person puts
-// around "=", and a leading "#" as a comment: both are written as %XX.
-QByteArray escapeName(const QByteArray& raw)
-{
-    QByteArray out = escape(raw, "=[];#");
-    if (out.startsWith(' '))
-        out.replace(0, 1, "%20");
-    if (out.endsWith(' '))
-        out.replace(out.size() - 1, 1, "%20");
-    return out;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-QByteArray trimmedStart(const QByteArray& text)
-{
-    qsizetype from = 0;
-    while (from < text.size() && isBlank(text[from]))
-        ++from;
-    return text.mid(from);
-}
-
-QByteArray trimmedEnd(const QByteArray& text)
-{
-    qsizetype to = text.size();
-    while (to > 0 && isBlank(text[to - 1]))
-        --to;
-    return text.left(to);
-}
-
-bool isHexText(const QByteArray& text)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return false;
-    }
-    return true;
-}
-
-QByteArray unescape(QByteArray text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            bool ok = false;
-            const QByteArray hex = text.mid(i + 1, 2);
-            // Exactly two hex digits: toInt would also take a sign.
-            const bool digits = std::isxdigit(static_cast<unsigned char>(hex[0]))
-                && std::isxdigit(static_cast<unsigned char>(hex[1]));
-            const int byte = digits ? hex.toInt(&ok, 16) : 0;
-            if (ok) {
-                out += char(byte);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 QString rootName(qint32 root)
 {
@@ -151,60 +65,11 @@ qsizetype indexOfValue(const IniRegistry::Key& key, const QString& name)
     return -1;
 }
 
-QByteArray encodeValue(const RegistryBackend::Value& value)
-{
-    const QByteArray& data = value.data;
-    const bool textual = (value.type == 1 || value.type == 2) && data.endsWith('\0')
-        && data.indexOf('\0') == data.size() - 1;
-    if (textual)
-        return (value.type == 1 ? "sz:" : "expand:") + escape(data.chopped(1), "");
-    if (value.type == 4 && data.size() == 4) {
-        quint32 number = 0;
-        std::memcpy(&number, data.constData(), 4);
-        return "dword:" + QByteArray::number(qFromLittleEndian(number));
-    }
-    return "hex(" + QByteArray::number(value.type) + "):" + data.toHex();
-}
-
-// Text is taken as it stands after its kind, blanks too: they are part of it.
-// A number or raw bytes may have blanks after them, as a person types.
-bool decodeValue(QByteArray text, RegistryBackend::Value& out)
-{
-    if (text.startsWith("sz:") || text.startsWith("expand:")) {
-        out.type = text.startsWith("sz:") ? 1 : 2;
-        out.data = unescape(text.mid(text.indexOf(':') + 1));
-        out.data.append('\0');
-        return true;
-    }
-    if (text.startsWith("dword:")) {
-        const QByteArray digits = trimmedEnd(text.mid(6));
-        bool ok = !digits.isEmpty() && std::isdigit(static_cast<unsigned char>(digits[0]));
-        const quint32 number = ok ? digits.toUInt(&ok) : 0;
-        if (!ok)
-            return false;
-        out.type = 4;
-        out.data.resize(4);
-        qToLittleEndian(number, out.data.data());
-        return true;
-    }
-    if (text.startsWith("hex(")) {
-        const qsizetype close = text.indexOf("):");
-        bool ok = false;
-        const quint32 type = text.mid(4, close - 4).toUInt(&ok);
-        const QByteArray bytes = trimmedEnd(text.mid(close + 2));
-        if (close < 0 || !ok || !isHexText(bytes))
-            return false;
-        out.type = type;
-        out.data = QByteArray::fromHex(bytes);
-        return true;
-    }
-    return false;
-}
-
 } // namespace
 
-IniRegistry::IniRegistry(const QString& folder)
+IniRegistry::IniRegistry(const QString& folder, Report report)
     : m_folder(folder)
+    , m_report(std::move(report))
 {
 }
 
@@ -230,9 +95,9 @@ QByteArray IniRegistry::serialize(const Tree& tree, qint32 root)
     for (const Key& key : tree) {
         if (key.path.isEmpty() && key.values.isEmpty())
             continue;
-        out += '[' + escape(key.path.toUtf8(), "[]") + "]\n";
+        out += IniLine::keyLine(key.path) + '\n';
         for (const NamedValue& value : key.values)
-            out += escapeName(value.name.toUtf8()) + '=' + encodeValue(value.value) + '\n';
+            out += IniLine::valueLine(value.name, value.value) + '\n';
     }
     return out;
 }
@@ -247,40 +112,35 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damag
     const QList<QByteArray> lines = body.split('\n');
     DamagedLines damaged;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        if (line.endsWith('\r'))
-            line.chop(1);
-        // Read as a person writes such a file: blanks before a line, comments
-        // with ";" or "#", blanks after a key's "]" and around "=".
-        line = trimmedStart(line);
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
-            continue;
-        if (line.startsWith('[') && trimmedEnd(line).endsWith(']')) {
-            line = trimmedEnd(line);
-            current = normalize(QString::fromUtf8(unescape(line.mid(1, line.size() - 2))));
+        const IniLine::Read line = IniLine::read(lines[i]);
+        switch (line.kind) {
+        case IniLine::Read::Kind::Kept:
+            break;
+        case IniLine::Read::Kind::Key:
+            current = normalize(line.path);
             addWithParents(tree, current);
             current = current.toLower();
-            continue;
-        }
-        const qsizetype eq = line.indexOf('=');
-        Value value;
-        if (eq < 0 || !decodeValue(trimmedStart(line.mid(eq + 1)), value)) {
-            // A damaged line loses itself, not the rest of the file. The
-            // last one, without its line end, was cut short rather than damaged.
-            if (i + 1 < lines.size()) {
-                if (damaged.lines.size() < DamagedLines::kKept)
-                    damaged.lines.append(i + 1);
-                ++damaged.count;
+            break;
+        case IniLine::Read::Kind::Damaged:
+            // A damaged line loses itself, not the rest of the file.
+            if (i + 1 == lines.size()) {
+                damaged.cutShort = i + 1;
+                break;
             }
-            continue;
+            if (damaged.lines.size() < DamagedLines::kKept)
+                damaged.lines.append(i + 1);
+            ++damaged.count;
+            break;
+        case IniLine::Read::Kind::Value: {
+            Key& key = tree[current];
+            const qsizetype existing = indexOfValue(key, line.name);
+            if (existing >= 0)
+                key.values[existing].value = line.value;
+            else
+                key.values.append(NamedValue{line.name, line.value});
+            break;
         }
-        Key& key = tree[current];
-        const QString name = QString::fromUtf8(unescape(trimmedEnd(line.left(eq))));
-        const qsizetype existing = indexOfValue(key, name);
-        if (existing >= 0)
-            key.values[existing].value = value;
-        else
-            key.values.append(NamedValue{name, value});
+        }
     }
     if (damagedLines)
         *damagedLines = damaged;
@@ -326,7 +186,20 @@ IniRegistry::Tree IniRegistry::load(qint32 root) const
 }
 
 template<typename Edit>
-int IniRegistry::modify(qint32 root, Edit edit)
+int IniRegistry::modify(qint32 root, Edit edit, SetAside* done)
+{
+    SetAside setAside;
+    const int result = modifyLocked(root, edit, setAside);
+    // Outside the lock: the report may read the store (the journal's switches).
+    if (!setAside.copy.isEmpty() && m_report)
+        m_report(setAside.message());
+    if (done)
+        *done = setAside;
+    return result;
+}
+
+template<typename Edit>
+int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
 {
     const QString file = fileFor(root);
     const QString folder = QFileInfo(file).absolutePath();
@@ -344,17 +217,95 @@ int IniRegistry::modify(qint32 root, Edit edit)
         SharedFile::setWriteFailure(QStringLiteral("cannot read ") + file);
         return AccessDenied; // never replace a file that could not be read
     }
-    Tree tree = parse(text.value_or(QByteArray()));
+    DamagedLines read;
+    Tree tree = parse(text.value_or(QByteArray()), &read);
+    const DamagedLines damaged = read.withCutShort();
     const int result = edit(tree);
-    if (result != Success)
+    if (result == kNoChange && damaged.count == 0)
+        return Success;
+    if (result != Success && result != kNoChange)
         return result;
+    constexpr auto kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // A line no program can read leaves the store only once the file as it
+    // was is kept: a person may have typed it.
+    QString copy;
+    if (damaged.count > 0) {
+        copy = copyNameBeside(file);
+        if (!SharedFile::writeAtomically(copy, *text, kPrivate)) {
+            SharedFile::setWriteFailure(
+                QStringLiteral("cannot keep the lines that are no settings (%1) aside: %2")
+                    .arg(damaged.said(), SharedFile::lastWriteFailure()));
+            return AccessDenied;
+        }
+    }
     const bool written = SharedFile::writeAtomically(
-        file, serialize(tree, root), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file, IniLayout::rewrite(text.value_or(QByteArray()), tree, root), kPrivate);
     {
         const QMutexLocker forget(&m_mutex);
         m_parsed.remove(file);
     }
-    return written ? Success : AccessDenied;
+    if (!written) {
+        if (!copy.isEmpty())
+            QFile::remove(copy); // the lines are still in the store
+        return AccessDenied;
+    }
+    if (!copy.isEmpty())
+        done = SetAside{file, copy, damaged.said()};
+    return Success;
+}
+
+int IniRegistry::setDamagedLinesAside(qint32 root, SetAside& done)
+{
+    done = {};
+    return modify(
+        root, [](Tree&) { return kNoChange; }, &done);
+}
+
+QString IniRegistry::SetAside::message() const
+{
+    return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
+                          "every other setting is kept, and the store as it was is kept in %3.")
+        .arg(store, lines, copy);
+}
+
+IniRegistry::DamagedLines IniRegistry::DamagedLines::withCutShort() const
+{
+    DamagedLines all = *this;
+    if (cutShort > 0) {
+        if (all.lines.size() < kKept)
+            all.lines.append(cutShort);
+        ++all.count;
+        all.cutShort = 0;
+    }
+    return all;
+}
+
+QString IniRegistry::DamagedLines::said() const
+{
+    constexpr qsizetype kNamed = 20;
+    QStringList numbers;
+    for (qsizetype line : lines.mid(0, kNamed))
+        numbers << QString::number(line);
+    if (numbers.isEmpty())
+        return {};
+    if (numbers.size() == 1 && count == 1)
+        return QStringLiteral("line ") + numbers.first();
+    if (count > numbers.size()) {
+        return QStringLiteral("lines ") + numbers.join(QStringLiteral(", "))
+            + QStringLiteral(" and %1 more").arg(count - numbers.size());
+    }
+    const QString last = numbers.takeLast();
+    return QStringLiteral("lines ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString IniRegistry::copyNameBeside(const QString& file)
+{
+    const QString stamped = file + QStringLiteral(".damaged-")
+        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = stamped;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = stamped + u'-' + QString::number(n);
+    return name;
 }
 
 bool IniRegistry::keyExists(qint32 root, const QString& path)
@@ -503,8 +454,16 @@ std::optional<QStringList> IniRegistry::valueNames(qint32 root, const QString& p
     return names;
 }
 
-void IniRegistry::installDefault()
+void IniRegistry::installDefault(Report report)
 {
-    static IniRegistry store;
+    if (!report) {
+        report = [](const QString& message) {
+            const QByteArray line
+                = QCoreApplication::applicationName().toUtf8() + ": " + message.toUtf8() + '\n';
+            std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+            std::fflush(stderr);
+        };
+    }
+    static IniRegistry store(QString(), std::move(report));
     RegistryBackend::install(&store);
 }

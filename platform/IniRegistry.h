@@ -8,6 +8,8 @@
 #include <QMap>
 #include <QMutex>
 
+#include <functional>
+
 // The settings store: the registry's model kept in one INI-like text file per
 // root key (HKEY_LOCAL_MACHINE.ini, ...) in AppPaths::registryFolder().
 // Every write is a locked read-modify-write with an atomic replace. Reads keep
@@ -19,15 +21,25 @@
 // File layout: "[Key\Path]" per key, then "Name=kind:data" per value, where
 // kind is "sz" or "expand" (text, stored with its closing NUL), "dword"
 // (decimal) or "hex(N)" (raw bytes of type N). Names and data escape %, control
-// characters and the separators of the line as %XX; other UTF-8 is as is.
-// A file edited by hand reads as such files do: a byte-order mark, blank
-// lines, ";" and "#" comment lines, blanks before a line, after "]" and
-// around "=" are read past; comments are not written again.
+// characters and the separators of the line as %XX; other UTF-8 is as is
+// (platform/IniLine). A file edited by hand reads as such files do: a
+// byte-order mark, blank lines, ";" and "#" comment lines, blanks before a
+// line, after "]" and around "=" are read past. A write changes only the
+// lines of what it changes (IniLayout): the rest, comments and blank lines
+// among it, stays as it was. A line no program can read loses only itself at
+// the first write: the file as it was is kept beside the store first, and
+// the report the store was made with says so.
 class IniRegistry final : public RegistryBackend {
 public:
+    // Says one line for a person: a write kept lines no program can read
+    // aside (SetAside::message()).
+    using Report = std::function<void(const QString& message)>;
+
     // folder: where the root-key files live (empty: AppPaths::registryFolder()
-    // at each call, so a changed environment is seen).
-    explicit IniRegistry(const QString& folder = QString());
+    // at each call, so a changed environment is seen). report: called by the
+    // writing thread after the write, outside the store's lock; none: nothing
+    // is said.
+    explicit IniRegistry(const QString& folder = QString(), Report report = {});
 
     bool keyExists(qint32 root, const QString& path) override;
     bool createKey(qint32 root, const QString& path) override;
@@ -43,8 +55,26 @@ public:
 
     QString fileFor(qint32 root) const;
 
-    // Installs one process-wide store as RegistryBackend::current().
-    static void installDefault();
+    // Installs one process-wide store as RegistryBackend::current(), once,
+    // at the start of main. report: how the program says what a write kept
+    // aside; none: a line on standard error after the program's name.
+    static void installDefault(Report report = {});
+
+    // What a write did with lines no program can read: the file as it was is
+    // kept in copy, private to the user, and written again without them.
+    struct SetAside {
+        QString store;
+        QString copy; // "<store>.damaged-yyyyMMdd-HHmmss"; empty: nothing set aside
+        QString lines; // "line 7", "lines 3, 9 and 14"
+        QString message() const; // one line for a person
+    };
+    // The store's lines no program can read are set aside as a write does,
+    // under the same lock; a store without such lines is left as it is.
+    // Success, or the failure's code and SharedFile::lastWriteFailure().
+    int setDamagedLinesAside(qint32 root, SetAside& done);
+
+    // A name beside file that nothing holds yet, after the clock's now.
+    static QString copyNameBeside(const QString& file);
 
     struct NamedValue {
         QString name;
@@ -63,6 +93,15 @@ public:
         static constexpr qsizetype kKept = 100;
         qsizetype count = 0;
         QList<qsizetype> lines; // numbered from 1; the first kKept of them
+        // The last line, without its line end and none of those either: cut
+        // short rather than damaged, so a start only warns of it, but a write
+        // leaves it out too. 0: none.
+        qsizetype cutShort = 0;
+        // What a write leaves out: the lines and the one cut short.
+        DamagedLines withCutShort() const;
+        // For a person: "line 7", "lines 3, 9 and 14"; a long list ends in
+        // how many more.
+        QString said() const;
     };
 
     // A settings file far larger than any installation writes is refused
@@ -79,10 +118,16 @@ public:
 
 private:
     Tree load(qint32 root) const;
+    // Returned by an edit that changes nothing: the file is written only to
+    // set damaged lines aside.
+    static constexpr int kNoChange = -1;
     template<typename Edit>
-    int modify(qint32 root, Edit edit);
+    int modify(qint32 root, Edit edit, SetAside* done = nullptr);
+    template<typename Edit>
+    int modifyLocked(qint32 root, Edit edit, SetAside& done);
 
     QString m_folder;
+    Report m_report;
 
     struct Parsed {
         FileIdentity identity;

@@ -1,10 +1,12 @@
 #include "platform/SettingsStoreCheck.h"
 
 #include "common/RegistryRoutines.h"
+#include "common/SharedFile.h"
 #include "platform/IniRegistry.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -12,26 +14,8 @@ namespace SettingsStoreCheck {
 
 namespace {
 
-// The store is small; this bounds what a damaged or planted file costs.
-constexpr qint64 kMaxBytes = 64 * 1024 * 1024;
-
 const char* const kRemedy
     = "run `make run`, or `ringvale-reg import data/Defaults.reg` from the source folder";
-
-// "line 7", "lines 3, 9 and 14"; a long list ends in how many more.
-QString lineList(const IniRegistry::DamagedLines& damaged)
-{
-    constexpr qsizetype kNamed = 20;
-    QStringList numbers;
-    for (qsizetype line : damaged.lines.mid(0, kNamed))
-        numbers << QString::number(line);
-    if (numbers.size() == 1 && damaged.count == 1)
-        return u"line "_s + numbers.first();
-    if (damaged.count > numbers.size())
-        return u"lines "_s + numbers.join(u", "_s) + u" and %1 more"_s.arg(damaged.count - numbers.size());
-    const QString last = numbers.takeLast();
-    return u"lines "_s + numbers.join(u", "_s) + u" and "_s + last;
-}
 
 } // namespace
 
@@ -47,21 +31,21 @@ Result check(const QString& folder)
             = QStringLiteral("no settings store at %1; %2.").arg(result.file, QString::fromLatin1(kRemedy));
         return result;
     }
+    // Read as the store reads it: what the file holds, up to the store's
+    // bound, which bounds what a damaged or planted file costs.
     QString reason;
-    QFile file(result.file);
+    std::optional<QByteArray> read;
     if (info.isDir())
         reason = QStringLiteral("it is a folder");
-    else if (info.size() > kMaxBytes)
-        reason = QStringLiteral("it is larger than %1 bytes").arg(kMaxBytes);
-    else if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    if (!reason.isEmpty()) {
+    else
+        read = SharedFile::readBounded(result.file, IniRegistry::kMaxFileBytes, &reason);
+    if (!read) {
         result.state = Result::State::Unreadable;
         result.problem = QStringLiteral("cannot read the settings store %1: %2; move it away, then %3.")
                              .arg(result.file, reason, QString::fromLatin1(kRemedy));
         return result;
     }
-    const QByteArray text = file.read(kMaxBytes);
+    const QByteArray& text = *read;
     IniRegistry::DamagedLines damagedLines;
     const IniRegistry::Tree tree = IniRegistry::parse(text, &damagedLines);
     if (!tree.contains(IniRegistry::normalize(RegistryRoutines::productKey()).toLower())) {
@@ -72,7 +56,7 @@ Result check(const QString& folder)
     }
     if (damagedLines.count > 0) {
         result.state = Result::State::Damaged;
-        result.damagedLines = lineList(damagedLines);
+        result.damagedLines = damagedLines.said();
         result.problem = QStringLiteral("the settings store %1 has lines that are no settings (%2); they are "
                                         "read past, every other setting is read.")
                              .arg(result.file, result.damagedLines);

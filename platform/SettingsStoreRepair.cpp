@@ -1,6 +1,5 @@
 #include "platform/SettingsStoreRepair.h"
 
-#include "common/Clock.h"
 #include "common/RegistryImport.h"
 #include "common/RegistryRoutines.h"
 #include "common/SettingsTable.h"
@@ -63,51 +62,24 @@ QByteArray shippedStore()
     return IniRegistry::serialize(tree, RegistryRoutines::HKEY_LOCAL_MACHINE);
 }
 
-// A name beside file that nothing holds yet.
-QString freeNameBeside(const QString& file)
-{
-    const QString stamped = file + QStringLiteral(".damaged-")
-        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stamped;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = stamped + u'-' + QString::number(n);
-    return name;
-}
-
 // Keeps the file as it was beside it and writes it again without the lines
-// that are no settings. Called under the store's lock.
-Outcome dropDamagedLines(const QString& file, const SettingsStoreCheck::Result& store)
+// that are no settings, as a write would. Called under the store's lock.
+Outcome dropDamagedLines(const QString& folder, const QString& file, const SettingsStoreCheck::Result& store)
 {
     Outcome outcome;
     outcome.store = file;
-    // Said at each start until it is mended: the store is read all the same.
-    const QString said
-        = QStringLiteral("The settings store %1 has lines that are no settings (%2); they are read "
-                         "past, ")
-              .arg(file, store.damagedLines);
-    const std::optional<QByteArray> text = SharedFile::readBounded(file, IniRegistry::kMaxFileBytes);
-    if (!text) {
-        outcome.failure = said + QStringLiteral("but it could not be read again to be kept aside.");
+    IniRegistry::SetAside setAside;
+    if (IniRegistry(folder).setDamagedLinesAside(RegistryRoutines::HKEY_LOCAL_MACHINE, setAside)
+        != RegistryBackend::Success) {
+        // Said at each start until it is mended: the store is read all the same.
+        outcome.failure = QStringLiteral("The settings store %1 has lines that are no settings (%2); they "
+                                         "are read past, but the store could not be written without them: %3")
+                              .arg(file, store.damagedLines, SharedFile::lastWriteFailure());
         return outcome;
     }
-    const QString copy = freeNameBeside(file);
-    if (!SharedFile::writeAtomically(copy, *text, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        outcome.failure
-            = said + QStringLiteral("but it could not be kept aside: %1").arg(SharedFile::lastWriteFailure());
-        return outcome;
-    }
-    outcome.damagedCopy = copy;
-    outcome.droppedLines = store.damagedLines;
-    const QByteArray clean
-        = IniRegistry::serialize(IniRegistry::parse(*text), RegistryRoutines::HKEY_LOCAL_MACHINE);
-    if (!SharedFile::writeAtomically(file, clean, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        outcome.failure = said
-            + QStringLiteral(
-                "and the store as it was is kept in %1, but it could not be written without them: %2")
-                  .arg(copy, SharedFile::lastWriteFailure());
-        return outcome;
-    }
-    outcome.repaired = true;
+    outcome.damagedCopy = setAside.copy;
+    outcome.droppedLines = setAside.lines;
+    outcome.repaired = !setAside.copy.isEmpty();
     return outcome;
 }
 
@@ -119,11 +91,8 @@ QString Outcome::message() const
         return failure;
     if (!repaired)
         return {};
-    if (!droppedLines.isEmpty()) {
-        return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
-                              "every other setting is kept, and the store as it was is kept in %3.")
-            .arg(store, droppedLines, damagedCopy);
-    }
+    if (!droppedLines.isEmpty())
+        return IniRegistry::SetAside{store, damagedCopy, droppedLines}.message();
     return QStringLiteral("The settings could not be read, so the default settings are in use now; the "
                           "damaged settings are kept in %1.")
         .arg(damagedCopy);
@@ -141,9 +110,9 @@ Outcome repairIfDamaged(const QString& folder)
     if (!store.damaged())
         return outcome;
     if (store.state == SettingsStoreCheck::Result::State::Damaged)
-        return dropDamagedLines(file, store);
+        return dropDamagedLines(folder, file, store);
     outcome.store = file;
-    const QString copy = freeNameBeside(file);
+    const QString copy = IniRegistry::copyNameBeside(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) != 0) {
         outcome.failure
             = QStringLiteral("The settings could not be read, and could not be kept aside (%1): %2")

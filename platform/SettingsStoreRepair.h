@@ -6,8 +6,9 @@
 // before the product's key) is kept beside itself and replaced by the shipped
 // defaults, as an installation imports them. One that holds the product's key
 // but has lines that are no settings (a value typed wrong, garbage after a
-// cut) is copied beside itself and written again without those lines: every
-// other value stays. Under the store's lock, the one every write takes, so of
+// cut) is copied beside itself and written again without those lines, as any
+// write does (IniRegistry::setDamagedLinesAside): every other value, comment
+// and blank line stays. Under the store's lock, the one every write takes, so of
 // programs starting together one repairs and the others find a healthy store,
 // and no value another program writes meanwhile is lost.
 namespace SettingsStoreRepair {

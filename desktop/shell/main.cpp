@@ -1,5 +1,6 @@
 #include "desktop/app/DesktopMain.h"
 #include "desktop/app/ScreenGuard.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "platform/IniRegistry.h"
 #include "platform/LocalListener.h"
 #include "platform/UnixSignalRoute.h"
@@ -20,6 +21,6 @@ int main(int argc, char* argv[])
     auto guard = std::make_unique<ScreenGuard>();
     QApplication app(argc, argv);
     guard.reset();
-    IniRegistry::installDefault();
+    IniRegistry::installDefault(SayOnStandardError);
     return DesktopMain(QApplication::arguments().mid(1));
 }

@@ -10,6 +10,6 @@ int main(int argc, char* argv[])
     raiseDescriptorLimit();
     ignoreBrokenPipes();
     QCoreApplication app(argc, argv);
-    IniRegistry::installDefault();
+    IniRegistry::installDefault(SaySettingsSetAside);
     return Main(app.arguments().mid(1));
 }

@@ -240,3 +240,9 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
         ServiceConsole::say(QStringLiteral("stopped."));
     return status;
 }
+
+void SaySettingsSetAside(const QString& message)
+{
+    ServiceConsole::say(message);
+    Journal(ReadJournalSwitches()).WriteSysJournal(message, -1, QStringLiteral("RegistryRoutines"));
+}

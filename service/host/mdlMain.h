@@ -22,3 +22,8 @@ using MainFormFactory = std::function<std::unique_ptr<ServiceMainForm>()>;
 // arguments: the command line without the program name. makeMainForm: the
 // main form to keep loaded (empty: the program's own).
 int Main(const QStringList& arguments, const MainFormFactory& makeMainForm = {});
+
+// Says what a write of the settings store did with lines no program can read
+// (kept aside, IniRegistry::SetAside): on standard error and in the system
+// journal, as the start-up's repair says it.
+void SaySettingsSetAside(const QString& message);

@@ -54,6 +54,46 @@ TEST(SharedFile, ReadBoundedTakesWholeFilesUpToTheBoundOnly)
     EXPECT_FALSE(SharedFile::readBounded(dir.path(), 10)) << "a folder is no file";
 }
 
+// The size a file gives at its open is not trusted: what it holds when read
+// counts (a file that grew since, a file whose size says 0, a device), and a
+// file larger than the bound is refused, saying why.
+TEST(SharedFile, ReadBoundedGoesByWhatTheFileHoldsAndSaysWhyNot)
+{
+    QTemporaryDir dir;
+    const QString over = dir.filePath(QStringLiteral("over"));
+    QFile file(over);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(11));
+    file.close();
+    const struct {
+        const char* name;
+        QString path;
+        qint64 bound;
+        QString why; // empty: read
+    } rows[] = {
+        {"one byte over the bound", over, 10, QStringLiteral("it is larger than 10 bytes")},
+        // Its size says 0, as a file's that grew after it was looked at.
+        {"more than its size says, past the bound", QStringLiteral("/proc/self/status"), 10,
+            QStringLiteral("it is larger than 10 bytes")},
+        {"more than its size says, within the bound", QStringLiteral("/proc/self/status"), 1024 * 1024,
+            QString()},
+        {"endless", QStringLiteral("/dev/zero"), 4096, QStringLiteral("it is larger than 4096 bytes")},
+        {"missing", dir.filePath(QStringLiteral("missing")), 10, QStringLiteral("No such file or directory")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString why;
+        const std::optional<QByteArray> read = SharedFile::readBounded(row.path, row.bound, &why);
+        if (row.why.isEmpty()) {
+            ASSERT_TRUE(read.has_value()) << why.toStdString();
+            EXPECT_TRUE(read->startsWith("Name:")) << read->left(40).constData();
+            continue;
+        }
+        EXPECT_FALSE(read.has_value());
+        EXPECT_EQ(why, row.why);
+    }
+}
+
 } // namespace
 
 namespace {

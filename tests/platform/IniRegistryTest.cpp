@@ -1,11 +1,14 @@
 #include "platform/IniRegistry.h"
 #include "tests/support/FileOpens.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -159,6 +162,70 @@ TEST(IniRegistry, ReadsOfAnUnchangedFileOpenItOnceAndSeeTheNextWriteAtOnce)
     EXPECT_EQ(textOf(store, QStringLiteral("v0")), QStringLiteral("9"));
     EXPECT_EQ(textOf(store, QStringLiteral("v1")), QStringLiteral("1"));
     EXPECT_LE(opens.take(), 1);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A line no program can read, which a person may have typed, leaves the store
+// only at a write that keeps the file as it was beside it first (private)
+// and says which line went, where the copy is: once.
+TEST(IniRegistry, AWriteSetsALineNoProgramCanReadAsideAndSaysSo)
+{
+    const QByteArray head = "# typed by hand\n[Soft\\Line]\n\ntxtTimeOn=sz:16:30:00\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+        QByteArray after; // once txtTimeOff is written
+        QString said;
+    } rows[] = {
+        {"a number with a letter", head + "cmbLineStat=dword:1x\n; end\n",
+            head + "txtTimeOff=sz:07:45:00\n; end\n", QStringLiteral("(line 5)")},
+        {"a last line cut short", head + "; end\ntxtTimeO", head + "txtTimeOff=sz:07:45:00\n; end\n",
+            QStringLiteral("(line 6)")},
+        {"two lines, CR LF", "[Soft\\Line]\r\nno equals sign\r\n\r\ntxtTimeOn=hex(1):3g\r\n",
+            "[Soft\\Line]\r\ntxtTimeOff=sz:07:45:00\r\n\r\n", QStringLiteral("(lines 2 and 4)")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        QStringList said;
+        IniRegistry store(dir.path(), [&](const QString& message) { said << message; });
+        const QString path = store.fileFor(HKLM);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text);
+        file.close();
+
+        ASSERT_EQ(store.setValue(HKLM, QStringLiteral("Soft\\Line"), QStringLiteral("txtTimeOff"),
+                      sz(QStringLiteral("07:45:00"))),
+            RegistryBackend::Success);
+        EXPECT_EQ(contentOf(path), row.after);
+        const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")});
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = dir.filePath(copies.first());
+        EXPECT_EQ(contentOf(copy), row.text);
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(copy).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u) << "it may hold passwords";
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(row.said)) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(copy)) << said[0].toStdString();
+        EXPECT_TRUE(said[0].contains(path)) << said[0].toStdString();
+
+        // Said once: the next write finds nothing to set aside.
+        ASSERT_EQ(store.deleteValue(HKLM, QStringLiteral("Soft\\Line"), QStringLiteral("txtTimeOff")),
+            RegistryBackend::Success);
+        EXPECT_EQ(said.size(), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}).size(), 1);
+    }
 }
 
 } // namespace

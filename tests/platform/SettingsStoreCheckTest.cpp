@@ -1,10 +1,14 @@
 #include "platform/SettingsStoreCheck.h"
+
+#include "platform/IniRegistry.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -93,4 +97,33 @@ TEST(SettingsStoreCheck, StoreCutShortAfterTheProductKeyIsUsableWithAWarning)
     EXPECT_TRUE(result.warning.contains(u"ends in the middle of a line"_s)) << result.warning.toStdString();
     EXPECT_TRUE(result.warning.contains(path));
     EXPECT_FALSE(result.warning.contains(u'\x01'));
+}
+
+// The check reads what the store holds, within the store's bound: a store
+// larger than that, or one that holds more than its size says (grown after
+// it was looked at, a link to a device), cannot be read; it is not taken as
+// damaged, which would put the defaults in its place.
+TEST(SettingsStoreCheck, AStoreLargerThanTheBoundIsUnreadableAlsoWhenItGrew)
+{
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> make;
+    } rows[] = {
+        {"over the bound",
+            [](const QString& path) {
+                QFile file(path);
+                return file.open(QIODevice::WriteOnly) && file.resize(IniRegistry::kMaxFileBytes + 1);
+            }},
+        {"more than its size says", [](const QString& path) { return QFile::link(u"/dev/zero"_s, path); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TestEnvironment env;
+        const QString path = env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s;
+        ASSERT_TRUE(row.make(path));
+        const SettingsStoreCheck::Result result = SettingsStoreCheck::check();
+        EXPECT_EQ(result.state, State::Unreadable);
+        EXPECT_TRUE(result.problem.contains(u"it is larger than %1 bytes"_s.arg(IniRegistry::kMaxFileBytes)))
+            << result.problem.toStdString();
+    }
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -306,6 +308,17 @@ TEST(SettingsStoreRepair, ALineThatIsNoSettingLosesOnlyItself)
         // Every other value, the web user and password among them.
         EXPECT_EQ(readSettings(), row.read);
         EXPECT_EQ(SettingsStoreCheck::check().state, SettingsStoreCheck::Result::State::Ok);
+        // Every other line as it was: comments, the mark, CR LF.
+        QSet<int> said;
+        for (const QRegularExpressionMatch& number : QRegularExpression(u"\\d+"_s).globalMatch(row.said))
+            said.insert(number.captured().toInt());
+        const QList<QByteArray> lines = row.text.split('\n');
+        QByteArray kept;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!said.contains(int(i + 1)))
+                kept += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+        }
+        EXPECT_EQ(readAll(path), kept);
 
         // Said once: the next start finds nothing to say and copies nothing.
         EXPECT_TRUE(SettingsStoreRepair::repairIfDamaged().message().isEmpty());
@@ -315,7 +328,8 @@ TEST(SettingsStoreRepair, ALineThatIsNoSettingLosesOnlyItself)
 
 // Programs starting together over a store with a bad line, and one writing
 // meanwhile: the store is copied at most once, said by the one that copied
-// it, and no value of the writer or of the store is lost.
+// it (a starting program or the writer), and no value of the writer or of the
+// store is lost.
 TEST(SettingsStoreRepair, ProgramsRepairingAtOnceCopyOnceAndLoseNoWrite)
 {
     constexpr int kWrites = 100;
@@ -345,8 +359,10 @@ TEST(SettingsStoreRepair, ProgramsRepairingAtOnceCopyOnceAndLoseNoWrite)
             });
         }
         std::atomic<int> failedWrites = 0;
+        std::atomic<int> writerSaid = 0;
         threads.emplace_back([&] {
-            IniRegistry store(folder);
+            // A write that comes first sets the line aside as a start does.
+            IniRegistry store(folder, [&](const QString&) { ++writerSaid; });
             startTogether();
             for (int i = 0; i < kWrites; ++i) {
                 const QByteArray data = "w" + QByteArray::number(i) + '\0';
@@ -365,7 +381,7 @@ TEST(SettingsStoreRepair, ProgramsRepairingAtOnceCopyOnceAndLoseNoWrite)
         ASSERT_LE(copies.size(), 1) << copies.join(u' ').toStdString();
         const auto repaired = std::count_if(
             std::begin(outcomes), std::end(outcomes), [](const auto& outcome) { return outcome.repaired; });
-        EXPECT_EQ(repaired, copies.size());
+        EXPECT_EQ(repaired + writerSaid.load(), copies.size());
         for (const auto& outcome : outcomes)
             EXPECT_TRUE(outcome.failure.isEmpty()) << outcome.failure.toStdString();
         if (!copies.isEmpty()) {
