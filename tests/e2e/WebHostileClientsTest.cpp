@@ -189,7 +189,38 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     ASSERT_TRUE(svc->isRunning());
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
-    EXPECT_EQ(svc->userStderr(), said + ": new connections are closed until some are free\n");
+    EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
+}
+
+// The service held to 128 descriptors, with 300 connections waiting for
+// their heads: the web keeps its reserve, so a call on the line is stored and
+// UNLOAD on 305 is read and ends the service.
+TEST_F(WebHostileClients, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescriptors)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const rlimit held{128, 128};
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &held, nullptr), 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(1 + i / 30);
+        const int fd = openAndAsk("GET /calls HTTP/1.0\r\n", from.constData());
+        ASSERT_GE(fd, 0) << i;
+        idle.push_back(fd);
+    }
+    const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
+    ASSERT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+
+    ASSERT_NO_FATAL_FAILURE(placeCall());
+    ASSERT_EQ(recordCount(), 1);
+    EXPECT_EQ(trimmed(record(1)->CallerNumber), u"5551234"_s);
+    EXPECT_EQ(last(), QStringList{lastEntryOf(1)});
+
+    const ToolRun unloaded = tool(u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
+    EXPECT_EQ(svc->waitForExit(), 0);
+    EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
+    for (const int fd : idle)
+        ::close(fd);
 }
 
 TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
