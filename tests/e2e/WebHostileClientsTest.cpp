@@ -192,13 +192,24 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
 }
 
-// The service held to 128 descriptors, with 300 connections waiting for
+struct DescriptorLimitRow {
+    const char* name;
+    rlim_t limit;
+    bool webRunsShort;
+};
+
+class WebDescriptorLimit : public WebHostileClients,
+                           public ::testing::WithParamInterface<DescriptorLimitRow> { };
+
+// The service held to a descriptor limit, with 300 connections waiting for
 // their heads: the web keeps its reserve, so a call on the line is stored and
-// UNLOAD on 305 is read and ends the service.
-TEST_F(WebHostileClients, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescriptors)
+// UNLOAD on 305 is read and ends the service. At 128 the web runs short and
+// says so; at 1,024 it still makes room for a request that comes whole.
+TEST_P(WebDescriptorLimit, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescriptors)
 {
+    const DescriptorLimitRow& row = GetParam();
     ASSERT_NO_FATAL_FAILURE(startServing());
-    const rlimit held{128, 128};
+    const rlimit held{row.limit, row.limit};
     ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &held, nullptr), 0);
     std::vector<int> idle;
     for (int i = 0; i < 300; ++i) {
@@ -208,7 +219,10 @@ TEST_F(WebHostileClients, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescript
         idle.push_back(fd);
     }
     const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
-    ASSERT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+    if (row.webRunsShort)
+        ASSERT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+    else
+        EXPECT_TRUE(ask(kCalls).startsWith("HTTP/1.0 200 OK"));
 
     ASSERT_NO_FATAL_FAILURE(placeCall());
     ASSERT_EQ(recordCount(), 1);
@@ -218,10 +232,15 @@ TEST_F(WebHostileClients, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescript
     const ToolRun unloaded = tool(u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
     EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
     EXPECT_EQ(svc->waitForExit(), 0);
-    EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
+    EXPECT_EQ(svc->userStderr(),
+        row.webRunsShort ? said + ": it takes no new connections until some are free\n" : QByteArray());
     for (const int fd : idle)
         ::close(fd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, WebDescriptorLimit,
+    ::testing::Values(DescriptorLimitRow{"128", 128, true}, DescriptorLimitRow{"1024", 1024, false}),
+    [](const ::testing::TestParamInfo<DescriptorLimitRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
 {
