@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(lcAccept, "ringvale.listener", QtWarningMsg)
 
 namespace {
 
-// How long accepting rests when not even the spare could be had.
+// How long accepting rests when not even the spare could be had, or the
+// room check said no.
 constexpr int RestMsecs = 100;
 
 int openSpare()
@@ -70,6 +71,10 @@ void AcceptLoop::acceptPending()
     // fill the queue under churn, and the kernel then drops new ones, whose
     // peers retry only a second later.
     for (int taken = 0; taken < m_perWake && !m_paused && !m_resting;) {
+        if (m_hasRoom && !m_hasRoom()) {
+            rest();
+            return;
+        }
         const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
@@ -106,6 +111,12 @@ bool AcceptLoop::shedOne()
         return true;
     // Someone else took the spare's place: rest rather than spin on a queue
     // that cannot be emptied, and try for the spare again.
+    rest();
+    return false;
+}
+
+void AcceptLoop::rest()
+{
     m_resting = true;
     updateNotifier();
     QTimer::singleShot(RestMsecs, this, [this] {
@@ -114,5 +125,4 @@ bool AcceptLoop::shedOne()
         m_resting = false;
         updateNotifier();
     });
-    return false;
 }

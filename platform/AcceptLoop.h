@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <functional>
+#include <utility>
 
 class QSocketNotifier;
 
@@ -35,17 +36,23 @@ public:
     // pause the loop, and the connection it was given is the last taken.
     void setPaused(bool paused);
     bool isPaused() const { return m_paused; }
+    // Asked before each accept: false leaves the connections in the kernel's
+    // queue, and accepting rests a moment before it asks again.
+    void setRoomCheck(std::function<bool()> hasRoom) { m_hasRoom = std::move(hasRoom); }
 
 private:
     void acceptPending();
     // Takes one waiting connection off the queue and closes it; false when
     // accepting rests for a while instead.
     bool shedOne();
+    // Stops accepting for a moment.
+    void rest();
     void updateNotifier();
 
     int m_fd;
     Handler m_handler;
     std::function<void()> m_outOfDescriptors;
+    std::function<bool()> m_hasRoom;
     // The most a wake takes: all the queue can hold, and no more, so a
     // stream that never ends still lets other events have their turn.
     int m_perWake;

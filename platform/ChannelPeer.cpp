@@ -2,10 +2,13 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -137,6 +140,35 @@ bool ChannelPeer::waitForWritten(const QDeadlineTimer& deadline)
         }
     }
     return bytesToWrite() == 0;
+}
+
+bool ChannelPeer::waitForRead(const QDeadlineTimer& deadline)
+{
+    if (!waitForWritten(deadline))
+        return false;
+    // A local socket's output queue holds what its peer has not read yet. A
+    // peer that closes with some of it unread leaves ECONNRESET on this
+    // socket, set before its queue is dropped; one that read it all leaves
+    // no error.
+    for (int pauseMs = 1;; pauseMs = std::min(pauseMs * 2, 16)) {
+        if (m_fd < 0)
+            return false;
+        int unread = 0;
+        if (::ioctl(m_fd, SIOCOUTQ, &unread) != 0)
+            return false;
+        if (unread == 0) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            return ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+        const qint64 left = deadline.remainingTime();
+        if (left == 0)
+            return false;
+        // Nothing wakes a sender when its text is read; a close ends the
+        // pause at once.
+        pollfd p{m_fd, POLLRDHUP, 0};
+        ::poll(&p, 1, left < 0 ? pauseMs : int(std::min<qint64>(left, pauseMs)));
+    }
 }
 
 void ChannelPeer::closeWhenWritten()

@@ -27,6 +27,11 @@ public:
     bool write(const QByteArray& bytes);
     // Writes what waits until the deadline; true when nothing is left.
     bool waitForWritten(const QDeadlineTimer& deadline);
+    // Writes what waits, then waits until the peer has read all of it from
+    // the connection: false when the connection broke, the peer closed it
+    // with some of it unread, or the deadline came first. Reading is all a
+    // sender can see; the peer sends no answer.
+    bool waitForRead(const QDeadlineTimer& deadline);
     // What waits still goes; then the connection closes and this deletes
     // itself.
     void closeWhenWritten();

@@ -368,11 +368,22 @@ qsizetype MessageControl::Send(const QString& text)
 bool MessageControl::Flush(int msecs)
 {
     const QDeadlineTimer deadline(msecs);
-    bool done = true;
+    return waitForEveryPeer([&](ChannelPeer& peer) { return peer.waitForWritten(deadline); });
+}
+
+bool MessageControl::WaitUntilRead(int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    return waitForEveryPeer([&](ChannelPeer& peer) { return peer.waitForRead(deadline); });
+}
+
+bool MessageControl::waitForEveryPeer(const std::function<bool(ChannelPeer&)>& done)
+{
+    bool all = true;
     const QList<QPointer<ChannelPeer>> peers = m_peers.values();
     for (const QPointer<ChannelPeer>& peer : peers) {
-        if (peer && !peer->waitForWritten(deadline))
-            done = false;
+        if (peer && !done(*peer))
+            all = false;
     }
-    return done;
+    return all;
 }

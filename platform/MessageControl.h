@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class ChannelConnection;
@@ -59,6 +60,11 @@ public:
     // Waits at most msecs for the texts already sent to be handed to the peers;
     // true when nothing is left waiting.
     bool Flush(int msecs);
+    // Waits at most msecs for every peer to have read the texts sent to it;
+    // false when one closed its connection without reading them, or has not
+    // read them in time. A peer that read a text may still not act on it:
+    // the channels carry no answer.
+    bool WaitUntilRead(int msecs);
 
     std::optional<qint32> number() const { return m_number; }
     // The processes of the peers connected at the last Channel or Send.
@@ -85,6 +91,9 @@ private:
     bool peersIntact() const;
     bool peerProcessGone() const;
     void dropPeer(const QString& path);
+    // Asks each peer in turn, each of them however the others answer; true
+    // when every one said yes.
+    bool waitForEveryPeer(const std::function<bool(ChannelPeer&)>& done);
 
     const Delivery m_delivery;
     std::optional<qint32> m_number;

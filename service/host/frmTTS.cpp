@@ -15,14 +15,14 @@ namespace {
 constexpr quint32 kSpeakRate = 22050; // what the sound card gets
 constexpr quint32 kFileRate = 8000; // what a saved text holds
 
-// In the private runtime folder, which the system empties at logout, so even
-// a killed service leaves no speech behind for long.
-QString speechFolderTemplate()
+// In the private runtime folder, which the system empties at logout; what a
+// killed service leaves there goes at the next start.
+SpeechFolder makeSpeechFolder()
 {
     const QString runtime = AppPaths::runtimeFolder();
     if (runtime.isEmpty())
-        return QDir::tempPath() + QStringLiteral("/ringvale-tts-XXXXXX");
-    return runtime + QStringLiteral("/tts-XXXXXX");
+        return {QDir::tempPath(), QStringLiteral("ringvale-tts-")};
+    return {runtime, QStringLiteral("tts-")};
 }
 
 } // namespace
@@ -32,15 +32,15 @@ frmTTS::frmTTS(SpeechSynthesizer* voice, WaveControl* wave, const Journal& journ
     , m_voice(voice)
     , m_wave(wave)
     , m_journal(journal)
-    , m_temp(speechFolderTemplate())
+    , m_folder(makeSpeechFolder())
 {
     m_voice->setParent(nullptr);
     m_wave->setParent(this);
     m_wave->InitDevices();
     connect(m_voice.get(), &SpeechSynthesizer::Synthesized, this, &frmTTS::onSynthesized);
     connect(m_voice.get(), &SpeechSynthesizer::SynthesisFailed, this, &frmTTS::onFailed);
-    if (!m_temp.isValid())
-        m_journal.WriteSysJournal(QStringLiteral("No temporary folder for speech: ") + m_temp.errorString(),
+    if (!m_folder.isValid())
+        m_journal.WriteSysJournal(QStringLiteral("No temporary folder for speech: ") + m_folder.errorString(),
             0, QStringLiteral("ErrfrmTTS"));
 
     QStringList names;
@@ -167,10 +167,10 @@ void frmTTS::onFailed(quint64 job, const QString& error)
 
 void frmTTS::play(const PcmSound& sound)
 {
-    if (sound.samples.empty() || !m_temp.isValid())
+    if (sound.samples.empty() || !m_folder.isValid())
         return;
     // The wave layer plays files; it reads this one whole, so it can go at once.
-    const QString path = m_temp.filePath(QStringLiteral("Speech.wav"));
+    const QString path = m_folder.speechFile();
     QString error;
     if (!WriteWaveFile(path, PcmWaveFormat(kSpeakRate, 1, 16), ConvertSound(sound, kSpeakRate, 1), &error)) {
         m_journal.WriteSysJournal(error, 0, QStringLiteral("ErrSpeakIt"));

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/SpeechEngine.h"
+#include "service/host/SpeechFolder.h"
 
 #include <QHash>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -23,7 +23,7 @@ class frmTTS final : public SpeechEngine {
 public:
     // Takes voice and wave; journal outlives it.
     frmTTS(SpeechSynthesizer* voice, WaveControl* wave, const Journal& journal, QObject* parent = nullptr);
-    // Stops speaking, ends the voice's worker and removes the temporary files.
+    // Stops speaking, ends the voice's worker and removes its folder.
     ~frmTTS() override;
 
     void SpeakIt(const QString& sToSay, qint32 DeviceIndex) override;
@@ -48,7 +48,7 @@ private:
     std::unique_ptr<SpeechSynthesizer> m_voice;
     WaveControl* m_wave = nullptr;
     const Journal& m_journal;
-    QTemporaryDir m_temp;
+    SpeechFolder m_folder;
     qint32 m_device = 0;
     quint64 m_speaking = 0; // the job being made for the sound card, 0 none
     QHash<quint64, QString> m_saving; // jobs being made for a file, with its path

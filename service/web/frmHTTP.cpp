@@ -158,6 +158,7 @@ bool frmHTTP::start()
         m_accepting = new AcceptLoop(
             int(m_listener->socketDescriptor()), [this](int fd) { takeConnection(fd); },
             [this] { onOutOfDescriptors(); }, this);
+        m_accepting->setRoomCheck([this] { return hasDescriptorsForAnother(); });
         m_refusalSummaries.start();
         return true;
     }
@@ -225,6 +226,7 @@ void frmHTTP::setSettings(const WebAccessSettings& settings)
 
 void frmHTTP::takeConnection(int fd)
 {
+    m_descriptors.took(1);
     // With every slot taken, a connection over its address's share is told
     // so before it costs a slot's making: one address that connects again
     // each time it is turned away must not slow the others' accepting.
@@ -336,10 +338,21 @@ void frmHTTP::onOutOfDescriptors()
     if (said)
         return;
     const QString text = QStringLiteral(
-        "The web server ran short of descriptors: new connections are closed until some are free");
+        "The web server ran short of descriptors: it takes no new connections until some are free");
     sys(text, 0, QStringLiteral("listener_ConnectionRequest"));
     if (m_options.say)
         m_options.say(text);
+}
+
+bool frmHTTP::hasDescriptorsForAnother()
+{
+    // A connection may come to hold a file it sends besides its socket, and
+    // the page builder reads one file at a time: room is kept for those too.
+    const int held = slotsTaken() + (m_next ? 1 : 0);
+    if (m_descriptors.leaves(kDescriptorReserve + held + 1, 2))
+        return true;
+    onOutOfDescriptors();
+    return false;
 }
 
 HttpSlot* frmHTTP::longestWaitingForHead() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DescriptorRoom.h"
+#include "platform/LocalListener.h"
 #include "service/web/CachedLocalTime.h"
 #include "service/web/FailedLogins.h"
 #include "service/web/HttpRequest.h"
@@ -49,6 +51,14 @@ class frmHTTP : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSlotCount = 256;
+    // Descriptors the server leaves free for the rest of the service: the
+    // channels' own reserve (LocalListener::ChannelReserve, 64, of which the
+    // line's control socket keeps 16 for the files of a call), and 16 for
+    // the channel connections the programs keep open (a desktop's 7: its
+    // senders on 305, 306 and 308 and the service's connections to its 307,
+    // 309, 310 and 311) and a few tools'. While fewer would be left,
+    // connections wait in the kernel's queue.
+    static constexpr int kDescriptorReserve = LocalListener::ChannelReserve + 16;
 
     struct Options {
         QString productTitle; // the product title, shown in the calls page's footer
@@ -114,6 +124,9 @@ private:
     // The slot's head has come, or it is released: it waits no longer.
     void headEnded(HttpSlot* slot);
     void onOutOfDescriptors();
+    // Whether one more connection leaves kDescriptorReserve free; said once
+    // when not.
+    bool hasDescriptorsForAnother();
     // The slot accepted first of those still waiting for a whole head; none
     // when no slot waits.
     HttpSlot* longestWaitingForHead() const;
@@ -167,6 +180,7 @@ private:
     // A connection accepted when no slot could be freed after all; it takes
     // the next free one, and accepting pauses till then.
     HttpSlot* m_next = nullptr;
+    DescriptorRoom m_descriptors;
     // When accepting last failed for want of descriptors.
     QElapsedTimer m_shortSaid;
     static constexpr qint64 kShortageQuietMs = 60 * 1000;

@@ -217,6 +217,46 @@ TEST_F(ServiceStartup, InstanceThatWasKilledLeavesNothingThatKeepsTheNextOut)
     EXPECT_EQ(next.waitForExit(), 0);
 }
 
+// The speech engine's folder in the runtime folder is the running service's:
+// one killed leaves it and the next start removes it; neither a second
+// instance nor another installation started beside a running one takes its.
+TEST_F(ServiceStartup, AKilledServicesSpeechFolderGoesAtTheNextStartARunningOnesStays)
+{
+    const QDir runtime(AppPaths::runtimeFolder());
+    const auto speechFolders = [&] { return runtime.entryList({u"tts-*"_s}, QDir::Dirs | QDir::Hidden); };
+    QStringList killedOnes;
+    {
+        Svc killed(env, kGc, std::nullopt, true);
+        ASSERT_TRUE(killed.waitForLoaded());
+        killedOnes = speechFolders();
+        ASSERT_EQ(killedOnes.size(), 1);
+        killed.signal(SIGKILL);
+        EXPECT_FALSE(killed.waitForExit().has_value());
+    }
+    ASSERT_EQ(speechFolders(), killedOnes);
+
+    Svc next(env, kGc, std::nullopt, true);
+    ASSERT_TRUE(next.waitForLoaded());
+    const QStringList nextOnes = speechFolders();
+    ASSERT_EQ(nextOnes.size(), 1);
+    EXPECT_NE(nextOnes, killedOnes);
+
+    Svc second(env, kGc, std::nullopt, false);
+    EXPECT_EQ(second.waitForExit(), 0);
+    QTemporaryDir otherHome;
+    QProcessEnvironment other;
+    other.insert(u"RINGVALE_HOME"_s, otherHome.path());
+    Svc beside(env, kGc, std::nullopt, true, QString(), other);
+    ASSERT_TRUE(beside.waitForLoaded());
+    beside.signal(SIGTERM);
+    EXPECT_EQ(beside.waitForExit(), 0);
+    EXPECT_EQ(speechFolders(), nextOnes);
+
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.waitForExit(), 0);
+    EXPECT_EQ(speechFolders(), QStringList());
+}
+
 TEST_F(ServiceStartup, AStandardErrorNobodyReadsAnyMoreEndsNothing)
 {
     // Standard error is a pipe whose reader has gone, as when the program

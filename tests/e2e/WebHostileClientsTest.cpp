@@ -189,8 +189,58 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     ASSERT_TRUE(svc->isRunning());
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
-    EXPECT_EQ(svc->userStderr(), said + ": new connections are closed until some are free\n");
+    EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
 }
+
+struct DescriptorLimitRow {
+    const char* name;
+    rlim_t limit;
+    bool webRunsShort;
+};
+
+class WebDescriptorLimit : public WebHostileClients,
+                           public ::testing::WithParamInterface<DescriptorLimitRow> { };
+
+// The service held to a descriptor limit, with 300 connections waiting for
+// their heads: the web keeps its reserve, so a call on the line is stored and
+// UNLOAD on 305 is read and ends the service. At 128 the web runs short and
+// says so; at 1,024 it still makes room for a request that comes whole.
+TEST_P(WebDescriptorLimit, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescriptors)
+{
+    const DescriptorLimitRow& row = GetParam();
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const rlimit held{row.limit, row.limit};
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &held, nullptr), 0);
+    std::vector<int> idle;
+    for (int i = 0; i < 300; ++i) {
+        const QByteArray from = "127.0.1." + QByteArray::number(1 + i / 30);
+        const int fd = openAndAsk("GET /calls HTTP/1.0\r\n", from.constData());
+        ASSERT_GE(fd, 0) << i;
+        idle.push_back(fd);
+    }
+    const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
+    if (row.webRunsShort)
+        ASSERT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+    else
+        EXPECT_TRUE(ask(kCalls).startsWith("HTTP/1.0 200 OK"));
+
+    ASSERT_NO_FATAL_FAILURE(placeCall());
+    ASSERT_EQ(recordCount(), 1);
+    EXPECT_EQ(trimmed(record(1)->CallerNumber), u"5551234"_s);
+    EXPECT_EQ(last(), QStringList{lastEntryOf(1)});
+
+    const ToolRun unloaded = tool(u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
+    EXPECT_EQ(svc->waitForExit(), 0);
+    EXPECT_EQ(svc->userStderr(),
+        row.webRunsShort ? said + ": it takes no new connections until some are free\n" : QByteArray());
+    for (const int fd : idle)
+        ::close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, WebDescriptorLimit,
+    ::testing::Values(DescriptorLimitRow{"128", 128, true}, DescriptorLimitRow{"1024", 1024, false}),
+    [](const ::testing::TestParamInfo<DescriptorLimitRow>& info) { return std::string(info.param.name); });
 
 TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
 {

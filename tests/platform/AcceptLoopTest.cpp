@@ -86,4 +86,36 @@ TEST(AcceptLoop, OneWakeTakesEveryWaitingConnection)
         ::close(fd);
 }
 
+// While the room check says no, connections wait in the queue untaken; once
+// it says yes they are all taken, with no new connection to wake the loop.
+TEST(AcceptLoop, ConnectionsWaitWhileTheRoomCheckSaysNo)
+{
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<int> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(listener.connectClient());
+        ASSERT_GE(clients.back(), 0) << i;
+    }
+    int taken = 0;
+    int asked = 0;
+    bool room = false;
+    AcceptLoop loop(listener.fd(), [&](int fd) {
+        ++taken;
+        ::close(fd);
+    });
+    loop.setRoomCheck([&] {
+        ++asked;
+        return room;
+    });
+    ASSERT_TRUE(waitUntil([&] { return asked > 0; }));
+    EXPECT_TRUE(staysFalse([&] { return taken > 0; }, 300));
+    // It rests between questions rather than spin on the queue.
+    EXPECT_LT(asked, 10);
+    room = true;
+    EXPECT_TRUE(waitUntil([&] { return taken == 3; }));
+    for (const int fd : clients)
+        ::close(fd);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/LocalListener.h"
 
 #include "tests/support/RawSocket.h"
+#include "tests/support/SoftDescriptorLimit.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QFile>
@@ -21,31 +22,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Lowers this process's soft descriptor limit for the scope.
-class SoftLimit {
-public:
-    explicit SoftLimit(rlim_t soft)
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_saved);
-        rlimit lowered = m_saved;
-        lowered.rlim_cur = soft;
-        m_ok = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-    }
-    ~SoftLimit() { ::setrlimit(RLIMIT_NOFILE, &m_saved); }
-    bool ok() const { return m_ok; }
-
-private:
-    rlimit m_saved{};
-    bool m_ok = false;
-};
-
-int lowestFreeDescriptor()
-{
-    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    ::close(fd);
-    return fd;
-}
 
 struct ListenerFixture {
     QTemporaryDir dir;

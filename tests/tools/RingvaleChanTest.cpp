@@ -1,6 +1,8 @@
 #include "common/AppPaths.h"
+#include "platform/ChannelFrame.h"
 #include "platform/MessageControl.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/RawSocket.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
@@ -9,9 +11,16 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -42,6 +51,58 @@ protected:
     }
 
     TestEnvironment m_env;
+};
+
+// A receiver bound to a channel that never reads what it is sent: it lets the
+// sender's connection wait in its queue and ends (as a program that ends
+// before its loop reads), or takes it and closes it at once (as one out of
+// descriptors does).
+class UnreadingReceiver {
+public:
+    enum class Way { EndsWithTheConnectionQueued, ClosesTheConnectionUnread };
+
+    UnreadingReceiver(qint32 number, Way way)
+        : m_path(AppPaths::runtimeFolder() + u"/chan_%1_%2_unread"_s.arg(number).arg(::getpid()))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(m_path);
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_fd, 8) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this, way] {
+            m_notifier->setEnabled(false);
+            if (way == Way::ClosesTheConnectionUnread) {
+                // Once the text is there, so that it is left unread.
+                const int connection = ::accept(m_fd, nullptr, nullptr);
+                pollfd p{connection, POLLIN, 0};
+                ::poll(&p, 1, testTimeout(5000));
+                ::close(connection);
+            }
+            end();
+        });
+    }
+    ~UnreadingReceiver() { end(); }
+    UnreadingReceiver(const UnreadingReceiver&) = delete;
+    UnreadingReceiver& operator=(const UnreadingReceiver&) = delete;
+
+    bool listening() const { return m_notifier != nullptr; }
+
+private:
+    void end()
+    {
+        if (m_fd < 0)
+            return;
+        ::close(std::exchange(m_fd, -1));
+        QFile::remove(m_path);
+    }
+
+    QString m_path;
+    int m_fd = -1;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
 } // namespace
@@ -96,6 +157,49 @@ TEST_F(RingvaleChanTest, SendWithoutAReceiverFailsAndSaysSo)
     QByteArray err;
     EXPECT_EQ(run({u"send"_s, u"308"_s, u"HELLO"_s}, &err), 1);
     EXPECT_TRUE(err.contains("nobody is bound to channel 308")) << err.toStdString();
+}
+
+// A text that reaches a receiver's socket but is never read there is not
+// taken: the tool says so and fails, whichever way the receiver left it.
+TEST_F(RingvaleChanTest, SendFailsWhenTheReceiverDoesNotReadTheText)
+{
+    for (const auto way : {UnreadingReceiver::Way::EndsWithTheConnectionQueued,
+             UnreadingReceiver::Way::ClosesTheConnectionUnread}) {
+        SCOPED_TRACE(int(way));
+        UnreadingReceiver receiver(305, way);
+        ASSERT_TRUE(receiver.listening());
+        QByteArray err;
+        EXPECT_EQ(run({u"send"_s, u"305"_s, u"UNLOAD"_s}, &err), 1);
+        EXPECT_TRUE(err.contains("the receiver on channel 305 did not take the text")) << err.toStdString();
+    }
+
+    // An endpoint that holds its 64 senders closes one more unread.
+    MessageControl endpoint;
+    endpoint.Channel(305);
+    QSignalSpy arrived(&endpoint, &MessageControl::MessageArrived);
+    QList<int> senders;
+    for (int i = 0; i < MessageControl::MaxConnections; ++i) {
+        senders << RawSocket::connectTo(endpoint.socketPath());
+        const QByteArray frame = ChannelFrame::encode("HELLO");
+        ASSERT_EQ(
+            ::send(senders.last(), frame.constData(), size_t(frame.size()), MSG_NOSIGNAL), frame.size());
+    }
+    // Each has been taken once its text has arrived.
+    ASSERT_TRUE(waitUntil([&] { return arrived.size() == MessageControl::MaxConnections; }));
+    QByteArray err;
+    EXPECT_EQ(run({u"send"_s, u"305"_s, u"UNLOAD"_s}, &err), 1);
+    EXPECT_TRUE(err.contains("did not take the text")) << err.toStdString();
+    EXPECT_EQ(arrived.size(), MessageControl::MaxConnections);
+
+    // With a place free again, the same text is read and the tool succeeds.
+    ::close(senders.takeLast());
+    ASSERT_TRUE(waitUntil([&] {
+        arrived.clear();
+        return run({u"send"_s, u"305"_s, u"UNLOAD"_s}) == 0;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return arrived.size() == 1; }));
+    for (const int fd : std::as_const(senders))
+        ::close(fd);
 }
 
 // A runtime folder that is not ours is no "nobody listens": the tool says

@@ -18,6 +18,9 @@ namespace ChanTool {
 
 namespace {
 
+// How long a receiver has to read a text sent.
+constexpr int kReadWithinMs = 5000;
+
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -80,9 +83,10 @@ const char* const kHelp = "usage: ringvale-chan listen N...\n"
                           "  ringvale-chan send 308 'AUTO\\r\\n16:00:00\\r\\n08:00:00'\n"
                           "  ringvale-chan send 308 'CallOut\\r\\n5559876'\n"
                           "\n"
-                          "Exit status: 0 sent (listen: ended by a signal); 1 nobody is bound to N, or\n"
-                          "the receiver did not take the text (nothing sent), or a channel cannot be\n"
-                          "listened on; 2 bad arguments or a bad escape.\n";
+                          "Exit status: 0 sent and read by every receiver (listen: ended by a\n"
+                          "signal); 1 nobody is bound to N (nothing sent), a receiver closed its\n"
+                          "connection without reading the text or did not read it within 5 s, or a\n"
+                          "channel cannot be listened on; 2 bad arguments or a bad escape.\n";
 
 std::optional<qint32> channelNumber(const QString& text)
 {
@@ -147,9 +151,13 @@ int send(const QString& numberText, const QString& escaped)
         printError(QStringLiteral("nobody is bound to channel %1; nothing sent").arg(*number));
         return 1;
     }
-    endpoint.Send(*text);
-    if (!endpoint.Flush(5000)) {
-        printError(QStringLiteral("the receiver on channel %1 did not take the text").arg(*number));
+    // Taken means read from the connection: a receiver out of descriptors,
+    // or one that ends meanwhile, closes it unread.
+    if (endpoint.Send(*text) == 0 || !endpoint.WaitUntilRead(kReadWithinMs)) {
+        printError(QStringLiteral("the receiver on channel %1 did not take the text: it closed the "
+                                  "connection without reading it, or did not read it within %2 s")
+                       .arg(*number)
+                       .arg(kReadWithinMs / 1000));
         return 1;
     }
     return 0;

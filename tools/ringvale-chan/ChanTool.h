@@ -9,7 +9,8 @@
 //   listen N...      print every text arriving on the channels, one per line:
 //                    the channel number, a blank, the text escaped
 //   send N TEXT      send one text (escapes allowed); exit 1 when nobody is
-//                    bound to N, so the text was dropped
+//                    bound to N, so the text was dropped, or a receiver did
+//                    not read it (closed unread, or not read within 5 s)
 // Escapes, both ways, as EscapedText writes them (the character 20 prints
 // as \x14), so a line of output is always one whole text.
 namespace ChanTool {

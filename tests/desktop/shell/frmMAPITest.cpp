@@ -227,7 +227,8 @@ TEST(ServiceMail, ARequestOnTheMailChannelGoesToPostrun)
     sender.start(QStringLiteral(RINGVALE_BIN_DIR "/ringvale-chan"),
         {u"send"_s, u"311"_s,
             u"SendMail\\x14ann@example.com\\x14Call from Ann\\x14Ann Lee 5551234\\x14NOFILE"_s});
-    ASSERT_TRUE(sender.waitForFinished(testTimeout(10000)));
+    // Events run meanwhile: the tool waits until its text has been read here.
+    ASSERT_TRUE(waitUntil([&] { return sender.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(sender.exitCode(), 0) << sender.readAllStandardError().toStdString();
     ASSERT_TRUE(waitUntil([&] { return !postrun.received.isEmpty(); }));
     EXPECT_EQ(postrun.received[0],

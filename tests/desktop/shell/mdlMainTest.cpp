@@ -232,7 +232,8 @@ TEST_F(mdlMainTest, WhileTheLinkRestartsTheServiceOneSocketPerChannelHearsUnload
     QProcess uia;
     uia.setProcessEnvironment(env.processEnvironment());
     uia.start(QStringLiteral(RINGVALE_BIN_DIR "/ringvale-chan"), {u"send"_s, u"307"_s, u"UnLoad_Me"_s});
-    ASSERT_TRUE(uia.waitForFinished(testTimeout(10000)));
+    // Events run meanwhile: the tool waits until its text has been read here.
+    ASSERT_TRUE(waitUntil([&] { return uia.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(uia.exitCode(), 0) << uia.readAllStandardError().toStdString();
     EXPECT_TRUE(waitUntil([&] { return frames.log.contains(u"exit"_s); }));
     EXPECT_EQ(frames.log.count(u"exit"_s), 1);
