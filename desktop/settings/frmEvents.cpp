@@ -392,6 +392,7 @@ void frmEvents::cndTest_Click()
     popUp.Unload();
     popUp.Load();
     setPopUpTiming();
+    popUp.SetPreviewOwner(this);
     popUp.bTest = true;
     popUp.Display();
     popUp.bTest = false;
@@ -407,6 +408,7 @@ void frmEvents::lblTry_IC_Click()
     popUp.Load();
     setPopUpTiming();
     popUp.SetTitle(g_sTrans(kTestTitle));
+    popUp.SetPreviewOwner(this);
     popUp.bTest = true;
     popUp.Display();
     popUp.bTest = false;
