@@ -15,8 +15,10 @@ constexpr std::array<const char*, kImageList2Count> kNames = {
     "edit-delete", // 4
     "document-save", // 5
     "edit-copy", // 6
-    "go-down", // 7: next call
-    "go-up", // 8: previous call
+    // The arrows drawn in one colour: the fallback theme's full-colour ones
+    // are so pale that they look disabled when they work.
+    "go-down-symbolic", // 7: next call
+    "go-up-symbolic", // 8: previous call
     "x-office-address-book", // 9: contacts
     "preferences-system-notifications", // 10: incoming-call events
     "preferences-desktop-remote-desktop", // 11: remote access

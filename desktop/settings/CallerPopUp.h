@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QWidget;
+
 // The caller pop-up (frmMessenger) as the events window's previews use it:
 // one object for the program whose window is made by Load and closed by
 // Unload; its members keep their values from one showing to the next.
@@ -18,6 +20,10 @@ public:
     virtual void SetTitle(const QString& title) = 0;
     // Shows the window with the members below.
     virtual void Display() = 0;
+    // The window whose preview the next Display (with bTest) shows: the
+    // pop-up then takes clicks while that window is modal, and closes when
+    // it closes. A Display that is no preview frees the pop-up from it.
+    virtual void SetPreviewOwner(QWidget* owner) = 0;
     // A window is there: made and not closed since.
     virtual bool IsLoaded() const = 0;
     // The caller's texts on a window that is there, shown as they are (plain

@@ -4,7 +4,6 @@
 #include "common/SharedFile.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowUtilities.h"
-#include "desktop/foundation/cTextBoxXP.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -74,11 +73,4 @@ bool StoreSettings(DialogProvider& dialogs, SettingsTransaction& changes)
 bool IsTicked(const QCheckBox* box)
 {
     return box->checkState() == Qt::Checked;
-}
-
-void ShowDigitsOnlyBalloon(cTextBoxXP& box)
-{
-    constexpr int kBalloonTitle = 15;
-    constexpr int kDigitsOnly = 16;
-    ShowTextBoxBalloon(box, g_sTrans(kBalloonTitle), g_sTrans(kDigitsOnly));
 }

@@ -9,7 +9,6 @@ class DialogProvider;
 #include <optional>
 
 class QCheckBox;
-class cTextBoxXP;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -31,9 +30,6 @@ void SetTranslatedText(W* widget, int entry)
 }
 
 bool IsTicked(const QCheckBox* box);
-
-// The balloon over a count box that was given something other than digits.
-void ShowDigitsOnlyBalloon(cTextBoxXP& box);
 
 // A label that acts as a link: a flat button drawn as underlined text.
 QPushButton* LinkButton(const QString& text, QWidget* parent);

@@ -5,6 +5,7 @@
 #include "desktop/foundation/AddressOpener.h"
 #include "desktop/foundation/DesktopServices.h"
 #include "desktop/foundation/DialogButtons.h"
+#include "desktop/foundation/DigitsOnly.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/ImageList2.h"
 #include "desktop/foundation/KeyedTabWidget.h"
@@ -17,7 +18,6 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,7 +56,7 @@ void frmAccess::buildPage()
     lblOpenPort = named(new QLabel(QStringLiteral("Port:"), page), "lblOpenPort");
     txtWWWPort = named(new QLineEdit(page), "txtWWWPort");
     txtWWWPort->setFixedWidth(70);
-    txtWWWPort->installEventFilter(this);
+    new DigitsOnly(txtWWWPort, m_cTextBoxXP);
     chkWWWProtect = named(
         new QCheckBox(QStringLiteral("Protect with a user name and password"), page), "chkWWWProtect");
     lblUserName = named(new QLabel(QStringLiteral("User name:"), page), "lblUserName");
@@ -251,24 +251,4 @@ void frmAccess::cmdCancel_Click()
 void frmAccess::cmdHelp_Click()
 {
     (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("AccessFromInternet"));
-}
-
-bool frmAccess::txtWWWPort_KeyPress(QKeyEvent* event)
-{
-    const QString text = event->text();
-    // Keys that type nothing (arrows, Delete) are not keypresses.
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || text.isEmpty())
-        return false;
-    if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
-        return false;
-    m_cTextBoxXP.setTextBox(txtWWWPort);
-    ShowDigitsOnlyBalloon(m_cTextBoxXP);
-    return true;
-}
-
-bool frmAccess::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == txtWWWPort && event->type() == QEvent::KeyPress)
-        return txtWWWPort_KeyPress(static_cast<QKeyEvent*>(event));
-    return QDialog::eventFilter(watched, event);
 }

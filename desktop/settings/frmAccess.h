@@ -7,7 +7,6 @@ struct DesktopServices;
 #include <QDialog>
 
 class QCheckBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -52,9 +51,6 @@ public:
     QPushButton* cmdCancel = nullptr;
     QPushButton* cmdHelp = nullptr; // keeps its caption in every language
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     const DesktopServices& m_services;
     ServiceClient* const m_client;
@@ -70,7 +66,6 @@ private:
     // False, with a message, when access is on and the port box holds no
     // port from 1 to 65535.
     bool portAccepted();
-    bool txtWWWPort_KeyPress(QKeyEvent* event);
 
     cTextBoxXP m_cTextBoxXP;
 };

@@ -8,6 +8,7 @@
 #include "common/SettingsTransaction.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/DialogButtons.h"
+#include "desktop/foundation/DigitsOnly.h"
 #include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
 #include "desktop/foundation/ServiceClient.h"
@@ -30,7 +31,6 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -123,7 +123,7 @@ void frmEvents::buildAdvancedPage()
     txtCLoseBallonAfter = named(new QLineEdit(page), "txtCLoseBallonAfter");
     for (QLineEdit* box : {txtCLosePersonalAfter, txtCLoseBallonAfter}) {
         box->setMaximumWidth(60);
-        box->installEventFilter(this);
+        new DigitsOnly(box, m_cTextBoxXP);
     }
     ptnDefault = named(new QRadioButton(QStringLiteral("Default Style"), page), "ptnDefault");
     ptnPersonal = named(new QRadioButton(QStringLiteral("Personal Style"), page), "ptnPersonal");
@@ -392,6 +392,7 @@ void frmEvents::cndTest_Click()
     popUp.Unload();
     popUp.Load();
     setPopUpTiming();
+    popUp.SetPreviewOwner(this);
     popUp.bTest = true;
     popUp.Display();
     popUp.bTest = false;
@@ -407,6 +408,7 @@ void frmEvents::lblTry_IC_Click()
     popUp.Load();
     setPopUpTiming();
     popUp.SetTitle(g_sTrans(kTestTitle));
+    popUp.SetPreviewOwner(this);
     popUp.bTest = true;
     popUp.Display();
     popUp.bTest = false;
@@ -438,29 +440,6 @@ void frmEvents::cmdStopSay_IC_Click()
         return;
     (void)m_client->uDiTTS.Channel(ChannelNumber::TtsChannel);
     m_client->uDiTTS.Send(ChannelMessages::command(MessageName::StopSay));
-}
-
-bool frmEvents::closeAfter_KeyPress(QLineEdit* box, QKeyEvent* event)
-{
-    const QString text = event->text();
-    // Keys that type nothing (arrows, Delete) are not keypresses.
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || text.isEmpty())
-        return false;
-    if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
-        return false;
-    m_cTextBoxXP.setTextBox(box);
-    ShowDigitsOnlyBalloon(m_cTextBoxXP);
-    return true;
-}
-
-bool frmEvents::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::KeyPress) {
-        for (QLineEdit* box : {txtCLosePersonalAfter, txtCLoseBallonAfter})
-            if (watched == box)
-                return closeAfter_KeyPress(box, static_cast<QKeyEvent*>(event));
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void frmEvents::reject()

@@ -9,7 +9,6 @@
 class QCheckBox;
 struct DesktopState;
 class QComboBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -108,7 +107,6 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     DesktopState& m_state;
@@ -136,8 +134,6 @@ private:
     void collectAdvanced(SettingsTransaction& changes) const;
     // The test's timing members from this window's controls.
     void setPopUpTiming();
-    // Digits and Backspace pass; true when the key is dropped.
-    bool closeAfter_KeyPress(QLineEdit* box, QKeyEvent* event);
     ColourBox* boxFor(const QPushButton* box);
     const ColourBox* boxFor(const QPushButton* box) const;
 

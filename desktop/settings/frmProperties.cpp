@@ -1,5 +1,6 @@
 #include "desktop/settings/frmProperties.h"
 #include "desktop/foundation/DialogButtons.h"
+#include "desktop/foundation/DigitsOnly.h"
 #include "desktop/foundation/OutsideText.h"
 #include "desktop/settings/SettingsControls.h"
 
@@ -28,7 +29,6 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -116,7 +116,7 @@ void frmProperties::buildGeneralPage()
     layout->addWidget(chkDelFromDiaryWhenDelLast);
     layout->addStretch(1);
 
-    txtlNumOfItemsInLast->installEventFilter(this);
+    new DigitsOnly(txtlNumOfItemsInLast, m_cTextBoxXP);
     ChkRunAsProc->installEventFilter(this);
 }
 
@@ -282,7 +282,8 @@ void frmProperties::Form_Load()
     lblPleaseWait->setVisible(false);
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
     cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    cmdOK->setAutoDefault(false);
+    // Enter in a box presses OK, as in any dialog.
+    cmdOK->setDefault(true);
     cmdCancel->setAutoDefault(false);
 
     // All five pages stand in one place; one shows at a time.
@@ -506,23 +507,8 @@ void frmProperties::ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardMod
         m_state.services.Service().ShowServiceManager(this);
 }
 
-bool frmProperties::txtlNumOfItemsInLast_KeyPress(QKeyEvent* event)
-{
-    const QString text = event->text();
-    // Keys that type nothing (arrows, Delete) are not keypresses.
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || text.isEmpty())
-        return false;
-    if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
-        return false;
-    m_cTextBoxXP.setTextBox(txtlNumOfItemsInLast);
-    ShowDigitsOnlyBalloon(m_cTextBoxXP);
-    return true;
-}
-
 bool frmProperties::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtlNumOfItemsInLast && event->type() == QEvent::KeyPress)
-        return txtlNumOfItemsInLast_KeyPress(static_cast<QKeyEvent*>(event));
     if (watched == ChkRunAsProc && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         ChkRunAsProc_MouseUp(mouse->button(), mouse->modifiers());

@@ -155,9 +155,6 @@ private:
     // The hidden entry to the Service Manager: exactly Shift with the right
     // button released over "Run as a service".
     void ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
-    // The count box lets through digits and Backspace; true when the key is
-    // dropped.
-    bool txtlNumOfItemsInLast_KeyPress(QKeyEvent* event);
     void collectSettings(SettingsTransaction& changes);
     void storeLineState(const QString& value);
     void changeLine();

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -263,6 +264,9 @@ void frmMessenger::Display()
 {
     if (!m_window)
         Form_Load();
+    // A preview belongs to the window that asked for it; a call to nobody.
+    HoldFor(bTest ? m_previewOwner.data() : nullptr);
+    m_previewOwner = nullptr;
     if (bTest) {
         for (QWidget* control : std::initializer_list<QWidget*>{
                  imgMain, imgContact, lblContact, lblCallerName, lblCallerNumber, lblTitle, imgTop})
@@ -340,10 +344,29 @@ void frmMessenger::tmrCloseAfter_Timer()
         UnDisplay();
 }
 
+void frmMessenger::HoldFor(QWidget* owner)
+{
+    if (m_heldBy != owner) {
+        if (m_heldBy)
+            m_heldBy->removeEventFilter(this);
+        m_heldBy = owner;
+        if (owner)
+            owner->installEventFilter(this);
+    }
+    // A modal owner blocks every other window of the program, but not one
+    // that stands for it.
+    QWindow* parent = owner ? owner->window()->windowHandle() : nullptr;
+    if (QWindow* handle = m_window->windowHandle())
+        handle->setTransientParent(parent);
+}
+
 void frmMessenger::DestroyWindow()
 {
     if (!m_window)
         return;
+    if (m_heldBy)
+        m_heldBy->removeEventFilter(this);
+    m_heldBy = nullptr;
     QWidget* window = m_window;
     m_window = nullptr;
     tmrAnimate->stop();
@@ -363,6 +386,12 @@ void frmMessenger::DestroyWindow()
 
 bool frmMessenger::eventFilter(QObject* watched, QEvent* event)
 {
+    // The preview goes with the window that showed it (OK, Cancel, close).
+    if (watched == m_heldBy) {
+        if (event->type() == QEvent::Hide)
+            DestroyWindow();
+        return QObject::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress
         && event->type() != QEvent::MouseButtonDblClick)
         return QObject::eventFilter(watched, event);

@@ -34,6 +34,7 @@ public:
     void Unload() override;
     void SetTitle(const QString& title) override;
     void Display() override;
+    void SetPreviewOwner(QWidget* owner) override { m_previewOwner = owner; }
     bool IsLoaded() const override { return !m_window.isNull(); }
     void SetCallerName(const QString& text) override;
     void SetCallerNumber(const QString& text) override;
@@ -52,6 +53,8 @@ public:
 
     // The window and its controls while it is there, else null.
     QWidget* window() const { return m_window; }
+    // The window whose preview is on show, else null.
+    QWidget* PreviewOwner() const { return m_heldBy; }
     qint64 TopTwips() const { return m_top; }
     qint32 CloseTicks() const { return lCloseTicks; }
     QLabel* Picture1 = nullptr;
@@ -76,8 +79,12 @@ private:
     void ApplyLook();
     void Place(qint64 leftTwips, qint64 topTwips);
     void DestroyWindow();
+    // Makes the window owner's (null: nobody's).
+    void HoldFor(QWidget* owner);
 
     QPointer<QWidget> m_window;
+    QPointer<QWidget> m_previewOwner;
+    QPointer<QWidget> m_heldBy;
     qint32 lCloseTicks = 0;
     qint64 m_left = 0;
     qint64 m_top = kStoredTopTwips;

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QToolTip>
+#include <QWindow>
 
 namespace {
 
@@ -59,6 +60,20 @@ void BalloonTip::showFor(QWidget* anchor, int icon, const QString& title, const 
     auto* balloon = new BalloonTip(anchor, icon, title, text, timeoutMs);
     currentBalloon() = balloon;
     balloon->show();
+    balloon->letClicksThrough();
+}
+
+void BalloonTip::letClicksThrough()
+{
+    // Qt's X11 platform (6.4) loses the input shape of a tool tip's window
+    // as it shows it, and the balloon would take the clicks meant for what
+    // it covers; said again once shown, the flag holds.
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    const Qt::WindowFlags flags = window->flags();
+    window->setFlags(flags & ~Qt::WindowTransparentForInput);
+    window->setFlags(flags);
 }
 
 void BalloonTip::hideFor(QWidget* anchor)
@@ -74,7 +89,8 @@ BalloonTip* BalloonTip::current()
 }
 
 BalloonTip::BalloonTip(QWidget* anchor, int icon, const QString& title, const QString& text, int timeoutMs)
-    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint)
+    // Clicks go through it to whatever it covers.
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput)
     , m_anchor(anchor)
     , m_icon(icon)
     , m_title(title)
@@ -86,6 +102,8 @@ BalloonTip::BalloonTip(QWidget* anchor, int icon, const QString& title, const QS
     setLayoutDirection(anchor->layoutDirection());
     setPalette(QToolTip::palette());
     anchor->installEventFilter(this);
+    // A press anywhere in the program takes it away, and goes on to its target.
+    qApp->installEventFilter(this);
     connect(anchor, &QObject::destroyed, this, &QWidget::close);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &QWidget::close);
@@ -189,6 +207,10 @@ void BalloonTip::paintEvent(QPaintEvent*)
 
 bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+        close();
+        return false;
+    }
     // The balloon never keeps the user in its box: it goes when the focus
     // moves on.
     if (watched == m_anchor
@@ -196,9 +218,4 @@ bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
             || event->type() == QEvent::FocusOut))
         close();
     return QWidget::eventFilter(watched, event);
-}
-
-void BalloonTip::mousePressEvent(QMouseEvent*)
-{
-    close();
 }

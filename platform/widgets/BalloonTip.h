@@ -8,7 +8,9 @@
 
 // The speech-bubble note that an edit box shows for a hint: an icon, a bold
 // title and a text, its tail pointing at the box. One balloon at a time; it
-// goes at the box's next key, when clicked, after its time-out, or with its box.
+// goes at the box's next key, at a mouse press anywhere in the program, after
+// its time-out, or with its box. It never takes a click: a press on it goes
+// to what lies under it.
 class BalloonTip : public QWidget {
     Q_OBJECT
 public:
@@ -35,10 +37,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     BalloonTip(QWidget* anchor, int icon, const QString& title, const QString& text, int timeoutMs);
+    void letClicksThrough();
     bool hasIcon() const { return m_icon >= Information && m_icon <= Error; }
     void layoutAt(QWidget* anchor);
     QPainterPath outline() const;

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QToolBar>
 
 #include <memory>
 
@@ -174,6 +175,56 @@ TEST_F(frmCallDetailsTest, PrevAndNextFollowTheRowAndTheRowCount)
     window->m_cMenu_Click(window->m_cMenu->IndexForKey(u"Next"_s));
     EXPECT_EQ(grid.SelectedRow(), 1);
     EXPECT_TRUE(window->isHidden());
+}
+
+// Prev and Next look as they work: a working arrow is drawn dark, one that
+// does nothing (first or last call) pale, on the window as shown.
+TEST_F(frmCallDetailsTest, PrevAndNextLookEnabledExactlyWhenTheyWork)
+{
+    // The darkest grey of the button as drawn (255 where it draws nothing).
+    const auto darkest = [](QWidget* button) {
+        const QImage picture = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int grey = 255;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                grey = qMin(grey, qGray(picture.pixel(x, y)));
+        return grey;
+    };
+    struct Case {
+        const char* name;
+        qint32 rows;
+        qint32 selected;
+        bool prev;
+        bool next;
+    };
+    const Case cases[] = {{"single", 1, 1, false, false}, {"first", 3, 1, false, true},
+        {"middle", 3, 2, true, true}, {"last", 3, 3, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fill();
+        while (grid.Rows() > c.rows)
+            grid.RemoveRow(grid.Rows());
+        auto window = open(c.selected);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        const std::pair<int, bool> arrows[]
+            = {{frmCallDetails::btnPrev, c.prev}, {frmCallDetails::btnNext, c.next}};
+        for (const auto& [index, works] : arrows) {
+            SCOPED_TRACE(index == frmCallDetails::btnPrev ? "Prev" : "Next");
+            QWidget* button = window->cToolbar1->widgetForAction(window->toolbarButtons.at(index));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->isEnabled(), works);
+            // The arrow's strokes against the bar's light face: dark when it
+            // works, no darker than a mid grey when it does not.
+            const int grey = darkest(button);
+            if (works)
+                EXPECT_LT(grey, 90);
+            else
+                EXPECT_GT(grey, 110);
+        }
+        EXPECT_TRUE(WidgetShots::save(
+            window->picHolder, u"call-details-arrows-"_s + QLatin1String(c.name) + u".png"_s));
+    }
 }
 
 TEST_F(frmCallDetailsTest, TheNoteStopsAtItsFieldWhileTypingAndIsCutAtTheWriteBack)

@@ -13,6 +13,7 @@ public:
     void Unload() override;
     void SetTitle(const QString& title) override;
     void Display() override;
+    void SetPreviewOwner(QWidget* owner) override { previewOwner = owner; }
     bool IsLoaded() const override { return loaded; }
     void SetCallerName(const QString& text) override;
     void SetCallerNumber(const QString& text) override;
@@ -21,6 +22,7 @@ public:
 
     QStringList log;
     bool loaded = false;
+    QWidget* previewOwner = nullptr;
 };
 
 inline void RecordedPopUp::Load()

@@ -9,8 +9,10 @@
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,6 +85,8 @@ TEST_F(frmPropertiesWindowTest, TheCountBoxTakesDigitsAndBackspaceOnly)
     f.txtlNumOfItemsInLast->setFocus();
     QTest::keyClicks(f.txtlNumOfItemsInLast, u"4"_s);
     EXPECT_EQ(BalloonTip::current(), nullptr);
+    // Ctrl+V pastes a text that holds a letter.
+    QGuiApplication::clipboard()->setText(u"5x"_s);
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
