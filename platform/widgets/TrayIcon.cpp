@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QWidget>
 #include <QWindow>
@@ -33,6 +35,32 @@ QWidget* drawnBalloon()
         if (widget->inherits("QBalloonTip"))
             return widget;
     return nullptr;
+}
+
+// The picture of a balloon Qt draws, made once rather than asked of the
+// style for each balloon: every ask makes a new icon, and an icon drawn
+// anew is kept in Qt's pixmap cache under a key of its own.
+QIcon balloonPicture(int balloonIcon)
+{
+    static const QIcon information = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
+    static const QIcon warning = QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+    return balloonIcon == TrayIcon::Warning    ? warning
+        : balloonIcon == TrayIcon::Information ? information
+                                               : QIcon();
+}
+
+// Qt makes each balloon's close button anew: its picture drawn from the
+// style's XPM and its raised frame drawn for the balloon's own palette, both
+// kept in the pixmap cache under new keys, about a kilobyte a balloon. The
+// button gets a picture made once and is drawn flat, as a balloon's close
+// mark is, so nothing of it is drawn again for the next balloon.
+void shareCloseButtonDrawings(QWidget* balloon)
+{
+    static const QIcon close = QApplication::style()->standardIcon(QStyle::SP_TitleBarCloseButton);
+    if (auto* button = balloon->findChild<QPushButton*>()) {
+        button->setIcon(close);
+        button->setFlat(true);
+    }
 }
 
 class SystemTrayIcon final : public TrayIcon {
@@ -85,16 +113,21 @@ public:
     void showMessage(const QString& title, const QString& text, int balloonIcon, int timeoutMs) override
     {
         m_sentMessage = true;
-        const QSystemTrayIcon::MessageIcon icon = balloonIcon == Warning ? QSystemTrayIcon::Warning
-            : balloonIcon == Information                                 ? QSystemTrayIcon::Information
-                                                                         : QSystemTrayIcon::NoIcon;
-        m_icon.showMessage(title, text, icon, timeoutMs);
-        if (!m_trayWindow)
+        if (!m_trayWindow) {
+            // A notification server draws it and names its picture by the kind.
+            const QSystemTrayIcon::MessageIcon icon = balloonIcon == Warning ? QSystemTrayIcon::Warning
+                : balloonIcon == Information                                 ? QSystemTrayIcon::Information
+                                                                             : QSystemTrayIcon::NoIcon;
+            m_icon.showMessage(title, text, icon, timeoutMs);
             return;
+        }
+        m_icon.showMessage(title, text, balloonPicture(balloonIcon), timeoutMs);
         m_balloon = drawnBalloon();
+        if (!m_balloon)
+            return;
         // Named by what it says, for screen readers and the X tools.
-        if (m_balloon)
-            m_balloon->setWindowTitle(title + QStringLiteral(": ") + text);
+        m_balloon->setWindowTitle(title + QStringLiteral(": ") + text);
+        shareCloseButtonDrawings(m_balloon);
     }
     bool readsMarkup() const override { return m_markup.readsMarkup(); }
     bool isTaken() const override { return m_taken; }

@@ -44,7 +44,8 @@ QString XDesktop::start(bool withTray)
             return tool + u" is missing (scripts/bootstrap installs it)"_s;
     m_windowManager.start(u"openbox"_s, {u"--sm-disable"_s});
     if (!waitUntil([] { return !rootWindowIds(u"_NET_SUPPORTING_WM_CHECK"_s).isEmpty(); }, 15000))
-        return u"the window manager did not start"_s;
+        return u"the window manager did not start: "_s
+            + QString::fromLocal8Bit(m_windowManager.readAllStandardError());
     if (!withTray)
         return {};
     m_tray.start(u"trayer"_s,
@@ -58,7 +59,9 @@ QString XDesktop::start(bool withTray)
         return false;
     };
     if (!waitUntil(panelManaged, 15000))
-        return u"the tray host did not start"_s;
+        return u"the tray host did not start (%1): %2"_s.arg(
+            m_tray.state() == QProcess::NotRunning ? u"ended"_s : u"running"_s,
+            QString::fromLocal8Bit(m_tray.readAllStandardError()));
     return {};
 }
 

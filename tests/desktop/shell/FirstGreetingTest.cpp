@@ -2,12 +2,12 @@
 #include "tests/e2e/DesktopInstallation.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XDesktop.h"
+#include "tests/support/widgets/TrayReady.h"
 #include "tests/support/widgets/WidgetShots.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,8 @@ protected:
     void startFirstRun(bool withTray)
     {
         ASSERT_NO_FATAL_FAILURE(startScreen(withTray));
-        // As the desktop will find it (without: no tray host ever ran, or the
-        // last one has ended).
         if (withTray) {
-            ASSERT_TRUE(waitUntil([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
+            ASSERT_TRUE(trayTakesIcons());
         }
         ASSERT_EQ(RegistryRoutines::forProduct(QString()).DeleteValue(u"First"_s), 0);
         startDesktop({}, debugEnvironment());
