@@ -33,14 +33,9 @@ wait_for() {
     return 1
 }
 wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-# The tray's panel is managed once it has set up.
-tray_up() {
-    local id
-    for id in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
-        xprop -id "$id" WM_CLASS 2>/dev/null | grep -q '"trayer"' && return 0
-    done
-    return 1
-}
+# The tray's panel is up once it has set up (a window manager that came up a
+# moment before may leave it unmanaged: the tray works all the same).
+tray_up() { xwininfo -root -tree 2>/dev/null | grep -q '("panel" "trayer")'; }
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!

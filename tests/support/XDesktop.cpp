@@ -51,14 +51,12 @@ QString XDesktop::start(bool withTray)
     m_tray.start(u"trayer"_s,
         {u"--edge"_s, u"bottom"_s, u"--align"_s, u"right"_s, u"--widthtype"_s, u"request"_s,
             u"--heighttype"_s, u"pixel"_s, u"--height"_s, u"24"_s});
-    // Its panel is managed once it has set up.
-    const auto panelManaged = [] {
-        for (const QString& id : rootWindowIds(u"_NET_CLIENT_LIST"_s))
-            if (xprop({u"-id"_s, id, u"WM_CLASS"_s}).contains(u"\"trayer\""_s))
-                return true;
-        return false;
+    // Its panel is up once it has set up (a window manager that came up a
+    // moment before may leave it unmanaged: the tray works all the same).
+    const auto panelUp = [] {
+        return run(u"xwininfo"_s, {u"-root"_s, u"-tree"_s}).contains(u"(\"panel\" \"trayer\")"_s);
     };
-    if (!waitUntil(panelManaged, 15000))
+    if (!waitUntil(panelUp, 15000))
         return u"the tray host did not start (%1): %2"_s.arg(
             m_tray.state() == QProcess::NotRunning ? u"ended"_s : u"running"_s,
             QString::fromLocal8Bit(m_tray.readAllStandardError()));
