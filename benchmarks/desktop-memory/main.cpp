@@ -3,13 +3,15 @@
 // offered on the simulated line one after another, every other one from a
 // contact whose calls show the tray balloon, the rest from unknown numbers
 // with the caller pop-up; names plain and with markup characters.
-//   bench-desktop-memory [--calls N] [--mark M] [--every K] [--close]
+//   bench-desktop-memory [--calls N] [--mark M] [--every K] [--close] [--tray]
 // Prints the desktop's VmRSS after M calls and after N (defaults 100 and
 // 1,000), and every K calls between when asked. Goal: under 2 MB between
 // the two. --close: each pop-up closes itself after its first second and
 // the next call waits for that (a window made and destroyed per call; about
 // half a second more a call). The desktop runs offscreen unless
-// QT_QPA_PLATFORM says otherwise. BENCH_DESKTOP_WRAPPER runs the desktop
+// QT_QPA_PLATFORM says otherwise; --tray: an X server with a tray host
+// (benchmarks/desktop-memory-tray.sh starts one), whose taking the
+// desktop's icon the calls wait for. BENCH_DESKTOP_WRAPPER runs the desktop
 // under a tool ("heaptrack -o FILE"); the figures are then the desktop's
 // own, found among the tool's processes.
 #include "benchmarks/support/LineBench.h"
@@ -103,11 +105,12 @@ int main(int argc, char* argv[])
     int mark = 100;
     int every = 0;
     bool closing = false;
+    bool tray = false;
     const QStringList args = app.arguments().mid(1);
     bool ok = true;
     for (qsizetype i = 0; ok && i < args.size(); ++i) {
-        if (args[i] == u"--close") {
-            closing = true;
+        if (args[i] == u"--close" || args[i] == u"--tray") {
+            (args[i] == u"--close" ? closing : tray) = true;
             continue;
         }
         int* target = args[i] == u"--calls" ? &calls
@@ -119,7 +122,8 @@ int main(int argc, char* argv[])
             *target = args[++i].toInt(&ok);
     }
     if (!ok || calls < 1 || mark < 1 || mark > calls || every < 0) {
-        std::fprintf(stderr, "usage: bench-desktop-memory [--calls N] [--mark M] [--every K]\n");
+        std::fprintf(
+            stderr, "usage: bench-desktop-memory [--calls N] [--mark M] [--every K] [--close] [--tray]\n");
         return 2;
     }
 
@@ -156,9 +160,12 @@ int main(int argc, char* argv[])
     });
     QObject::connect(&idle, &MessageControl::MessageArrived, [&](const QString&) { ++idles; });
 
-    // How many callers the desktop said it showed, by pop-up or balloon.
+    // How many callers the desktop said it showed, by pop-up or balloon, and
+    // whether the tray took its icon.
     QByteArray pending;
     int shown = 0;
+    bool trayTookIcon = false;
+    bool trayDidNot = false;
     QProcess desktop;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Offscreen unless a platform is given (QT_QPA_PLATFORM=xcb under an X
@@ -171,8 +178,11 @@ int main(int argc, char* argv[])
         pending += desktop.readAllStandardError();
         qsizetype end;
         while ((end = pending.indexOf('\n')) >= 0) {
-            if (pending.left(end).contains("caller shown: ") && !pending.left(end).contains("\"UNKNOWN\""))
+            const QByteArray line = pending.left(end);
+            if (line.contains("caller shown: ") && !line.contains("\"UNKNOWN\""))
                 ++shown;
+            trayTookIcon = trayTookIcon || line.contains("tray took the icon");
+            trayDidNot = trayDidNot || line.contains("did not take the icon");
             pending.remove(0, end + 1);
         }
     });
@@ -187,6 +197,12 @@ int main(int argc, char* argv[])
     }
     if (!runUntil([&] { return lineStatus > 0; }, 60000)) {
         std::fprintf(stderr, "the desktop's service did not open the line\n");
+        return 1;
+    }
+    // Without the tray's taking the icon the balloons are not the ones Qt
+    // draws beside it, and the figures are not a tray's.
+    if (tray && (!runUntil([&] { return trayTookIcon || trayDidNot; }, 30000) || trayDidNot)) {
+        std::fprintf(stderr, "the tray host did not take the desktop's icon; run it again\n");
         return 1;
     }
     const qint64 pid = runningProgram(desktop.processId(), program);

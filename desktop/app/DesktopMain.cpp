@@ -19,6 +19,7 @@
 #include <QImageWriter>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -32,6 +33,14 @@ namespace {
 const char* const kScreenshotSwitch = "--screenshot";
 // How long a screenshot run waits for the service's first line state.
 constexpr qint64 kServiceListenMs = 10000;
+// Qt keeps what the style and the icons draw in a pixmap cache, 10 MB
+// unless told. What the desktop draws again took about 1 MB (measured under
+// Xvfb: the main window, the pop-up and the balloon 0.25 MB, every other
+// window and page 0.7 MB); the rest only gathered what is not drawn from
+// again, such as the toolbar pictures' source files (2.1 MB, read once) or
+// anything a balloon draws anew. Twice the measured figure leaves room for
+// larger windows.
+constexpr int kPixmapCacheKiB = 2048;
 
 // The program's own options, off the arguments; the rest are the switches.
 struct Options {
@@ -245,6 +254,7 @@ int DesktopMain(const QStringList& arguments)
         SayOnStandardError(options.problem);
         return 2;
     }
+    QPixmapCache::setCacheLimit(kPixmapCacheKiB);
     // Before anything reads the settings.
     const QPointer<QMessageBox> notice = RepairDamagedStore();
     int status = 0;

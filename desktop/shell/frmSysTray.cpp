@@ -1,6 +1,8 @@
 #include "desktop/shell/frmSysTray.h"
 
+#include "common/Waits.h"
 #include "desktop/foundation/OutsideText.h"
+#include "desktop/foundation/StandardErrorNote.h"
 #include "desktop/shell/ShellLog.h"
 
 #include <QPainter>
@@ -29,6 +31,7 @@ frmSysTray::frmSysTray(QObject* parent)
 {
     connect(m_icon.get(), &TrayIcon::activated, this, &frmSysTray::activated);
     connect(m_icon.get(), &TrayIcon::messageClicked, this, &frmSysTray::BalloonClicked);
+    connect(m_icon.get(), &TrayIcon::taken, this, &frmSysTray::iconTaken);
     Register();
 }
 
@@ -64,11 +67,48 @@ QString frmSysTray::FileDescription()
 
 void frmSysTray::Register()
 {
+    PutBackDefaults();
+    m_waitedOut = false;
+    m_icon->show();
+}
+
+void frmSysTray::PutBackDefaults()
+{
     const QIcon icon = DefaultIcon();
     m_iconKey = icon.cacheKey();
     m_icon->setIcon(icon);
     m_icon->setToolTip(CutTrayText(FileDescription(), kTipLength));
-    m_icon->show();
+}
+
+void frmSysTray::WhenIconTaken(std::function<void()> then)
+{
+    if (isIconTaken()) {
+        then();
+        return;
+    }
+    m_onceTaken.push_back(std::move(then));
+    if (m_takeWait)
+        return;
+    m_takeWait = RunAfter(kIconTakenWaitMs, this, [this] {
+        SayOnStandardError(QStringLiteral("the system tray did not take the icon within %1 s; its balloons "
+                                          "show without it.")
+                               .arg(kIconTakenWaitMs / 1000));
+        m_waitedOut = true;
+        iconTaken();
+    });
+}
+
+void frmSysTray::iconTaken()
+{
+    qCDebug(lcShell) << "tray took the icon";
+    delete m_takeWait;
+    // A step may end this tray (the greeting's last balloon does).
+    const QPointer<frmSysTray> alive(this);
+    for (const std::function<void()>& step : std::exchange(m_onceTaken, {})) {
+        if (!alive)
+            return;
+        step();
+    }
 }
 
 void frmSysTray::ToolTip(const QString& sTip)
@@ -90,13 +130,40 @@ void frmSysTray::IconHandle(const QIcon& hIcon)
 void frmSysTray::ShowBalloonTip(
     const QString& sMessage, const QString& sTitle, qint32 eIcon, qint32 lTimeOutMs)
 {
+    const Balloon balloon{sMessage, sTitle, eIcon, lTimeOutMs};
+    if (isIconTaken()) {
+        Send(balloon);
+        return;
+    }
+    // Shown now, it would point at no icon and stand in a corner of the
+    // screen; the newest one waits.
+    const bool waiting = m_heldBalloon.has_value();
+    m_heldBalloon = balloon;
+    if (!waiting)
+        WhenIconTaken([this] {
+            if (const std::optional<Balloon> held = std::exchange(m_heldBalloon, std::nullopt))
+                Send(*held);
+        });
+}
+
+void frmSysTray::Send(const Balloon& balloon)
+{
+    qCDebug(lcShell).noquote() << "balloon:" << balloon.title << "|" << balloon.message;
     // A title is plain text everywhere; only the body may be read as markup.
-    m_icon->showMessage(CutTrayText(sTitle, kBalloonTitleLength),
-        BalloonText(sMessage, m_icon->readsMarkup()), eIcon, lTimeOutMs);
+    m_icon->showMessage(CutTrayText(balloon.title, kBalloonTitleLength),
+        BalloonText(balloon.message, m_icon->readsMarkup()), balloon.icon, balloon.timeOutMs);
 }
 
 void frmSysTray::CloseBalloone()
 {
+    m_heldBalloon.reset();
+    // The program has one balloon for all its icons: when it is another
+    // icon's now (the start-up's greeting), taking this icon away would
+    // close that one.
+    if (!m_icon->showsMessage()) {
+        PutBackDefaults();
+        return;
+    }
     m_icon->hide();
     Register();
 }

@@ -205,8 +205,12 @@ mdlMain::Outcome mdlMain::FirstRun()
     // runs beside it on a tray icon of its own.
     handOverStartupEvents(m_windows.load(true));
     m_startupTray = std::make_unique<frmSysTray>();
-    ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
-        {395, kWarning, 3500}, {396, kInformation, 2500}});
+    // Each balloon's time counts from when it can be seen: an X11 tray
+    // takes the icon in a moment after it is shown.
+    m_startupTray->WhenIconTaken([this] {
+        ShowBalloons({{390, kInformation, 5000}, {391, kInformation, 2000}, {392, kInformation, 2000},
+            {395, kWarning, 3500}, {396, kInformation, 2500}});
+    });
     return Outcome::Running;
 }
 

@@ -28,10 +28,21 @@ public:
     // The balloon's text is read as markup: the desktop's notification
     // server shows it and says "body-markup" among its capabilities.
     virtual bool readsMarkup() const { return false; }
+    // The shown icon is in the notification area. An X11 tray takes the
+    // icon's window in a moment after show(); a balloon shown before then
+    // has no icon to point at. True at once where nothing takes a window
+    // in (a D-Bus tray, no tray at all).
+    virtual bool isTaken() const = 0;
+    // This icon's balloon may still be up. The program has one balloon for
+    // all its icons: another icon's balloon replaces it, and taking any
+    // icon away closes it.
+    virtual bool showsMessage() const = 0;
 
 signals:
     void activated(TrayIcon::Activation reason);
     void messageClicked();
+    // isTaken() has just become true.
+    void taken();
 };
 
 // A new tray icon of the kind in use, not shown yet.

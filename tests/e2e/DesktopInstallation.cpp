@@ -5,6 +5,7 @@
 #include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
+#include "tests/support/ChannelSockets.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -106,4 +107,28 @@ bool DesktopInstallation::ended(const QString& lockName)
 {
     const SingleInstanceLock lock(AppPaths::runtimeFolder() + u'/' + lockName);
     return lock.state() == SingleInstanceLock::State::Acquired;
+}
+
+void DesktopOnScreen::SetUp()
+{
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != u"xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X server (the xvfb.* tests run it)";
+    DesktopInstallation::SetUp();
+}
+
+void DesktopOnScreen::TearDown()
+{
+    // The desktop starts its service as it comes up; the service must
+    // listen before the desktop is killed, or nothing tells it to end.
+    if (desktop.state() != QProcess::NotRunning)
+        waitUntil([] { return !runningServices().isEmpty(); }, 10000);
+    DesktopInstallation::TearDown();
+    // The service the desktop started has gone before the next test.
+    waitUntil(serviceEnded, 20000);
+}
+
+void DesktopOnScreen::startScreen(bool withTray)
+{
+    const QString problem = screen.start(withTray);
+    ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
 }

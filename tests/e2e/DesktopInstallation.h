@@ -2,6 +2,7 @@
 
 #include "tests/support/FakeSystemctl.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/XDesktop.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -52,4 +53,17 @@ protected:
 private:
     std::vector<QProcess*> m_started;
     QByteArray m_said;
+};
+
+// The same on the run's X server made a person's desktop, for the xvfb.*
+// tests; skipped offscreen. TearDown lets the service end first.
+class DesktopOnScreen : public DesktopInstallation {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The window manager, and a tray host when asked.
+    void startScreen(bool withTray);
+
+    XDesktop screen;
 };

@@ -1,6 +1,8 @@
 #include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/shell/RecordingTray.h"
 #include "tests/support/QtPrinters.h"
+#include "tests/support/TestClock.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -106,10 +108,84 @@ TEST(frmSysTray, ClosingABalloonPutsTheIconBackAsNew)
     RecordingTrays trays;
     frmSysTray tray;
     tray.ToolTip(u"Ringvale 1.1"_s);
+    tray.ShowBalloonTip(u"A call"_s, u"Ringvale 1.1"_s, 1, 30000);
     trays.last->requests.clear();
     tray.CloseBalloone();
     EXPECT_EQ(trays.last->requests,
         (QStringList{u"hide"_s, u"icon"_s, u"tip "_s + frmSysTray::FileDescription(), u"show"_s}));
+    EXPECT_EQ(trays.balloonOf, nullptr);
+}
+
+// The program has one balloon for all its icons: the main icon's close at
+// the service's link must not take the start-up icon's greeting away.
+TEST(frmSysTray, ClosingLeavesAnotherIconsBalloonUp)
+{
+    RecordingTrays trays;
+    frmSysTray main;
+    RecordingTrays::Icon* mainIcon = trays.last;
+    main.ShowBalloonTip(u"A call"_s, u"Ringvale 1.1"_s, 1, 30000);
+    frmSysTray startup;
+    startup.ShowBalloonTip(u"Welcome"_s, u"Ringvale 1.1"_s, 1, 30000);
+    main.ToolTip(u"Ringvale is starting"_s);
+    mainIcon->requests.clear();
+    main.CloseBalloone();
+    EXPECT_EQ(mainIcon->requests, (QStringList{u"icon"_s, u"tip "_s + frmSysTray::FileDescription()}));
+    EXPECT_EQ(trays.balloonOf, trays.last);
+}
+
+// Shown before an X11 tray has taken the icon, a balloon stands in a corner
+// of the screen and points at nothing: it waits, and the newest one shows.
+TEST(frmSysTray, ABalloonWaitsForTheTrayToTakeTheIcon)
+{
+    RecordingTrays trays;
+    trays.takenAtOnce = false;
+    frmSysTray tray;
+    EXPECT_FALSE(tray.isIconTaken());
+    QStringList steps;
+    tray.WhenIconTaken([&] { steps << u"step"_s; });
+    tray.ShowBalloonTip(u"first"_s, u"T"_s, 1, 30000);
+    tray.ShowBalloonTip(u"second"_s, u"T"_s, 2, 30000);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(trays.balloons().isEmpty());
+    EXPECT_TRUE(steps.isEmpty());
+    trays.last->take();
+    EXPECT_EQ(trays.balloons(), QStringList{u"balloon 2 30000 T|second"_s});
+    EXPECT_EQ(steps, QStringList{u"step"_s});
+    // Taken: at once.
+    tray.WhenIconTaken([&] { steps << u"now"_s; });
+    tray.ShowBalloonTip(u"third"_s, u"T"_s, 1, 30000);
+    EXPECT_EQ(steps, (QStringList{u"step"_s, u"now"_s}));
+    EXPECT_EQ(trays.balloons().size(), 2);
+}
+
+TEST(frmSysTray, AClosedBalloonThatWaitedNeverShows)
+{
+    RecordingTrays trays;
+    trays.takenAtOnce = false;
+    frmSysTray tray;
+    tray.ShowBalloonTip(u"waiting"_s, u"T"_s, 1, 30000);
+    tray.CloseBalloone();
+    trays.last->take();
+    EXPECT_TRUE(trays.balloons().isEmpty());
+}
+
+// A tray that never takes the icon in does not keep the balloon from the
+// person for ever.
+TEST(frmSysTray, ABalloonShowsAfterTheWaitWhenTheTrayNeverTakesTheIcon)
+{
+    TestClock clock;
+    RecordingTrays trays;
+    trays.takenAtOnce = false;
+    frmSysTray tray;
+    tray.ShowBalloonTip(u"late"_s, u"T"_s, 1, 30000);
+    qint64 shownAt = -1;
+    trays.onRequest = [&](const QString& request) {
+        if (request.startsWith(u"balloon "_s))
+            shownAt = clock.elapsedMs();
+    };
+    ASSERT_TRUE(waitUntil([&] { return shownAt >= 0; }));
+    EXPECT_EQ(shownAt, frmSysTray::kIconTakenWaitMs);
+    EXPECT_EQ(trays.balloons(), QStringList{u"balloon 1 30000 T|late"_s});
 }
 
 TEST(frmSysTray, ClicksBecomeTheTraysEvents)

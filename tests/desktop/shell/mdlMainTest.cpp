@@ -5,6 +5,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/shell/MainWindowFrame.h"
 #include "desktop/shell/ServiceLink.h"
+#include "desktop/shell/frmSysTray.h"
 #include "tests/desktop/foundation/ScriptedDialogs.h"
 #include "tests/desktop/shell/RecordedFrame.h"
 #include "tests/desktop/shell/RecordingTray.h"
@@ -294,6 +295,55 @@ TEST_F(mdlMainTest, AFirstRunGreetsWritesItsDefaultsInOrderAndShowsTheWindowEven
     EXPECT_FALSE(hasSetting(u"Events\\TabInCommingCall"_s, u"cmbCallDisplayStyleIncomming"_s));
     // Its own icon went after the last balloon; the window's stays.
     EXPECT_EQ(frames.log, QStringList{u"load shown"_s});
+}
+
+// Each balloon's time counts from when the tray has taken the start-up
+// icon in (an X11 tray does so a moment after the icon is shown); where
+// nothing takes it, at once; a tray that never does holds it up 10 s.
+TEST_F(mdlMainTest, TheGreetingStartsOnceTheTrayHasTakenTheIcon)
+{
+    const struct {
+        const char* name;
+        bool takenAtOnce;
+        qint64 takenAtMs; // < 0: never
+        qint64 firstAtMs;
+    } cases[] = {
+        {"no tray window to take in", true, 0, 0},
+        {"taken 300 ms after it was shown", false, 300, 300},
+        {"never taken", false, -1, frmSysTray::kIconTakenWaitMs},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        (void)RegistryRoutines::forProduct(QString()).DeleteValue(u"First"_s);
+        balloonTimes.clear();
+        trays.all.clear();
+        trays.takenAtOnce = c.takenAtOnce;
+        const qint64 start = clock.elapsedMs();
+        // The clock moves in steps of 100 ms, each step's due work done.
+        clock.setAutoAdvance(false);
+        {
+            mdlMain run(state, windows, root.client);
+            ASSERT_EQ(run.Main({}), mdlMain::Outcome::Running);
+            RecordingTrays::Icon* startupIcon = trays.last;
+            // The start-up icon goes after the last balloon.
+            for (int step = 0; step < 300 && !(balloonTimes.size() == 5 && trays.last == nullptr); ++step) {
+                QCoreApplication::processEvents();
+                if (c.takenAtMs > 0 && clock.elapsedMs() - start == c.takenAtMs) {
+                    EXPECT_TRUE(trays.balloons().isEmpty());
+                    startupIcon->take();
+                }
+                clock.advance(100);
+            }
+        }
+        clock.setAutoAdvance(true);
+        QList<qint64> expected;
+        for (const qint64 after : {0, 5000, 7000, 9000, 12500})
+            expected << start + c.firstAtMs + after;
+        EXPECT_EQ(balloonTimes, expected);
+        ASSERT_FALSE(trays.balloons().isEmpty());
+        EXPECT_TRUE(trays.balloons().first().endsWith(u"|#390"_s));
+        windows.unload();
+    }
 }
 
 TEST_F(mdlMainTest, AFirstRunWithoutADeviceNameLeavesTheServicesDeviceAlone)
