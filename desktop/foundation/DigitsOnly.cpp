@@ -33,7 +33,8 @@ bool typesText(const QKeyEvent* key)
     const QChar first = text.front();
     if (first.category() == QChar::Other_Format)
         return true;
-    if (key->modifiers() == Qt::ControlModifier || key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
+    if (key->modifiers() == Qt::ControlModifier
+        || key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier))
         return false;
     return first.isPrint() || first.category() == QChar::Other_PrivateUse || first.isHighSurrogate();
 }

@@ -314,7 +314,8 @@ TEST_F(NumberBoxesTest, ATypedCharacterThatIsNoDigitIsRefusedWithTheBalloon)
         } typed[] = {{Qt::Key_A, u"a"_s, {}}, {Qt::Key_Space, u" "_s, {}}, {Qt::Key_Minus, u"-"_s, {}},
             {Qt::Key_Plus, u"+"_s, {}}, {Qt::Key_Eacute, u"é"_s, {}}, {Qt::Key_unknown, u"٣"_s, {}},
             // Held with Shift, or with AltGr (Ctrl and Alt), a key still types.
-            {Qt::Key_A, u"A"_s, Qt::ShiftModifier}, {Qt::Key_At, u"@"_s, Qt::ControlModifier | Qt::AltModifier}};
+            {Qt::Key_A, u"A"_s, Qt::ShiftModifier},
+            {Qt::Key_At, u"@"_s, Qt::ControlModifier | Qt::AltModifier}};
         for (const auto& each : typed) {
             SCOPED_TRACE(each.text.toStdString());
             QTest::sendKeyEvent(QTest::Click, box, each.key, each.text, each.modifiers);

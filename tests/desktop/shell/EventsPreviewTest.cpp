@@ -74,7 +74,8 @@ protected:
     // the advanced page's Test button; true when it shows.
     bool preview(QPushButton* button)
     {
-        window->TabControl1->SelectTab(button == window->lblTry_IC ? u"IncommingCallEvents"_s : u"Advanced"_s);
+        window->TabControl1->SelectTab(
+            button == window->lblTry_IC ? u"IncommingCallEvents"_s : u"Advanced"_s);
         QTest::mouseClick(button, Qt::LeftButton);
         return waitUntil([&] { return popUp.IsLoaded() && popUp.window()->windowHandle()->isExposed(); });
     }

@@ -23,7 +23,8 @@ inline bool clickOnScreen(QWindow* window, const QPoint& global, QString* why = 
     xdotool.start(QStringLiteral("xdotool"),
         {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
             QStringLiteral("click"), QStringLiteral("1")});
-    if (!xdotool.waitForFinished(60000) || xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+    if (!xdotool.waitForFinished(60000) || xdotool.exitStatus() != QProcess::NormalExit
+        || xdotool.exitCode() != 0) {
         if (why)
             *why = QStringLiteral("xdotool: ") + xdotool.errorString() + u' '
                 + QString::fromLocal8Bit(xdotool.readAllStandardError());
