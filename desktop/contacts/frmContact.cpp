@@ -82,10 +82,12 @@ void frmContact::buildGeneralPage()
     cmdRemove = named(new ClickLabel(QStringLiteral("Remove"), TabGeneral), "cmdRemove");
     cmdRemove->setAlignment(Qt::AlignCenter);
     cmdRemove->setCursor(Qt::PointingHandCursor);
-    for (QLabel* link : {static_cast<QLabel*>(lblAddPic), static_cast<QLabel*>(cmdRemove)}) {
+    for (ClickLabel* link : {lblAddPic, cmdRemove}) {
         QFont font = link->font();
         font.setUnderline(true);
         link->setFont(font);
+        // Reached with Tab, after the caller's number, and pressed with Space or Enter.
+        link->setFocusPolicy(Qt::StrongFocus);
     }
     picErgancy = named(new QLabel(TabGeneral), "picErgancy");
     picErgancy->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
@@ -229,7 +231,8 @@ void frmContact::Form_Load()
     TabNotes->setTabChangesFocus(true);
     cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
     cmdCancel = named(new QPushButton(QStringLiteral("Cancel"), this), "cmdCancel");
-    cmdOK->setAutoDefault(false);
+    // Enter in a box presses OK, as in any dialog.
+    cmdOK->setDefault(true);
     cmdCancel->setAutoDefault(false);
 
     auto* buttons = DialogButtons(this, cmdOK, cmdCancel);

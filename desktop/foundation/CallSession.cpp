@@ -18,6 +18,12 @@ bool CallSession::claimed(Once step) const
     return (m_claimed & bit(step)) != 0;
 }
 
+void CallSession::forgetCall()
+{
+    m_phase = Phase::Nothing;
+    release(Once::InCallActions);
+}
+
 void CallSession::setContactDisplay(std::optional<bool> show, std::optional<qint32> style)
 {
     if (show)

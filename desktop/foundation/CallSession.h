@@ -35,6 +35,10 @@ public:
     void release(Once step);
     bool claimed(Once step) const;
 
+    // The service that reported the call has ended: no end of the call will
+    // come. The line is quiet, and the next call is announced as its own.
+    void forgetCall();
+
     // The caller: "UNKNOWN" from the announcement until the caller ID. The
     // last caller stays until the next call's announcement.
     QString callerName;

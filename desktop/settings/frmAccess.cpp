@@ -164,6 +164,8 @@ void frmAccess::loadValues()
     loadBox(chkWWWProtect, Setting::chkWWWProtect);
     txtWWWUserName->setText(SettingText(Setting::txtWWWUserName));
     txtWWWPass->setText(SettingText(Setting::txtWWWPass));
+    m_storedPassword = txtWWWPass->text();
+    m_storedProtection = IsTicked(chkWWWProtect);
 }
 
 bool frmAccess::storeValues()
@@ -200,6 +202,27 @@ bool frmAccess::portAccepted()
     return false;
 }
 
+bool frmAccess::passwordAccepted()
+{
+    // Without protection the page asks for no password, and its box is
+    // disabled, so it cannot be mended there.
+    if (!IsTicked(chkAllowWWWRemoteAccess) || !IsTicked(chkWWWProtect))
+        return true;
+    const QString typed = txtWWWPass->text();
+    if (m_storedProtection && typed == m_storedPassword)
+        return true;
+    if (typed.toUcs4().size() >= kShortestPassword)
+        return true;
+    ShowMessage(m_services.Dialogs(),
+        QStringLiteral("The password must have at least %1 characters: the web page holds back "
+                       "each address that guesses wrong too often, but many addresses at once "
+                       "could still guess a shorter one.")
+            .arg(kShortestPassword),
+        false);
+    txtWWWPass->setFocus();
+    return false;
+}
+
 void frmAccess::chkAllowWWWRemoteAccess_Click()
 {
     const bool on = IsTicked(chkAllowWWWRemoteAccess);
@@ -219,7 +242,7 @@ void frmAccess::cmdOK_Click()
 {
     applyDefaultPort();
     // A failure is shown, and the window stays with what was typed.
-    if (!portAccepted() || !storeValues())
+    if (!portAccepted() || !passwordAccepted() || !storeValues())
         return;
     if (m_client && m_client->udiProc.Channel(ChannelNumber::ProcChannel))
         m_client->udiProc.Send(
@@ -232,7 +255,7 @@ void frmAccess::cmdTest_Click()
     // Stored empty, the service would take any free port while the browser
     // went to port 80.
     applyDefaultPort();
-    if (!portAccepted())
+    if (!portAccepted() || !passwordAccepted())
         return;
     storeValues();
     if (!m_client || !m_client->udiProc.Channel(ChannelNumber::ProcChannel))

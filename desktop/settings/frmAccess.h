@@ -5,6 +5,7 @@ struct DesktopServices;
 #include "desktop/foundation/cTextBoxXP.h"
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 class QLabel;
@@ -33,6 +34,9 @@ public:
 
     // Gap between the port box and its label, in pixels (100 twips).
     static constexpr int kPortGap = 7;
+    // The web page's login throttle holds back at most 4,096 failing
+    // addresses a minute: many more addresses could guess a short password.
+    static constexpr int kShortestPassword = 8;
 
     KeyedTabWidget* TabControl1 = nullptr;
     QWidget* TabWeb = nullptr;
@@ -66,6 +70,14 @@ private:
     // False, with a message, when access is on and the port box holds no
     // port from 1 to 65535.
     bool portAccepted();
+    // False, with a message, when access and protection are on and the
+    // password is shorter than kShortestPassword characters, unless it is
+    // the one stored with protection on, which works on until changed.
+    bool passwordAccepted();
 
     cTextBoxXP m_cTextBoxXP;
+    // The password as stored when the window opened, and whether the page
+    // asked for it then.
+    QString m_storedPassword;
+    bool m_storedProtection = false;
 };

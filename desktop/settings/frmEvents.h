@@ -26,7 +26,8 @@ class ServiceClient;
 // The incoming-call events window: how a call is shown, the sound or speech
 // that announces it, and the caller pop-up's look and timing, on two tabs.
 // Loaded hidden once and kept: OK stores both groups and applies them, Cancel
-// and the close box reload the stored values, until the program exits.
+// and the close box reload the stored values, until the program exits; each
+// opening reloads them too (DesktopWindows).
 class frmEvents : public QDialog {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     ~frmEvents() override;
 
     void LoadEventSettings();
+    // At each opening: the sound list afresh from the sound folder, then the
+    // stored settings, so a file or a value added meanwhile shows.
+    void ReloadStored();
     void cmdOK_Click();
     void cmdCancel_Click();
     // The help page of this window, Events.htm.

@@ -5,6 +5,7 @@
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/HelpPages.h"
 #include "desktop/foundation/MainWindowSurfaces.h"
+#include "desktop/foundation/SoundFileBar.h"
 #include "desktop/foundation/StoredColour.h"
 #include "desktop/foundation/TypingLimit.h"
 #include "desktop/foundation/WindowUtilities.h"
@@ -84,6 +85,12 @@ void frmEvents::LoadEventSettings()
     loadColour(m_font, SettingText(Setting::picFont), kPopUpTextColour);
     // 8
     sldAnimateVal_Changed();
+}
+
+void frmEvents::ReloadStored()
+{
+    SoundFileBar::fillList(CmbPlayWhen_IC, QString());
+    LoadEventSettings();
 }
 
 void frmEvents::collectIncoming(SettingsTransaction& changes) const

@@ -26,7 +26,7 @@ class WindowRegistry;
 // line and the sound device, the line state, the speech voice and rate, and
 // the journals, on five pages chosen in a tree. Loaded hidden once and kept:
 // OK stores and applies, Cancel and the close box reload the stored values,
-// until the program exits.
+// until the program exits; each opening reloads them too (DesktopWindows).
 class frmProperties : public QDialog {
     Q_OBJECT
 public:

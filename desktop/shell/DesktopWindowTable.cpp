@@ -62,6 +62,7 @@ std::vector<WindowEntry> DesktopWindows::table()
         .singleInstance = true,
         .firstPage = QStringLiteral("1"),
         .make = [this](const WindowRequest&) { return new frmProperties(m_state, client(), *this); },
+        .reload = [](QWidget& window) { static_cast<frmProperties&>(window).LoadProperties(); },
         .prepare =
             [](QWidget& window, const WindowRequest& request) {
                 // The tree's node by number; anything else shows no page.
@@ -74,10 +75,13 @@ std::vector<WindowEntry> DesktopWindows::table()
         .singleInstance = true,
         .firstPage = QStringLiteral("IncommingCallEvents"),
         .make = [this](const WindowRequest&) { return new frmEvents(m_state, client()); },
+        .reload = [](QWidget& window) { static_cast<frmEvents&>(window).ReloadStored(); },
         .prepare = tabPage<frmEvents>()});
     add({.name = QStringLiteral("frmContact"),
         .singleInstance = true,
         .make = [this](const WindowRequest&) { return new frmContact(m_state); },
+        // The event and forwarding defaults a new contact starts with.
+        .reload = [](QWidget& window) { static_cast<frmContact&>(window).ResetContactForm(); },
         .prepare =
             [this](QWidget& window, const WindowRequest& request) {
                 auto& form = static_cast<frmContact&>(window);

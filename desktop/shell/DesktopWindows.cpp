@@ -102,6 +102,8 @@ void DesktopWindows::open(const QString& name, const WindowRequest& request)
     }
     if (e->singleInstance) {
         QWidget* window = single(*e, request);
+        if (window && e->reload && window->isHidden())
+            e->reload(*window);
         if (window && prepare(*e, *window, request))
             show(*e, *window);
         return;

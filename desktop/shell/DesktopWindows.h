@@ -29,6 +29,10 @@ struct WindowEntry {
     QString firstPage = {};
     // Makes the window, not shown; request.owner is its parent.
     std::function<QWidget*(const WindowRequest&)> make = {};
+    // A kept window, hidden since its last showing: what the store holds
+    // now, before the request fills it. What another program or a person
+    // changed meanwhile is shown, and OK never writes the old values back.
+    std::function<void(QWidget&)> reload = {};
     // Fills it from the request and shows request.page; false: not shown.
     std::function<bool(QWidget&, const WindowRequest&)> prepare = {};
     // Runs before the window goes for good (null: it went by itself).

@@ -554,6 +554,8 @@ void ServiceLink::serviceEnded()
         return;
     m_serviceLost = true;
     m_state.bLineOff = true;
+    // A call it was reporting ended with it, unseen.
+    client.call().forgetCall();
     if (auto* surfaces = dynamic_cast<LineEventSurfaces*>(m_window)) {
         surfaces->SetLineButton(g_sTrans(kLineOffButtonText));
         surfaces->SetLineButtonImage(1);

@@ -5,6 +5,7 @@
 #include "desktop/foundation/OutsideText.h"
 #include "desktop/foundation/ThemeIcons.h"
 #include "desktop/foundation/WindowUtilities.h"
+#include "desktop/shell/ShellLog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,6 +45,8 @@ void frmMain::SetCallDetail(Detail which, const QString& text)
     }
     if (!label)
         return;
+    // The text quoted and escaped: a caller's name is outside text.
+    qCDebug(lcShell) << "details pane:" << qUtf8Printable(label->objectName()) << text;
     label->setProperty(kWholeText, text);
     FitPaneLabel(label);
 }

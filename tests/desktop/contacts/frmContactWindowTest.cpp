@@ -1,5 +1,6 @@
 #include "tests/desktop/contacts/ContactEditorFixture.h"
 
+#include "common/FixedRecord.h"
 #include "desktop/contacts/mdlContactList.h"
 #include "desktop/foundation/DesktopState.h"
 #include "desktop/foundation/ImageList2.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -400,19 +402,70 @@ TEST_F(frmContactWindowTest, CaptionFollowsTheName)
     EXPECT_EQ(f.windowTitle(), u"#404") << "a contact without a name yet";
 }
 
-TEST_F(frmContactWindowTest, EnterInABoxIsNoOkAndEscapeIsCancel)
+TEST_F(frmContactWindowTest, EnterInABoxIsOkAndEscapeIsCancel)
 {
-    frmContact& f = shown();
+    frmContact& f = load();
+    PrepareNewContact(f, QString(), u"5550100"_s, QString());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
     EXPECT_EQ(f.cmdOK->text(), u"#11");
     EXPECT_EQ(f.cmdCancel->text(), u"#12");
-    EXPECT_FALSE(f.cmdOK->isDefault());
+    // Enter is OK with its checks: no name, no save.
+    QTest::keyClick(f.txtCallerNumber, Qt::Key_Return);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(messages(), QStringList({u"#850"_s}));
+    EXPECT_TRUE(stored().isEmpty());
+
     QTest::keyClicks(f.txtContactName, u"Ann"_s);
     QTest::keyClick(f.txtContactName, Qt::Key_Return);
-    EXPECT_TRUE(f.isVisible()) << "Enter saved the contact";
-    EXPECT_EQ(f.txtContactName->text(), u"Ann"_s);
+    EXPECT_FALSE(f.isVisible()) << "Enter did not save the contact";
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].ContactName), u"Ann"_s);
+    EXPECT_EQ(FixedRecord::trimBlanks(stored()[0].CallerNumber), u"5550100"_s);
+
+    PrepareNewContact(f, QString(), u"5550101"_s, QString());
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QTest::keyClicks(f.txtContactName, u"Bob"_s);
     QTest::keyClick(f.txtContactName, Qt::Key_Escape);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.txtContactName->text(), QString()) << "Escape is Cancel, which resets";
+    EXPECT_EQ(stored().size(), 1);
+}
+
+// The picture's two links are in the Tab order after the caller's number,
+// and Space or Enter there presses the link, not OK.
+TEST_F(frmContactWindowTest, TabReachesThePictureLinksWhichSpaceAndEnterPress)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString chosen = home() + u"/ann.bmp"_s;
+    ASSERT_TRUE(image.save(chosen, "BMP"));
+    frmContact& f = shown();
+    f.activateWindow();
+    f.txtCallerNumber->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return f.txtCallerNumber->hasFocus(); }, 5000)) << "focus on " << focusName();
+
+    QTest::keyClick(f.txtCallerNumber, Qt::Key_Tab);
+    ASSERT_TRUE(f.lblAddPic->hasFocus()) << "focus on " << focusName();
+    EXPECT_TRUE(WidgetShots::save(&f, u"contact-add-picture-focused.png"_s));
+    dialogs.fileAnswers << ScriptedDialogs::choose(chosen);
+    QTest::keyClick(f.lblAddPic, Qt::Key_Space);
+    EXPECT_EQ(dialogs.fileRequests.size(), 1);
+    EXPECT_FALSE(f.Image1->pixmap().isNull()) << "the chosen picture shows";
+
+    QTest::keyClick(f.lblAddPic, Qt::Key_Tab);
+    ASSERT_TRUE(f.cmdRemove->hasFocus()) << "focus on " << focusName();
+    QTest::keyClick(f.cmdRemove, Qt::Key_Return);
+    EXPECT_TRUE(f.Image1->pixmap().isNull()) << "Enter pressed Remove";
+    EXPECT_TRUE(f.isVisible()) << "Enter on a link is not OK";
+    EXPECT_TRUE(messages().isEmpty());
+
+    QTest::keyClick(f.cmdRemove, Qt::Key_Tab);
+    EXPECT_TRUE(f.chkMrakAsErgancy->hasFocus()) << "focus on " << focusName();
+    QTest::keyClick(f.chkMrakAsErgancy, Qt::Key_Backtab);
+    QTest::keyClick(f.cmdRemove, Qt::Key_Backtab);
+    EXPECT_TRUE(f.lblAddPic->hasFocus()) << "focus on " << focusName();
 }
 
 TEST_F(frmContactWindowTest, ClosingHidesAndResetsUntilTheProgramExits)

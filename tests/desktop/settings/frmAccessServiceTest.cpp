@@ -82,11 +82,11 @@ TEST(frmAccessServiceTest, OkOpensProtectsAndClosesTheServicesWebPage)
         frmAccess f(desktop.state.services, &client);
         f.chkWWWProtect->setChecked(true);
         f.txtWWWUserName->setText(u"ann"_s);
-        f.txtWWWPass->setText(u"pw7"_s);
+        f.txtWWWPass->setText(u"pw7-long"_s);
         f.cmdOK->click();
     }
     EXPECT_TRUE(waitUntil([&] { return fetch(port()).status == "401"; }));
-    EXPECT_EQ(fetch(port(), u"ann:pw7"_s).status, "200");
+    EXPECT_EQ(fetch(port(), u"ann:pw7-long"_s).status, "200");
     EXPECT_EQ(fetch(port(), u"ann:wrong"_s).status, "401");
     const quint16 last = port();
 

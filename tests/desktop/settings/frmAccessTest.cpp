@@ -5,6 +5,7 @@
 #include "platform/widgets/BalloonTip.h"
 #include "tests/desktop/foundation/TestServices.h"
 #include "tests/support/ChannelListener.h"
+#include "tests/support/QtPrinters.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
@@ -278,6 +279,79 @@ TEST_F(frmAccessTest, APortOutsideOneTo65535IsRefusedAndTheWindowKeepsIt)
     EXPECT_EQ(off.result(), QDialog::Accepted);
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
     EXPECT_EQ(stored(u"chkAllowWWWRemoteAccess"_s), u"0");
+}
+
+// A short password is guessed too soon by many addresses at once; one
+// stored before the rule keeps working until it is changed.
+TEST_F(frmAccessTest, APasswordShorterThanEightIsRefusedWhileProtectionIsOn)
+{
+    struct Row {
+        const char* what;
+        QString storedProtect, storedPass;
+        bool protect;
+        QString typed;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"one letter", u"1"_s, u"long enough pw"_s, true, u"a"_s, false},
+        {"seven", u"1"_s, u"long enough pw"_s, true, u"1234567"_s, false},
+        {"eight", u"1"_s, u"long enough pw"_s, true, u"12345678"_s, true},
+        {"eight letters of two bytes", u"1"_s, u"long enough pw"_s, true, u"éèêëàâäç"_s, true},
+        // Eight UTF-16 units, but four characters.
+        {"four keys", u"1"_s, u"long enough pw"_s, true, u"🔑🔑🔑🔑"_s, false},
+        {"empty", u"1"_s, u"long enough pw"_s, true, QString(), false},
+        {"a short one stored with protection, unchanged", u"1"_s, u"abc"_s, true, u"abc"_s, true},
+        {"a short one stored with protection, changed", u"1"_s, u"abc"_s, true, u"abcd"_s, false},
+        {"a short one stored without protection, now protected", u"0"_s, u"abc"_s, true, u"abc"_s, false},
+        {"no protection: no password asked", u"0"_s, u"a"_s, false, u"a"_s, true},
+    };
+    ScriptedDialogs& dialogs = desktop.services.dialogs;
+    for (const Row& row : rows) {
+        for (const bool test : {false, true}) {
+            const std::string at = std::string(row.what) + (test ? " Test" : " OK");
+            store(u"chkAllowWWWRemoteAccess"_s, u"1"_s);
+            store(u"txtWWWPort"_s, u"8090"_s);
+            store(u"chkWWWProtect"_s, row.storedProtect);
+            store(u"txtWWWUserName"_s, u"ann"_s);
+            store(u"txtWWWPass"_s, row.storedPass);
+            dialogs.messageRequests.clear();
+            frmAccess& f = open();
+            f.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+            if (f.chkWWWProtect->isChecked() != row.protect)
+                QTest::mouseClick(f.chkWWWProtect, Qt::LeftButton, {}, QPoint(5, 5));
+            ASSERT_EQ(f.chkWWWProtect->isChecked(), row.protect) << at;
+            if (row.typed != row.storedPass) {
+                f.txtWWWPass->setFocus();
+                f.txtWWWPass->selectAll();
+                if (row.typed.isEmpty())
+                    QTest::keyClick(f.txtWWWPass, Qt::Key_Backspace);
+                else if (row.typed.toLatin1() == row.typed.toUtf8())
+                    QTest::keyClicks(f.txtWWWPass, row.typed);
+                else
+                    f.txtWWWPass->insert(row.typed);
+            }
+            ASSERT_EQ(f.txtWWWPass->text(), row.typed) << at;
+            QTest::mouseClick(test ? f.cmdTest : f.cmdOK, Qt::LeftButton);
+
+            EXPECT_EQ(f.txtWWWPass->text(), row.typed) << at;
+            if (row.accepted) {
+                EXPECT_TRUE(dialogs.messageRequests.isEmpty()) << at;
+                EXPECT_EQ(stored(u"txtWWWPass"_s), row.typed) << at;
+                EXPECT_EQ(f.result(), test ? 0 : int(QDialog::Accepted)) << at;
+                continue;
+            }
+            ASSERT_EQ(dialogs.messageRequests.size(), 1) << at;
+            EXPECT_TRUE(dialogs.messageRequests[0].text.contains(u"at least 8 characters"_s))
+                << at << dialogs.messageRequests[0].text.toStdString();
+            // Still open as the person left it, and nothing stored.
+            EXPECT_TRUE(f.isVisible()) << at;
+            EXPECT_EQ(f.result(), 0) << at;
+            EXPECT_EQ(stored(u"txtWWWPass"_s), row.storedPass) << at;
+            EXPECT_EQ(stored(u"chkWWWProtect"_s), row.storedProtect) << at;
+            EXPECT_TRUE(addresses.opened.isEmpty()) << at;
+        }
+    }
 }
 
 TEST_F(frmAccessTest, CancelStoresAndSendsNothing)

@@ -1,5 +1,6 @@
 #include "common/RegistryRoutines.h"
 #include "desktop/foundation/DesktopState.h"
+#include "desktop/foundation/KeyedTabWidget.h"
 #include "desktop/foundation/ServiceClient.h"
 #include "desktop/settings/frmEvents.h"
 #include "desktop/shell/frmMessenger.h"
