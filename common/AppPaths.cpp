@@ -1,5 +1,7 @@
 #include "common/AppPaths.h"
 
+#include "common/SharedFile.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -46,6 +48,22 @@ QString userName(uid_t uid)
     return QStringLiteral("uid %1").arg(uid);
 }
 
+// $HOME, else the home the user database gives; empty when neither names
+// an absolute folder.
+QString homeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    if (!home.isEmpty() && !QDir::isRelativePath(home))
+        return withoutTrailingSlash(QDir::cleanPath(home));
+    struct passwd entry { };
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir
+        && found->pw_dir[0] == '/')
+        return withoutTrailingSlash(QDir::cleanPath(QFile::decodeName(found->pw_dir)));
+    return {};
+}
+
 QString modeText(mode_t mode)
 {
     return QStringLiteral("%1").arg(mode & 07777, 4, 8, QChar(u'0'));
@@ -74,23 +92,52 @@ QString registryFolder()
 
 QString runtimeBase()
 {
-    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (base.isEmpty() || !QFileInfo(base).isDir())
-        base = QDir::tempPath();
-    return withoutTrailingSlash(QDir(base).absolutePath());
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
+        return withoutTrailingSlash(QDir(runtime).absolutePath());
+    // Without it, the user's own cache folder: in the shared temporary folder
+    // another user could make the runtime folder's name first.
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache)) {
+        const QString home = homeFolder();
+        if (home.isEmpty())
+            return {};
+        cache = home + QStringLiteral("/.cache");
+    }
+    return withoutTrailingSlash(QDir::cleanPath(cache));
 }
 
 RuntimeFolder openRuntimeFolder()
 {
     const QString base = runtimeBase();
-    const QByteArray hash
-        = QCryptographicHash::hash(programFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    // The uid in the name keeps two users' folders apart in a shared /tmp.
-    const QString folder
-        = base + QStringLiteral("/ringvale-") + QString::number(getuid()) + u'-' + QString::fromLatin1(hash);
-    const QByteArray native = QFile::encodeName(folder);
     const QString elsewhere
         = QStringLiteral("set XDG_RUNTIME_DIR to a folder of your own (normally /run/user/%1)").arg(getuid());
+    if (base.isEmpty()) {
+        return {{},
+            QStringLiteral(
+                "no folder for the runtime folder: XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME name none, "
+                "and the user database has no home for uid %1; %2.")
+                .arg(QString::number(getuid()), elsewhere)};
+    }
+    const QByteArray hash
+        = QCryptographicHash::hash(programFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    // The uid in the name keeps two users' folders apart in a shared base.
+    const QString folder
+        = base + QStringLiteral("/ringvale-") + QString::number(getuid()) + u'-' + QString::fromLatin1(hash);
+    // Checked once here, not at each socket: a socket's whole path must fit.
+    if (const qsizetype bytes = QFile::encodeName(folder).size(); bytes > MaxFolderBytes) {
+        return {{},
+            QStringLiteral(
+                "the runtime folder %1 is %2 bytes long; its sockets need one of at most %3 bytes; %4 "
+                "with a shorter path.")
+                .arg(folder, QString::number(bytes), QString::number(MaxFolderBytes), elsewhere)};
+    }
+    if (!QFileInfo(base).isDir() && !SharedFile::makeFolder(base)) {
+        return {{},
+            QStringLiteral("cannot make the folder for the runtime folder: %1; %2.")
+                .arg(SharedFile::lastWriteFailure(), elsewhere)};
+    }
+    const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         return {{},
             QStringLiteral("cannot make the runtime folder %1: %2; %3.")

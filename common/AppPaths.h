@@ -15,8 +15,17 @@ QString programFolder();
 QString registryFolder();
 
 // The folder the private runtime folder is made in: $XDG_RUNTIME_DIR when it
-// names a folder, else the temporary folder; absolute, no trailing separator.
+// names a folder, else the user's cache folder ($XDG_CACHE_HOME, else
+// ~/.cache), where no other user can make a name first; absolute, no
+// trailing separator; empty when there is no home to find it in.
 QString runtimeBase();
+
+// The longest name of a socket the programs bind in the runtime folder
+// ("chan_" and a three-digit channel, a process id of up to seven digits
+// and a token of up to twelve), and so the longest runtime folder path with
+// which every such socket path stays within the 108 bytes of sun_path.
+inline constexpr qsizetype MaxSocketNameBytes = 29;
+inline constexpr qsizetype MaxFolderBytes = 108 - 1 - MaxSocketNameBytes - 1;
 
 struct RuntimeFolder {
     QString path; // empty when there is none
@@ -27,8 +36,8 @@ struct RuntimeFolder {
 
 // A folder private to this user (mode 0700) for sockets of this program folder:
 // runtimeBase()/ringvale-<uid>-<hash of programFolder()>.
-// Created when missing; refused when it is not a folder of this user's or
-// cannot be made private.
+// Created when missing (with the cache folder); refused when it is not a
+// folder of this user's, cannot be made private or is too long for a socket.
 RuntimeFolder openRuntimeFolder();
 // openRuntimeFolder().path
 QString runtimeFolder();

@@ -97,6 +97,13 @@ bool LocalListener::listen(const QString& path, QString* error)
             ::unlink(native.constData());
         return false;
     }
+    // What was bound, so close() removes this socket and never one that
+    // took its name since (a program that took the path over, say).
+    struct stat made { };
+    if (::lstat(native.constData(), &made) == 0) {
+        m_device = quint64(made.st_dev);
+        m_inode = quint64(made.st_ino);
+    }
     m_fd = fd;
     m_path = path;
     m_accepting = new AcceptLoop(
@@ -116,9 +123,15 @@ void LocalListener::close()
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
-        ::unlink(QFile::encodeName(m_path).constData());
+        const QByteArray native = QFile::encodeName(m_path);
+        struct stat named { };
+        if (::lstat(native.constData(), &named) == 0 && S_ISSOCK(named.st_mode)
+            && quint64(named.st_dev) == m_device && quint64(named.st_ino) == m_inode)
+            ::unlink(native.constData());
     }
     m_path.clear();
+    m_device = 0;
+    m_inode = 0;
 }
 
 void LocalListener::takeConnection(int fd)

@@ -37,7 +37,8 @@ public:
     // Binds a new socket at path, readable by this user only; false with the
     // reason when the path is taken or the socket cannot be made.
     bool listen(const QString& path, QString* error);
-    // Stops listening and removes the socket file.
+    // Stops listening and removes the socket file, while its path still
+    // names the socket bound here.
     void close();
     bool isListening() const { return m_fd >= 0; }
     QString path() const { return m_path; }
@@ -50,6 +51,8 @@ private:
     DescriptorHandler m_descriptorHandler;
     QString m_path;
     int m_fd = -1;
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     AcceptLoop* m_accepting = nullptr;
     bool m_warnedFull = false;
 };

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,25 +22,44 @@ QString systemError(const QString& what)
     return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
 }
 
-// Whether the open folder holds nothing but what the engine writes there.
-bool holdsOnlySpeech(int fd)
+// The names in an open folder but "." and "..", read through its
+// descriptor; nullopt when it cannot be read.
+std::optional<QByteArrayList> namesIn(int fd)
 {
     const int own = ::dup(fd);
     DIR* const folder = own >= 0 ? ::fdopendir(own) : nullptr;
     if (!folder) {
         if (own >= 0)
             ::close(own);
-        return false;
+        return std::nullopt;
     }
-    bool only = true;
+    QByteArrayList names;
     while (const dirent* entry = ::readdir(folder)) {
         const char* const name = entry->d_name;
-        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0
-            && std::strcmp(name, SpeechFolder::kSpeechFile) != 0)
-            only = false;
+        if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+            names.append(QByteArray(name));
     }
     ::closedir(folder);
-    return only;
+    return names;
+}
+
+// Whether the open folder holds nothing but what the engine writes there.
+bool holdsOnlySpeech(int fd)
+{
+    const std::optional<QByteArrayList> names = namesIn(fd);
+    return names && std::all_of(names->cbegin(), names->cend(), [](const QByteArray& name) {
+        return name == SpeechFolder::kSpeechFile;
+    });
+}
+
+// Removes every file and link in the open folder by its descriptor, so
+// nothing a link leads to is reached; a folder in it stays.
+void removeFilesIn(int fd)
+{
+    if (const std::optional<QByteArrayList> names = namesIn(fd)) {
+        for (const QByteArray& name : *names)
+            ::unlinkat(fd, name.constData(), 0);
+    }
 }
 
 } // namespace
@@ -82,8 +103,15 @@ SpeechFolder::SpeechFolder(const QString& parent, const QString& prefix)
 
 SpeechFolder::~SpeechFolder()
 {
-    if (!m_path.isEmpty())
-        QDir(m_path).removeRecursively();
+    const QByteArray native = QFile::encodeName(m_path);
+    struct stat named { };
+    if (!m_path.isEmpty() && isStillAtItsName()) {
+        removeFilesIn(m_lock);
+        // Only an empty folder goes this way, whatever took the name meanwhile.
+        ::rmdir(native.constData());
+    } else if (!m_path.isEmpty() && ::lstat(native.constData(), &named) == 0 && S_ISLNK(named.st_mode)) {
+        ::unlink(native.constData());
+    }
     if (m_lock >= 0)
         ::close(m_lock);
 }
@@ -91,6 +119,21 @@ SpeechFolder::~SpeechFolder()
 QString SpeechFolder::speechFile() const
 {
     return m_path + u'/' + QLatin1StringView(kSpeechFile);
+}
+
+bool SpeechFolder::isStillAtItsName() const
+{
+    struct stat own { };
+    struct stat named { };
+    return m_lock >= 0 && ::fstat(m_lock, &own) == 0
+        && ::lstat(QFile::encodeName(m_path).constData(), &named) == 0 && S_ISDIR(named.st_mode)
+        && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+}
+
+void SpeechFolder::removeSpeechFile() const
+{
+    if (m_lock >= 0)
+        ::unlinkat(m_lock, kSpeechFile, 0);
 }
 
 QStringList SpeechFolder::removeStale(const QString& parent, const QString& prefix)

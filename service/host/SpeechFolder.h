@@ -18,7 +18,8 @@ public:
     // Removes the stale folders in parent first (removeStale), then makes
     // one of its own there, named prefix and six letters or digits.
     SpeechFolder(const QString& parent, const QString& prefix);
-    // Removes the folder with what is in it.
+    // Removes the folder with the files in it, while its name still leads
+    // to the folder made here; a link put at its name goes as a link.
     ~SpeechFolder();
     SpeechFolder(const SpeechFolder&) = delete;
     SpeechFolder& operator=(const SpeechFolder&) = delete;
@@ -28,6 +29,13 @@ public:
     QString errorString() const { return m_error; }
     QString path() const { return m_path; }
     QString speechFile() const;
+    // Whether the folder's name still leads to the folder made here (the
+    // same device and inode, not through a link): what is written by name
+    // goes there only while it does.
+    bool isStillAtItsName() const;
+    // Removes the speech file from the folder made here, wherever its name
+    // leads by now.
+    void removeSpeechFile() const;
 
     // Removes the folders in parent named prefix and six letters or digits,
     // of this user's, that no living owner locks, with the speech file in

@@ -169,6 +169,13 @@ void frmTTS::play(const PcmSound& sound)
 {
     if (sound.samples.empty() || !m_folder.isValid())
         return;
+    // Written by name: never where a link put at the folder's name leads.
+    if (!m_folder.isStillAtItsName()) {
+        m_journal.WriteSysJournal(
+            QStringLiteral("The speech folder %1 was replaced; the text is not played").arg(m_folder.path()),
+            0, QStringLiteral("ErrSpeakIt"));
+        return;
+    }
     // The wave layer plays files; it reads this one whole, so it can go at once.
     const QString path = m_folder.speechFile();
     QString error;
@@ -177,7 +184,7 @@ void frmTTS::play(const PcmSound& sound)
         return;
     }
     const qint32 result = m_wave->PlayFile(path, m_device);
-    QFile::remove(path);
+    m_folder.removeSpeechFile();
     if (result != WaveResult::Ok)
         m_journal.WriteSysJournal(
             QStringLiteral("The speech could not be played"), result, QStringLiteral("ErrSpeakIt"));

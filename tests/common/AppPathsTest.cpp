@@ -1,17 +1,23 @@
 #include "common/AppPaths.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <optional>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -24,6 +30,34 @@ QString expectedFolder()
     const QString folder = AppPaths::runtimeFolder();
     QDir().rmdir(folder);
     return folder;
+}
+
+// The runtime folder's own name, ringvale-<uid>-<hash of the program folder>.
+QString runtimeFolderName()
+{
+    return u"ringvale-"_s + QString::number(getuid()) + u'-'
+        + QString::fromLatin1(
+            QCryptographicHash::hash(AppPaths::programFolder().toUtf8(), QCryptographicHash::Sha256)
+                .toHex()
+                .left(16));
+}
+
+// Whether a socket binds at path (and is gone again).
+bool socketBindsAt(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (native.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, native.constData(), native.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound
+        = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(native.constData());
+    return bound;
 }
 
 std::optional<uid_t> otherUser()
@@ -101,6 +135,88 @@ TEST(AppPaths_RuntimeFolder, RefusalSaysWhatIsThereAndHowToFixIt)
         EXPECT_TRUE(QFileInfo(folder).isSymLink() || QFileInfo::exists(folder));
         if (row.needsOtherUser) {
             EXPECT_EQ(QFileInfo(folder).ownerId(), *other);
+        }
+    }
+}
+
+// Without XDG_RUNTIME_DIR the folder is made in the user's own cache folder,
+// where no other user can take its name first as anyone could in /tmp.
+TEST(AppPaths_RuntimeFolder, WithoutXdgRuntimeDirItIsInTheUsersCacheFolder)
+{
+    TestEnvironment env; // the program folder
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    // Short names: the whole path stays within what a socket path allows
+    // also below a long temporary folder.
+    const QByteArray home = QFile::encodeName(scratch.filePath(u"h"_s));
+    const QByteArray cache = QFile::encodeName(scratch.filePath(u"c"_s));
+    const struct {
+        const char* name;
+        std::optional<QByteArray> runtime; // XDG_RUNTIME_DIR
+        std::optional<QByteArray> cache; // XDG_CACHE_HOME
+        QByteArray madeIn;
+    } rows[] = {
+        {"XDG_RUNTIME_DIR unset", std::nullopt, cache, cache},
+        {"XDG_RUNTIME_DIR empty", QByteArray(""), cache, cache},
+        {"XDG_RUNTIME_DIR names no folder", QFile::encodeName(scratch.filePath(u"none"_s)), cache, cache},
+        {"no XDG_CACHE_HOME either", std::nullopt, std::nullopt, home + "/.cache"},
+        {"a relative XDG_CACHE_HOME is no folder", std::nullopt, QByteArray("relative/cache"),
+            home + "/.cache"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", row.runtime);
+        const ScopedEnv cacheHome("XDG_CACHE_HOME", row.cache);
+        const ScopedEnv homeFolder("HOME", home);
+
+        const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+
+        const QString expected = QFile::decodeName(row.madeIn) + u'/' + runtimeFolderName();
+        EXPECT_EQ(opened.path, expected) << opened.problem.toStdString();
+        EXPECT_EQ(AppPaths::runtimeBase(), QFile::decodeName(row.madeIn));
+        for (const QString& folder : {QFile::decodeName(row.madeIn), expected}) {
+            struct stat st { };
+            ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0) << folder.toStdString();
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, getuid());
+            EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
+        }
+        EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + u'/' + runtimeFolderName()));
+        ASSERT_TRUE(QDir(QFile::decodeName(row.madeIn)).removeRecursively());
+    }
+}
+
+// Every socket path within sun_path's 108 bytes: a folder that leaves no
+// room for the longest socket name is refused, saying why, and nothing is
+// made; one of the longest length still takes that name.
+TEST(AppPaths_RuntimeFolder, AFolderTooLongForItsSocketsIsRefusedSayingWhy)
+{
+    TestEnvironment env;
+    const qsizetype suffix = 1 + runtimeFolderName().size();
+    const qsizetype fill
+        = AppPaths::MaxFolderBytes - suffix - QFile::encodeName(env.runtimeBase()).size() - 1;
+    ASSERT_GT(fill, 0);
+    for (const qsizetype over : {0, 1}) {
+        SCOPED_TRACE(over ? "one byte too long" : "the longest that works");
+        const QString base = env.runtimeBase() + u'/' + QString(fill + over, u'd');
+        ASSERT_TRUE(QDir().mkpath(base));
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(base));
+
+        const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+
+        const QString folder = base + u'/' + runtimeFolderName();
+        if (over) {
+            EXPECT_TRUE(opened.path.isEmpty());
+            EXPECT_TRUE(opened.problem.contains(
+                u"%1 is %2 bytes long; its sockets need one of at most %3 bytes"_s.arg(folder)
+                    .arg(AppPaths::MaxFolderBytes + 1)
+                    .arg(AppPaths::MaxFolderBytes)))
+                << opened.problem.toStdString();
+            EXPECT_TRUE(opened.problem.contains(u"set XDG_RUNTIME_DIR to a folder of your own"_s));
+            EXPECT_FALSE(QFileInfo::exists(folder));
+        } else {
+            ASSERT_EQ(opened.path, folder) << opened.problem.toStdString();
+            EXPECT_TRUE(socketBindsAt(folder + u'/' + QString(AppPaths::MaxSocketNameBytes, u's')));
         }
     }
 }

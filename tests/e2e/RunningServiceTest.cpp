@@ -1,3 +1,4 @@
+#include "common/AppPaths.h"
 #include "common/ChannelMessages.h"
 #include "common/RegistryRoutines.h"
 #include "platform/MessageControl.h"
@@ -11,6 +12,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -306,6 +308,46 @@ TEST_F(RunningService, LineThatCannotOpenOrIsOffSaysWhy)
         EXPECT_TRUE(all.contains(row.says)) << all.constData();
         received.clear();
         svc.reset();
+    }
+}
+
+// A link put at the running service's speech folder's name is never
+// followed: no speech is written or removed where it leads, and the stop
+// removes the link, not what the folder it leads to holds.
+TEST_F(RunningService, ALinkAtTheSpeechFoldersNameIsNeverFollowed)
+{
+    svc = start();
+    EXPECT_EQ(nextEvent(), kOpen);
+    ASSERT_TRUE(waitForProcessChannel());
+    const QDir runtime(AppPaths::runtimeFolder());
+    const QStringList speech = runtime.entryList({u"tts-*"_s}, QDir::Dirs);
+    ASSERT_EQ(speech.size(), 1);
+    const QString name = runtime.filePath(speech.first());
+    QTemporaryDir elsewhere;
+    const QList<std::pair<QString, QByteArray>> files{
+        {u"Speech.wav"_s, "the user's own"}, {u"notes.txt"_s, "kept"}};
+    for (const auto& [file, bytes] : files) {
+        QFile made(elsewhere.filePath(file));
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(bytes) == bytes.size());
+    }
+    ASSERT_TRUE(QDir().rename(name, runtime.filePath(u"moved"_s)));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), name));
+
+    MessageControl tts;
+    ASSERT_TRUE(tts.Channel(ChannelNumber::TtsChannel));
+    tts.Send(u"Say\r\nHello"_s);
+    ASSERT_TRUE(tts.Flush(3000));
+    EXPECT_TRUE(waitUntil(
+        [&] { return journal().filter(u"was replaced; the text is not played"_s).size() == 1; }, 10000))
+        << journal().join(u'\n').toStdString();
+    unloadAndExpectTheEnd(kClosed);
+
+    EXPECT_FALSE(QFileInfo(name).isSymLink() || QFileInfo::exists(name));
+    EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::Files | QDir::Hidden).size(), files.size());
+    for (const auto& [file, bytes] : files) {
+        QFile kept(elsewhere.filePath(file));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_EQ(kept.readAll(), bytes);
     }
 }
 

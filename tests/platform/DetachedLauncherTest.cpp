@@ -1,6 +1,7 @@
 #include "platform/DetachedLauncher.h"
 #include "tests/support/QtPrinters.h"
 #include "tests/support/RecordedLaunch.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -16,30 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Sets an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 struct ProcessState {
     char state;

@@ -118,3 +118,26 @@ TEST(LocalListener, RefusesAPathThatIsTaken)
     first.close();
     EXPECT_FALSE(QFile::exists(f.path));
 }
+
+// A listener that ends after another took its path over (the old socket
+// removed, a new one bound there) leaves the new one in place.
+TEST(LocalListener, ClosingLeavesASocketThatTookItsPathOver)
+{
+    ListenerFixture f;
+    LocalListener first(0, [](QLocalSocket* socket) { socket->deleteLater(); });
+    LocalListener second(0, [&](QLocalSocket* socket) { f.taken.append(socket); });
+    QString error;
+    ASSERT_TRUE(first.listen(f.path, &error)) << error.toStdString();
+    ASSERT_TRUE(QFile::remove(f.path));
+    ASSERT_TRUE(second.listen(f.path, &error)) << error.toStdString();
+
+    first.close();
+
+    ASSERT_TRUE(QFile::exists(f.path));
+    const int client = RawSocket::connectTo(f.path);
+    ASSERT_GE(client, 0);
+    EXPECT_TRUE(waitUntil([&] { return f.taken.size() == 1; }));
+    ::close(client);
+    second.close();
+    EXPECT_FALSE(QFile::exists(f.path));
+}

@@ -1,4 +1,5 @@
 #include "platform/IniRegistry.h"
+#include "tests/support/ProgramRuntimeBase.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 int main(int argc, char* argv[])
 {
     TestEnvironment::clearInheritedVariables();
+    const ProgramRuntimeBase runtime;
     // Nothing a test does may touch the real user's settings or folders.
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);

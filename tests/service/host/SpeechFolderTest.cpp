@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -97,4 +99,79 @@ TEST(SpeechFolder, EachOwnerKeepsItsFolderForItsLife)
     EXPECT_TRUE(QFileInfo(first->path()).isDir());
     first.reset();
     EXPECT_EQ(entriesOf(runtime.path()), QStringList{QFileInfo(third.path()).fileName()});
+}
+
+// What an owner's end removes is the folder it made, found by what its name
+// leads to: a link put at the name goes as a link and a folder put there
+// stays, and nothing either leads to is touched.
+TEST(SpeechFolder, AnOwnersEndRemovesOnlyTheFolderItMade)
+{
+    enum class AtItsName { TheFolderMade, ALink, AnotherFolder };
+    const struct {
+        const char* name;
+        AtItsName at;
+    } rows[] = {
+        {"the folder made", AtItsName::TheFolderMade},
+        {"a link to a folder with files", AtItsName::ALink},
+        {"another folder with files", AtItsName::AnotherFolder},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir runtime;
+        QTemporaryDir elsewhere;
+        ASSERT_TRUE(runtime.isValid() && elsewhere.isValid());
+        auto owner = std::make_unique<SpeechFolder>(runtime.path(), u"tts-"_s);
+        ASSERT_TRUE(owner->isValid()) << owner->errorString().toStdString();
+        const QString name = owner->path();
+        ASSERT_TRUE(makeFile(owner->speechFile()));
+        ASSERT_TRUE(makeFile(name + u"/.Speech.wav.aB12cD"_s)); // a writer's temporary
+        for (const QString& file : {u".Speech.wav.aB12cD"_s, u"Speech.wav"_s, u"notes.txt"_s})
+            ASSERT_TRUE(makeFile(elsewhere.filePath(file)));
+        EXPECT_TRUE(owner->isStillAtItsName());
+
+        const QString movedAway = runtime.path() + u"/moved"_s;
+        if (row.at != AtItsName::TheFolderMade) {
+            ASSERT_TRUE(QDir().rename(name, movedAway));
+            if (row.at == AtItsName::ALink)
+                ASSERT_TRUE(QFile::link(elsewhere.path(), name));
+            else
+                ASSERT_TRUE(QDir().rename(elsewhere.path(), name));
+            EXPECT_FALSE(owner->isStillAtItsName());
+        }
+        owner.reset();
+
+        // What the link leads to, or the folder put at the name: untouched.
+        const QString put = row.at == AtItsName::AnotherFolder ? name : elsewhere.path();
+        EXPECT_EQ(entriesOf(put), (QStringList{u".Speech.wav.aB12cD"_s, u"notes.txt"_s, u"Speech.wav"_s}));
+        switch (row.at) {
+        case AtItsName::TheFolderMade:
+            EXPECT_EQ(entriesOf(runtime.path()), QStringList());
+            break;
+        case AtItsName::ALink:
+            EXPECT_EQ(entriesOf(runtime.path()), QStringList{u"moved"_s});
+            break;
+        case AtItsName::AnotherFolder:
+            ASSERT_TRUE(QDir().rename(name, elsewhere.path())); // for its own removal
+            break;
+        }
+    }
+}
+
+// The speech file goes from the folder made, wherever its name leads.
+TEST(SpeechFolder, TheSpeechFileIsRemovedFromTheFolderMade)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir elsewhere;
+    const SpeechFolder owner(runtime.path(), u"tts-"_s);
+    ASSERT_TRUE(owner.isValid());
+    ASSERT_TRUE(makeFile(owner.speechFile()));
+    const QString movedAway = runtime.path() + u"/moved"_s;
+    ASSERT_TRUE(QDir().rename(owner.path(), movedAway));
+    ASSERT_TRUE(makeFile(elsewhere.filePath(u"Speech.wav"_s)));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), owner.path()));
+
+    owner.removeSpeechFile();
+
+    EXPECT_EQ(entriesOf(movedAway), QStringList());
+    EXPECT_EQ(entriesOf(elsewhere.path()), QStringList{u"Speech.wav"_s});
 }

@@ -1,4 +1,5 @@
 #include "platform/IniRegistry.h"
+#include "tests/support/ProgramRuntimeBase.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char* argv[])
 {
     TestEnvironment::clearInheritedVariables();
+    const ProgramRuntimeBase runtime;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -1,0 +1,139 @@
+// Without XDG_RUNTIME_DIR the real service, the tools and the desktop's
+// channels meet in a runtime folder in the user's own cache folder. Another
+// user cannot take that name first; the name the programs once used in the
+// shared temporary folder anyone could, and a folder there changes nothing.
+#include "common/ChannelMessages.h"
+#include "platform/MessageControl.h"
+#include "tests/support/LineEventTexts.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/WaitUntil.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr uid_t kOtherUid = 65534;
+
+// A folder of another user's at a path, removed at the end.
+class PlantedFolder {
+public:
+    explicit PlantedFolder(const QString& path)
+        : m_path(QFile::encodeName(path))
+    {
+        m_made = ::mkdir(m_path.constData(), 0755) == 0 && ::chmod(m_path.constData(), 0755) == 0
+            && ::chown(m_path.constData(), kOtherUid, kOtherUid) == 0;
+    }
+    ~PlantedFolder() { ::rmdir(m_path.constData()); }
+    PlantedFolder(const PlantedFolder&) = delete;
+    PlantedFolder& operator=(const PlantedFolder&) = delete;
+
+    bool made() const { return m_made; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+};
+
+struct Ran {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+Ran runTool(const QProcessEnvironment& environment, const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(TestEnvironment::binary(tool), arguments);
+    if (!process.waitForFinished(testTimeout(10000)))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+        process.readAllStandardError()};
+}
+
+} // namespace
+
+TEST(RuntimeFolderWithoutXdg, ProgramsMeetInTheUsersCacheFolderWhateverTmpHolds)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString name = u"ringvale-"_s + QString::number(getuid()) + u'-'
+        + QString::fromLatin1(
+            QCryptographicHash::hash(env.programFolder().toUtf8(), QCryptographicHash::Sha256)
+                .toHex()
+                .left(16));
+    const QString oldName = QDir::tempPath() + u'/' + name;
+    std::optional<PlantedFolder> planted;
+    if (getuid() == 0) {
+        planted.emplace(oldName);
+        ASSERT_TRUE(planted->made()) << oldName.toStdString();
+    }
+
+    // As the desktop has it, and every program started from here.
+    const ScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const ScopedEnv noCache("XDG_CACHE_HOME", std::nullopt);
+    const ScopedEnv homeFolder("HOME", QFile::encodeName(home.path()));
+    QProcessEnvironment environment = env.processEnvironment();
+    environment.remove(u"XDG_RUNTIME_DIR"_s);
+    environment.remove(u"XDG_CACHE_HOME"_s);
+    environment.insert(u"HOME"_s, home.path());
+    // Without XDG_RUNTIME_DIR the sound server's client keeps its own
+    // folder in /tmp unless told where.
+    environment.insert(u"PULSE_RUNTIME_PATH"_s, home.filePath(u"pulse"_s));
+    environment.insert(u"RINGVALE_AUDIO_SINK"_s, home.filePath(u"sink"_s));
+
+    // Bound before the service starts, as the desktop's 307.
+    MessageControl events;
+    events.Channel(ChannelNumber::EventChannel);
+    QStringList received;
+    QObject::connect(
+        &events, &MessageControl::MessageArrived, [&](const QString& text) { received.append(text); });
+    const QString folder = home.path() + u"/.cache/"_s + name;
+    ASSERT_EQ(events.socketPath().section(u'/', 0, -2), folder);
+
+    QProcess service;
+    service.setProcessEnvironment(environment);
+    service.start(TestEnvironment::binary(u"RingvaleSvc"_s), {u"-gc"_s});
+    ASSERT_TRUE(
+        waitUntil([&] { return received.contains(kOpen) || service.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(received.contains(kOpen)) << service.readAllStandardError().constData();
+    EXPECT_TRUE(QFileInfo::exists(folder + u"/RingvaleSvc.lock"_s));
+
+    const Ran status = runTool(environment, u"ringvale-line"_s, {u"status"_s});
+    EXPECT_EQ(status.exitCode, 0) << status.err.constData();
+    const Ran unload = runTool(environment, u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unload.exitCode, 0) << unload.err.constData();
+    ASSERT_TRUE(service.waitForFinished(testTimeout(10000)));
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().constData();
+
+    struct stat st { };
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, getuid());
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    if (planted) {
+        // Untouched: still the other user's, and empty.
+        ASSERT_EQ(::lstat(QFile::encodeName(oldName).constData(), &st), 0);
+        EXPECT_EQ(st.st_uid, kOtherUid);
+        EXPECT_TRUE(
+            QDir(oldName).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(oldName));
+    }
+}
