@@ -42,6 +42,14 @@ QString XDesktop::start(bool withTray)
     for (const QString& tool : tools)
         if (QStandardPaths::findExecutable(tool).isEmpty())
             return tool + u" is missing (scripts/bootstrap installs it)"_s;
+    if (!m_home.isValid())
+        return u"no folder for the desktop's home: "_s + m_home.errorString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"HOME"_s, m_home.path());
+    environment.insert(u"XDG_CACHE_HOME"_s, m_home.path() + u"/.cache"_s);
+    environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path() + u"/.config"_s);
+    m_windowManager.setProcessEnvironment(environment);
+    m_tray.setProcessEnvironment(environment);
     m_windowManager.start(u"openbox"_s, {u"--sm-disable"_s});
     if (!waitUntil([] { return !rootWindowIds(u"_NET_SUPPORTING_WM_CHECK"_s).isEmpty(); }, 15000))
         return u"the window manager did not start: "_s

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 // The X server of the run made a person's desktop: a window manager
 // (openbox) and, when asked, a tray host (trayer, at the bottom right),
@@ -37,6 +38,9 @@ public:
     static QStringList rootWindowIds(const QString& property);
 
 private:
+    // Their home: openbox keeps a log in its cache folder, which must not be
+    // the real home's.
+    QTemporaryDir m_home;
     QProcess m_windowManager;
     QProcess m_tray;
 };
