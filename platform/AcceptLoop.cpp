@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +53,12 @@ int AcceptLoop::largestBacklog()
     bool ok = false;
     const int n = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt(&ok) : 0;
     return ok && n > 0 ? n : SOMAXCONN;
+}
+
+bool AcceptLoop::hasWaiting() const
+{
+    pollfd queue{m_fd, POLLIN, 0};
+    return ::poll(&queue, 1, 0) == 1 && (queue.revents & POLLIN);
 }
 
 void AcceptLoop::setPaused(bool paused)

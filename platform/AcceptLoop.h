@@ -39,6 +39,8 @@ public:
     // Asked before each accept: false leaves the connections in the kernel's
     // queue, and accepting rests a moment before it asks again.
     void setRoomCheck(std::function<bool()> hasRoom) { m_hasRoom = std::move(hasRoom); }
+    // A connection waits in the kernel's queue.
+    bool hasWaiting() const;
 
 private:
     void acceptPending();

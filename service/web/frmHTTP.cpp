@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +121,9 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     // when no further request comes from that address.
     m_refusalSummaries.setInterval(int(RefusedRequests::kMinuteMs));
     connect(&m_refusalSummaries, &QTimer::timeout, this, &frmHTTP::journalRefusalSummaries);
+    m_clock.start();
+    m_nextRetry.setInterval(kNextRetryMs);
+    connect(&m_nextRetry, &QTimer::timeout, this, &frmHTTP::retryNext);
 }
 
 frmHTTP::~frmHTTP()
@@ -193,6 +197,7 @@ void frmHTTP::stop()
         dropped->abort();
         dropped->deleteLater();
     }
+    m_nextRetry.stop();
     if (m_next) {
         m_next->abort();
         delete std::exchange(m_next, nullptr);
@@ -270,9 +275,29 @@ void frmHTTP::takeConnection(int fd)
 bool frmHTTP::makeRoom()
 {
     while (std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end()) {
-        HttpSlot* const waiting = longestWaitingForHead();
-        if (!waiting)
+        if (!endOneForRoom())
             return false;
+    }
+    return true;
+}
+
+bool frmHTTP::endOneForRoom()
+{
+    HttpSlot* const waiting = longestWaitingForHead();
+    if (!waiting || m_clock.elapsed() - m_placedAtMs.at(waiting->index()) < kFreshHeadMs) {
+        bool waitsForPeer = false;
+        if (HttpSlot* const stalled = stalledOfBusiestAddress(waitsForPeer)) {
+            qCDebug(lcWeb) << "slot" << stalled->index()
+                           << "makes room: its peer takes nothing of the answer";
+            stalled->abort();
+            return true;
+        }
+        // An answer that may yet stall goes before a head that may be on its
+        // way: the newcomer waits for it.
+        if (waitsForPeer)
+            return false;
+    }
+    if (waiting) {
         const int index = waiting->index();
         // A head already in the kernel's buffer is whole, only not read yet:
         // it is served, not ended.
@@ -281,8 +306,43 @@ bool frmHTTP::makeRoom()
             qCDebug(lcWeb) << "slot" << index << "makes room";
             waiting->abort(); // released: its place is free now
         }
+        return true;
     }
-    return true;
+    return false;
+}
+
+HttpSlot* frmHTTP::stalledOfBusiestAddress(bool& waitsForPeer)
+{
+    QHash<QString, int> held;
+    std::vector<int> stalled;
+    waitsForPeer = false;
+    for (int i = 0; i < kSlotCount; ++i) {
+        HttpSlot* const slot = m_slots.at(i);
+        if (!slot)
+            continue;
+        ++held[slot->peer()];
+        waitsForPeer = waitsForPeer || slot->answerWaitsForPeer();
+        if (slot->answerStalledFor(kStalledAnswerMs))
+            stalled.push_back(i);
+    }
+    // Many clients behind one address that read their answers are all
+    // served; one that reads nothing, of the address that holds the most,
+    // goes first.
+    const auto before = [&](int a, int b) {
+        const int heldA = held.value(m_slots.at(a)->peer());
+        const int heldB = held.value(m_slots.at(b)->peer());
+        return heldA != heldB ? heldA > heldB : m_acceptedOrder.at(a) < m_acceptedOrder.at(b);
+    };
+    const auto first = std::min_element(stalled.begin(), stalled.end(), before);
+    return first == stalled.end() ? nullptr : m_slots.at(*first);
+}
+
+void frmHTTP::retryNext()
+{
+    // A place that comes free goes to m_next at once (onReleased).
+    while (m_next && std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end() && endOneForRoom()) {
+    }
+    updateAccepting();
 }
 
 void frmHTTP::place(HttpSlot* slot)
@@ -291,6 +351,7 @@ void frmHTTP::place(HttpSlot* slot)
     const int index = int(free - m_slots.begin());
     *free = slot;
     m_acceptedOrder.at(index) = ++m_accepted;
+    m_placedAtMs.at(index) = m_clock.elapsed();
     if (slot->awaitsHead()) {
         m_waiting.at(index) = true;
         ++m_waitingOf[slot->peer()];
@@ -311,10 +372,13 @@ void frmHTTP::updateAccepting()
 {
     if (!m_accepting)
         return;
-    // A connection that finds every slot busy with a request waits in the
-    // kernel's queue until one is free.
-    const bool full = std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end();
-    m_accepting->setPaused(m_next || (full && !longestWaitingForHead()));
+    // The connections after the one waiting for a place wait in the
+    // kernel's queue.
+    m_accepting->setPaused(m_next != nullptr);
+    if (!m_next)
+        m_nextRetry.stop();
+    else if (!m_nextRetry.isActive())
+        m_nextRetry.start();
 }
 
 void frmHTTP::headEnded(HttpSlot* slot)
@@ -338,7 +402,7 @@ void frmHTTP::onOutOfDescriptors()
     if (said)
         return;
     const QString text = QStringLiteral(
-        "The web server ran short of descriptors: it takes no new connections until some are free");
+        "The web server ran short of descriptors: it holds fewer connections until some are free");
     sys(text, 0, QStringLiteral("listener_ConnectionRequest"));
     if (m_options.say)
         m_options.say(text);
@@ -348,10 +412,21 @@ bool frmHTTP::hasDescriptorsForAnother()
 {
     // A connection may come to hold a file it sends besides its socket, and
     // the page builder reads one file at a time: room is kept for those too.
-    const int held = slotsTaken() + (m_next ? 1 : 0);
-    if (m_descriptors.leaves(kDescriptorReserve + held + 1, 2))
+    const auto leavesReserve = [this] {
+        const int held = slotsTaken() + (m_next ? 1 : 0);
+        return m_descriptors.leaves(kDescriptorReserve + held + 1, 2);
+    };
+    if (leavesReserve())
         return true;
     onOutOfDescriptors();
+    // The reserve may leave room for fewer slots than one address's share
+    // of those waiting for their heads: a connection that keeps the server
+    // waiting gives its place to one in the queue, as when every slot is
+    // taken, so that no stranger keeps others out.
+    while (m_accepting && m_accepting->hasWaiting() && endOneForRoom()) {
+        if (leavesReserve())
+            return true;
+    }
     return false;
 }
 
