@@ -332,7 +332,8 @@ TEST_F(WebHostileClients, AtALowDescriptorLimitIdleConnectionsKeepNoOneOut)
             qint64 took = 0;
             const QByteArray answer = timedLoggedInRequest(took, times);
             EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(100).toStdString();
-            EXPECT_LT(took, 3000) << "request " << i;
+            // With the fault it is minutes.
+            EXPECT_LT(took, testTimeout(750)) << "request " << i;
         }
         std::cout
             << "3 logged-in requests beside 200 idle connections of one address, at 128 descriptors, ms:"
