@@ -214,7 +214,7 @@ private:
     // How long a connection over its address's share may take for its head.
     static constexpr int kOverShareHeadMs = 1000;
     // A connection placed this recently may have its head on its way: it
-    // makes room only when no stalled answer can.
+    // makes room only while no answer waits for its peer.
     static constexpr int kFreshHeadMs = kOverShareHeadMs;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
