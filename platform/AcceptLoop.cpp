@@ -1,5 +1,6 @@
 #include "platform/AcceptLoop.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
@@ -8,6 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,10 +24,21 @@ namespace {
 // How long accepting rests when not even the spare could be had, or the
 // room check said no.
 constexpr int RestMsecs = 100;
+// The longest a wake takes connections before other events have their turn.
+constexpr int WakeMsecs = 50;
 
 int openSpare()
 {
     return ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+// Connections waiting in a TCP listener's queue now (the kernel reports them
+// as the listener's unacknowledged); 0 for a socket of another kind.
+int connectionsQueued(int fd)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? int(info.tcpi_unacked) : 0;
 }
 
 } // namespace
@@ -54,6 +69,12 @@ int AcceptLoop::largestBacklog()
     return ok && n > 0 ? n : SOMAXCONN;
 }
 
+bool AcceptLoop::hasWaiting() const
+{
+    pollfd queue{m_fd, POLLIN, 0};
+    return ::poll(&queue, 1, 0) == 1 && (queue.revents & POLLIN);
+}
+
 void AcceptLoop::setPaused(bool paused)
 {
     m_paused = paused;
@@ -69,8 +90,18 @@ void AcceptLoop::acceptPending()
 {
     // Until the queue is empty: connections left waiting for the next wake
     // fill the queue under churn, and the kernel then drops new ones, whose
-    // peers retry only a second later.
+    // peers retry only a second later. Past those waiting when the wake
+    // began, for a moment at most: where each connection takes the place of
+    // another, which connects again at once, the stream never ends, and what
+    // the handler began meanwhile (a page built for a connection taken) must
+    // go out. The queue is still readable then, so the next wake comes once
+    // the other events are done.
+    const int queued = connectionsQueued(m_fd);
+    QElapsedTimer wake;
+    wake.start();
     for (int taken = 0; taken < m_perWake && !m_paused && !m_resting;) {
+        if (taken > 0 && taken >= queued && wake.elapsed() >= WakeMsecs)
+            return;
         if (m_hasRoom && !m_hasRoom()) {
             rest();
             return;

@@ -13,7 +13,9 @@ class QSocketNotifier;
 // for this is given up to take one waiting connection off the queue and
 // close it; when not even the spare can be had, accepting rests a moment.
 // Each wake takes every connection waiting in the queue, so a flood of
-// connections never leaves one waiting long enough for its peer to retry.
+// connections never leaves one waiting long enough for its peer to retry;
+// those that come meanwhile for 50 ms at most, so a stream that never ends
+// still lets other events in.
 class AcceptLoop : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ public:
     // Asked before each accept: false leaves the connections in the kernel's
     // queue, and accepting rests a moment before it asks again.
     void setRoomCheck(std::function<bool()> hasRoom) { m_hasRoom = std::move(hasRoom); }
+    // A connection waits in the kernel's queue.
+    bool hasWaiting() const;
 
 private:
     void acceptPending();

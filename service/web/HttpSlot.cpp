@@ -12,7 +12,9 @@
 #include <utility>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -58,6 +60,14 @@ void sendAndClose(int fd, const QByteArray& answer)
     ::shutdown(fd, SHUT_WR);
     discardInput(fd);
     ::close(fd);
+}
+
+// Bytes the kernel holds for the peer and has not sent (the peer's window
+// keeps them back); -1 when it cannot say.
+qint64 unsentInKernel(int fd)
+{
+    int unsent = 0;
+    return ::ioctl(fd, SIOCOUTQNSD, &unsent) == 0 ? unsent : -1;
 }
 
 // The head of an answer: up to and with the empty line.
@@ -341,6 +351,26 @@ void HttpSlot::startAnswer()
     m_timer.start(m_limits.stallMs);
     if (!m_authenticated)
         m_answerDeadline.start(m_limits.unauthenticatedAnswerMs);
+    noteProgress();
+}
+
+void HttpSlot::noteProgress()
+{
+    m_movedAt.start();
+    m_unsentThen = unsentInKernel(m_fd);
+}
+
+bool HttpSlot::answerStalledFor(int ms)
+{
+    if (!answerWaitsForPeer() || m_movedAt.elapsed() < ms)
+        return false;
+    const qint64 unsent = unsentInKernel(m_fd);
+    if (unsent > 0 && unsent >= m_unsentThen)
+        return true;
+    // Sent on since the last look (or all sent, the network's pace).
+    m_movedAt.start();
+    m_unsentThen = unsent;
+    return false;
 }
 
 void HttpSlot::limitHeadTime(int ms, const QByteArray& answer)
@@ -415,6 +445,7 @@ bool HttpSlot::flushPending()
         }
         m_pendingSent += n;
         m_timer.start(m_limits.stallMs); // the peer is taking the answer
+        noteProgress();
     }
     m_pending.clear();
     m_pendingSent = 0;
@@ -478,8 +509,10 @@ bool HttpSlot::send(const QByteArray& first, const QByteArray& second)
             return false;
         }
         sent = qMax<ssize_t>(n, 0);
-        if (sent > 0)
+        if (sent > 0) {
             m_timer.start(m_limits.stallMs); // the peer is taking the answer
+            noteProgress();
+        }
     }
     // What the kernel did not take waits for the socket to take more.
     for (const QByteArray* part : {&first, &second}) {

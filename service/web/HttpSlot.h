@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QTimer>
@@ -97,6 +98,19 @@ public:
     // A HEAD request: every answer is cut to its head (up to the empty line).
     void setHeadOnly(bool headOnly) { m_headOnly = headOnly; }
 
+    // The answer has begun and bytes of it wait here for the kernel to
+    // take: the peer has yet to take what the kernel holds.
+    bool answerWaitsForPeer() const
+    {
+        return (m_state == State::Answering || m_state == State::Closing) && m_movedAt.isValid()
+            && pendingBytes() > 0;
+    }
+    // The answer waits for the peer, and the kernel has sent none of what
+    // it holds since a look at least ms ago: the peer's window stays shut,
+    // it reads nothing. A look that finds the kernel sent more counts as the
+    // peer taking some, from then on.
+    bool answerStalledFor(int ms);
+
     // Sends the whole answer, then closes. The bytes go to the socket a block
     // at a time, the next only when the peer has taken the last, so a peer
     // that reads slowly holds no copy of the answer; bytes may be shared by
@@ -150,6 +164,8 @@ private:
     bool flushPending();
     qint64 pendingBytes() const { return m_pending.size() - m_pendingSent; }
     void startAnswer();
+    // The answer moved on: noted with what the kernel has yet to send.
+    void noteProgress();
     void finish();
     void failed(int error);
     void release();
@@ -180,4 +196,6 @@ private:
     QByteArray m_lateHeadAnswer; // limitHeadTime's
     QByteArray m_pending; // handed over, not yet taken by the kernel
     qsizetype m_pendingSent = 0;
+    QElapsedTimer m_movedAt; // the answer last moved; valid once it has begun
+    qint64 m_unsentThen = 0; // what the kernel had yet to send then
 };

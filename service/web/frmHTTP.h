@@ -38,11 +38,15 @@ class QTcpServer;
 // Slow or silent clients cannot keep the slots from others: each connection
 // is held to its SlotLimits, one address keeps at most waitingPerAddress
 // connections waiting for their heads (one more has a second for its head,
-// else it is answered "503 Service Unavailable"), and when every slot is taken the connection that has waited
-// longest without a whole head makes room. A connection whose head is whole
-// (read or still in the kernel's buffer) is never ended to make room: when
-// every slot holds one, new connections wait in the kernel's queue, which is
-// as long as the system allows.
+// else it is answered "503 Service Unavailable"), and when every slot is
+// taken, or the descriptors allow no more, the connection that has waited
+// longest without a whole head makes room; without one, an answer the peer
+// has taken nothing of for kStalledAnswerMs, of the address that holds the
+// most slots. A connection whose head is whole (read or still in the
+// kernel's buffer) and whose answer goes on, however slowly, is never ended
+// to make room: when every slot holds one, the new connection waits for a
+// place, and those after it in the kernel's queue, which is as long as the
+// system allows.
 //
 // The main form makes it with its web-settings record, calls start() when it
 // loads with remote access allowed and on "OPEN_WEB", and stop() (or deletes
@@ -113,19 +117,32 @@ public:
 
 private:
     void takeConnection(int fd);
-    // Frees a slot when every one is taken, ending the connection that has
-    // waited longest for its head; false when every slot holds a whole
-    // request.
+    // Frees a slot when every one is taken (endOneForRoom); false when none
+    // can make room.
     bool makeRoom();
+    // Ends a connection to make room: the one that has waited longest for
+    // its head (served instead when its head turns out whole in the
+    // kernel's buffer), else a stalled answer (stalledOfBusiestAddress). One
+    // placed within kFreshHeadMs may have its head on its way: it goes only
+    // when no answer waits for its peer, stalled or not yet. False when
+    // none can go now.
+    bool endOneForRoom();
+    // The answer stalled for kStalledAnswerMs of the address that holds the
+    // most slots, the one accepted first of those; none when no answer is
+    // stalled. waitsForPeer: whether any answer waits for its peer.
+    HttpSlot* stalledOfBusiestAddress(bool& waitsForPeer);
+    // Gives m_next a place when one can be made by now.
+    void retryNext();
     // Gives the connection the first free slot.
     void place(HttpSlot* slot);
-    // Accepting pauses while every slot is taken and none can make room.
+    // Accepting pauses while a connection waits for a place.
     void updateAccepting();
     // The slot's head has come, or it is released: it waits no longer.
     void headEnded(HttpSlot* slot);
     void onOutOfDescriptors();
     // Whether one more connection leaves kDescriptorReserve free; said once
-    // when not.
+    // when not. While a connection waits in the kernel's queue, one that
+    // keeps the server waiting makes room for it (endOneForRoom).
     bool hasDescriptorsForAnother();
     // The slot accepted first of those still waiting for a whole head; none
     // when no slot waits.
@@ -169,23 +186,36 @@ private:
     std::unique_ptr<QTcpServer> m_listener;
     QString m_listenError;
     std::array<HttpSlot*, kSlotCount> m_slots{};
-    // When each slot's connection was accepted, in acceptance order.
+    // When each slot's connection was accepted, in acceptance order, and
+    // when it took its place (ms of m_clock).
     std::array<quint64, kSlotCount> m_acceptedOrder{};
     quint64 m_accepted = 0;
+    std::array<qint64, kSlotCount> m_placedAtMs{};
+    QElapsedTimer m_clock;
     // Which slots wait for a whole head, and how many of them each peer
     // address holds.
     std::array<bool, kSlotCount> m_waiting{};
     QHash<QString, int> m_waitingOf;
     AcceptLoop* m_accepting = nullptr; // while listening
-    // A connection accepted when no slot could be freed after all; it takes
-    // the next free one, and accepting pauses till then.
+    // A connection accepted when no slot could be freed; it takes the next
+    // free one, and accepting pauses till then. Whether an answer has
+    // stalled meanwhile is looked at every kNextRetryMs.
     HttpSlot* m_next = nullptr;
+    QTimer m_nextRetry;
+    static constexpr int kNextRetryMs = 100;
+    // An answer the peer takes nothing of for this long may make room: long
+    // enough for any reader to have taken some, short enough that a newcomer
+    // hardly notices the wait.
+    static constexpr int kStalledAnswerMs = 500;
     DescriptorRoom m_descriptors;
     // When accepting last failed for want of descriptors.
     QElapsedTimer m_shortSaid;
     static constexpr qint64 kShortageQuietMs = 60 * 1000;
     // How long a connection over its address's share may take for its head.
     static constexpr int kOverShareHeadMs = 1000;
+    // A connection placed this recently may have its head on its way: it
+    // makes room only while no answer waits for its peer.
+    static constexpr int kFreshHeadMs = kOverShareHeadMs;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
     const QByteArray m_unavailable = HttpAnswer::unavailable();

@@ -1,9 +1,13 @@
 #include "common/JournalFormat.h"
+#include "platform/LocalListener.h"
+#include "tests/e2e/ChurningClients.h"
 #include "tests/e2e/LiveWeb.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -46,13 +50,41 @@ protected:
         return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
     }
 
-    // Descriptors the service holds now.
-    qint64 serviceDescriptors() const
+    // The service's descriptors: links to files, and to what is no file
+    // (sockets, pipes, devices).
+    QStringList serviceDescriptorNames() const
     {
         return QDir(u"/proc/%1/fd"_s.arg(svc->processId()))
-            .entryList(QDir::NoDotAndDotDot | QDir::System)
-            .size();
+            .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
     }
+
+    // Descriptors the service holds now.
+    qint64 serviceDescriptors() const { return serviceDescriptorNames().size(); }
+
+    // How many times the service holds path open now.
+    int serviceOpens(const QString& path) const
+    {
+        const QString target = QFileInfo(path).canonicalFilePath();
+        const QString fds = u"/proc/%1/fd/"_s.arg(svc->processId());
+        int opens = 0;
+        for (const QString& fd : serviceDescriptorNames())
+            opens += QFile::symLinkTarget(fds + fd) == target ? 1 : 0;
+        return opens;
+    }
+
+    // A logged-in request for the calls page from 127.0.0.1, timed to the
+    // end of its answer; each took is noted in times.
+    QByteArray timedLoggedInRequest(qint64& took, QByteArray& times) const
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const QByteArray answer = ask(withCredentials(kUserAndPassword));
+        took = timer.elapsed();
+        times += ' ' + QByteArray::number(took);
+        return answer;
+    }
+
+    static inline const QByteArray kUserAndPassword = "ada:Vq3-secret-8Lm";
 };
 
 // A reverse proxy, or many people behind one NAT address: one address with
@@ -189,7 +221,7 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     ASSERT_TRUE(svc->isRunning());
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
-    EXPECT_EQ(svc->userStderr(), said + ": it takes no new connections until some are free\n");
+    EXPECT_EQ(svc->userStderr(), said + ": it holds fewer connections until some are free\n");
 }
 
 struct DescriptorLimitRow {
@@ -233,7 +265,7 @@ TEST_P(WebDescriptorLimit, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescrip
     EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
     EXPECT_EQ(svc->waitForExit(), 0);
     EXPECT_EQ(svc->userStderr(),
-        row.webRunsShort ? said + ": it takes no new connections until some are free\n" : QByteArray());
+        row.webRunsShort ? said + ": it holds fewer connections until some are free\n" : QByteArray());
     for (const int fd : idle)
         ::close(fd);
 }
@@ -241,6 +273,80 @@ TEST_P(WebDescriptorLimit, IdleConnectionsLeaveTheLineAndTheChannelsTheirDescrip
 INSTANTIATE_TEST_SUITE_P(Limits, WebDescriptorLimit,
     ::testing::Values(DescriptorLimitRow{"128", 128, true}, DescriptorLimitRow{"1024", 1024, false}),
     [](const ::testing::TestParamInfo<DescriptorLimitRow>& info) { return std::string(info.param.name); });
+
+// 256 logged-in clients of one address ask for a large file and read none of
+// it (a small receive buffer), each connecting again as soon as it is ended:
+// every slot holds an answer that goes nowhere. A logged-in request from
+// another address is answered within a second all the same, and the file's
+// clients keep the slots it leaves.
+TEST_F(WebHostileClients, LoggedInClientsThatReadNothingKeepNoOtherAddressWaiting)
+{
+    raiseDescriptorLimit();
+    const QString huge = env.programFolder() + u"/WWW/huge.bin"_s;
+    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"WWW"_s));
+    QFile file(huge);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(QByteArray(8 * 1024 * 1024, 'b')), 8 * 1024 * 1024);
+    file.close();
+    protect(u"ada"_s, QString::fromLatin1(kUserAndPassword.mid(4)));
+    ASSERT_NO_FATAL_FAILURE(startServing());
+
+    const QByteArray request
+        = "GET /huge.bin HTTP/1.0\r\nAuthorization: Basic " + kUserAndPassword.toBase64() + "\r\n\r\n";
+    ASSERT_TRUE(ask(withCredentials(kUserAndPassword)).startsWith("HTTP/1.0 200 OK"));
+    ChurningClients nonReaders(port, "127.0.0.2", {{256, request, false, 1024}});
+    const auto everySlotSendsTheFile = [&] { return serviceOpens(huge) >= 256; };
+    ASSERT_TRUE(waitUntil(everySlotSendsTheFile, 30000)) << serviceOpens(huge) << " answers of the file";
+    QByteArray times;
+    for (int i = 0; i < 10; ++i) {
+        // Each request finds every slot held by the file's clients again.
+        ASSERT_TRUE(waitUntil(everySlotSendsTheFile, 10000)) << i << ": " << serviceOpens(huge);
+        qint64 took = 0;
+        const QByteArray answer = timedLoggedInRequest(took, times);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(100).toStdString();
+        EXPECT_LT(took, 1000) << "request " << i;
+    }
+    std::cout << "10 logged-in requests beside 256 non-readers of one address, ms:" << times.constData()
+              << "\n";
+    unload();
+}
+
+// Held to 128 descriptors the web server has room for a few connections
+// only, far fewer than one address's share of those waiting for their heads.
+// 200 connections of one address that never send a head, each opened again
+// as soon as it is ended, keep no logged-in request of another address
+// waiting; the line and the channels keep their descriptors.
+TEST_F(WebHostileClients, AtALowDescriptorLimitIdleConnectionsKeepNoOneOut)
+{
+    raiseDescriptorLimit();
+    protect(u"ada"_s, QString::fromLatin1(kUserAndPassword.mid(4)));
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_TRUE(ask(withCredentials(kUserAndPassword)).startsWith("HTTP/1.0 200 OK"));
+    const rlimit held{128, 128};
+    ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &held, nullptr), 0);
+    QByteArray times;
+    {
+        ChurningClients idle(port, "127.0.0.2", {{200, QByteArray(), true}});
+        ASSERT_TRUE(waitUntil([&] { return idle.connections() >= 200; }, 10000)) << idle.connections();
+        for (int i = 0; i < 3; ++i) {
+            qint64 took = 0;
+            const QByteArray answer = timedLoggedInRequest(took, times);
+            EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(100).toStdString();
+            // With the fault it is minutes.
+            EXPECT_LT(took, testTimeout(750)) << "request " << i;
+        }
+        std::cout
+            << "3 logged-in requests beside 200 idle connections of one address, at 128 descriptors, ms:"
+            << times.constData() << "; " << idle.connections() << " connections opened\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(placeCall());
+    ASSERT_EQ(recordCount(), 1);
+    const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
+    const ToolRun unloaded = tool(u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
+    EXPECT_EQ(svc->waitForExit(), 0);
+    EXPECT_TRUE(svc->userStderr().startsWith(said)) << svc->userStderr().constData();
+}
 
 TEST_F(WebHostileClients, WithNoPasswordStoredThePageAdmitsNobody)
 {

@@ -1,6 +1,7 @@
 #include "common/JournalFormat.h"
 #include "common/RegistryRoutines.h"
 #include "platform/LocalListener.h"
+#include "tests/e2e/ChurningClients.h"
 #include "tests/e2e/LiveWeb.h"
 #include "tests/support/WaitUntil.h"
 
@@ -8,12 +9,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,10 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <iostream>
-#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -39,121 +35,6 @@ int count(const char* name, int scaledDown)
     const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : scaledDown;
 }
-
-// Clients of one address that each connect again as soon as the server
-// closes them, on a thread of their own: slow heads (the start of a head,
-// never its end) and non-readers (a whole request, nothing of the answer
-// read).
-class ChurningClients {
-public:
-    ChurningClients(quint16 port, const char* from, int slowHeads, int nonReaders)
-        : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
-    {
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(port);
-        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from, &m_from.sin_addr);
-        m_toOpen[SlowHead] = slowHeads;
-        m_toOpen[NonReader] = nonReaders;
-        m_thread = std::thread([this] { run(); });
-    }
-    ~ChurningClients()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_epoll); // the clients' descriptors are closed in run()
-    }
-    ChurningClients(const ChurningClients&) = delete;
-    ChurningClients& operator=(const ChurningClients&) = delete;
-
-    // Connections opened so far.
-    qint64 connections() const { return m_connections; }
-
-private:
-    enum Kind { SlowHead, NonReader };
-    // An epoll entry's data: the descriptor, its kind and whether it is
-    // still connecting.
-    static quint64 tag(int fd, Kind kind, bool connecting)
-    {
-        return quint64(quint32(fd)) | quint64(kind) << 32 | quint64(connecting) << 33;
-    }
-
-    void open(Kind kind)
-    {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return;
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&m_from), sizeof m_from) != 0
-            || (::connect(fd, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) != 0
-                && errno != EINPROGRESS)) {
-            ::close(fd);
-            return;
-        }
-        epoll_event event{};
-        event.events = EPOLLOUT;
-        event.data.u64 = tag(fd, kind, true);
-        if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &event) != 0) {
-            ::close(fd);
-            return;
-        }
-        --m_toOpen[kind];
-        m_open.insert(fd);
-        ++m_connections;
-    }
-
-    void closeClient(int fd, Kind kind)
-    {
-        ::close(fd);
-        m_open.remove(fd);
-        ++m_toOpen[kind];
-    }
-
-    void run()
-    {
-        std::vector<epoll_event> events(1024);
-        while (!m_stop) {
-            for (const Kind kind : {SlowHead, NonReader}) {
-                for (int n = m_toOpen[kind]; n > 0; --n)
-                    open(kind);
-            }
-            const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()), 10);
-            for (int i = 0; i < n; ++i) {
-                const int fd = int(quint32(events[i].data.u64));
-                const auto kind = Kind((events[i].data.u64 >> 32) & 1);
-                const bool connecting = (events[i].data.u64 >> 33) & 1;
-                int error = 0;
-                socklen_t length = sizeof error;
-                if (!connecting || (events[i].events & (EPOLLERR | EPOLLHUP))
-                    || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-                    // An answer, the server's close or a reset: again.
-                    closeClient(fd, kind);
-                    continue;
-                }
-                const QByteArray request = kind == SlowHead ? QByteArray("GET /calls HTTP/1.0\r\nX-Slow: ")
-                                                            : QByteArray("GET /calls HTTP/1.0\r\n\r\n");
-                epoll_event event{};
-                // A non-reader only sees the end of its connection.
-                event.events = EPOLLRDHUP | (kind == SlowHead ? quint32(EPOLLIN) : 0u);
-                event.data.u64 = tag(fd, kind, false);
-                if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()
-                    || ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event) != 0)
-                    closeClient(fd, kind);
-            }
-        }
-        for (const int fd : std::as_const(m_open))
-            ::close(fd);
-    }
-
-    int m_epoll;
-    sockaddr_in m_to{};
-    sockaddr_in m_from{};
-    int m_toOpen[2] = {};
-    QSet<int> m_open;
-    std::atomic<qint64> m_connections{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
 
 class WebUnderLoad : public LiveWeb { };
 

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,33 @@ TEST(AcceptLoop, ConnectionsWaitWhileTheRoomCheckSaysNo)
     EXPECT_LT(asked, 10);
     room = true;
     EXPECT_TRUE(waitUntil([&] { return taken == 3; }));
+    for (const int fd : clients)
+        ::close(fd);
+}
+
+// A stream of connections that never ends (each one taken brings another,
+// as clients ended to make room connect again at once) still lets other
+// events have their turn, though each connection costs the handler a while.
+TEST(AcceptLoop, AStreamThatNeverEndsLetsOtherEventsIn)
+{
+    raiseDescriptorLimit();
+    Listener listener;
+    ASSERT_TRUE(listener.listening());
+    std::vector<int> clients{listener.connectClient()};
+    QObject context;
+    int taken = 0;
+    int takenWhenOthersRan = -1;
+    AcceptLoop loop(listener.fd(), [&](int fd) {
+        // Queued behind the wake that takes this connection.
+        if (++taken == 1)
+            QTimer::singleShot(0, &context, [&] { takenWhenOthersRan = taken; });
+        ::close(fd);
+        clients.push_back(listener.connectClient());
+        QThread::usleep(1000); // the handler's own work for each
+    });
+    ASSERT_TRUE(waitUntil([&] { return takenWhenOthersRan >= 0; }, 10000));
+    // Far fewer than the queue can hold, which a wake took at most before.
+    EXPECT_LT(takenWhenOthersRan, 1000);
     for (const int fd : clients)
         ::close(fd);
 }

@@ -21,9 +21,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <iterator>
 #include <list>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -34,6 +37,9 @@ const QByteArray kCalls = "GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
 // machine sets up its hundreds of connections: what the test sees is then
 // the server's choice, not the clock's.
 const int kNeverMs = testTimeout(120000);
+
+// A client's receive buffer that a large answer fills at once.
+constexpr int kSmallReceiveBuffer = 4096;
 
 // The n-th of the loopback addresses the test's slow clients come from.
 QByteArray otherAddress(int n)
@@ -155,36 +161,83 @@ TEST_F(WebSlotsTest, OneAddressKeepsAtMostItsShareWaitingForHeads)
     EXPECT_EQ(splitAnswer(slow.back().readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
 }
 
-// Connections whose request is whole are never ended to make room: when
-// every slot holds one, a new connection waits for a free slot.
-TEST_F(WebSlotsTest, ConnectionsWithWholeRequestsAreNeverEndedToMakeRoom)
+// Clients behind one address that read their answers, however slowly, are
+// all served: when every slot holds an answer that goes on, a new connection
+// waits for a free slot.
+TEST_F(WebSlotsTest, AnswersThatGoOnAreNeverEndedToMakeRoom)
 {
     // No limit may free a reader's slot while a slow machine sets up the
     // others: that would be room made by time, not by the late client.
     ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
         [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
-    // Readers that take nothing of their answers hold every slot. A slot
-    // taken before its request was read still waits for its head, and a late
-    // client may rightly take it: each reader is answered before the next
-    // comes. Filling a reader's socket buffers costs the server a moment of
-    // its own on a loaded sanitizer build, so the bound is each reader's, not
-    // one for all 256.
+    // A slot taken before its request was read still waits for its head,
+    // and a late client may rightly take it: each reader is answered before
+    // the next comes. Filling a reader's socket buffers costs the server a
+    // moment of its own on a loaded sanitizer build, so the bound is each
+    // reader's, not one for all 256.
     std::list<Client> readers;
     for (int i = 0; i < frmHTTP::kSlotCount; ++i) {
-        readers.emplace_back(server.port(), otherAddress(i % 8).constData());
+        readers.emplace_back(server.port(), otherAddress(0).constData(), kSmallReceiveBuffer);
         ASSERT_TRUE(readers.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
         ASSERT_TRUE(readers.back().readSome(1, testTimeout(3000))) << "reader " << i << " has no answer";
     }
     ASSERT_EQ(server.slotsTaken(), frmHTTP::kSlotCount);
+    // Each takes a buffer's worth at a time, as over a slow link.
+    std::atomic<int> rounds{0};
+    std::atomic<bool> reading{true};
+    std::thread pace([&] {
+        while (reading) {
+            for (Client& reader : readers)
+                reader.readWaiting(kSmallReceiveBuffer);
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the readers' pace
+        }
+    });
+    // Every reader has taken some before the late one comes.
+    EXPECT_TRUE(waitUntil([&] { return rounds >= 2; }));
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
-    EXPECT_FALSE(late.readSome(1, 300)) << "answered in the place of a reader";
-    // The reader accepted first is still being answered; once one goes, the
-    // late one has its place.
-    EXPECT_TRUE(readers.front().readSome(1024 * 1024, testTimeout(3000)));
+    // Several times the moment after which an answer counts as going nowhere.
+    EXPECT_FALSE(late.readSome(1, 1500)) << "answered in the place of a reader";
+    reading = false;
+    pace.join();
+    EXPECT_EQ(std::count_if(readers.begin(), readers.end(), [](const Client& r) { return r.ended(); }), 0);
+    // Once one goes, the late one has its place.
     readers.pop_back();
     EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(5000))).statusLine, "HTTP/1.0 200 OK");
+}
+
+// Clients that take nothing of their answers hold every slot but one, whose
+// head is on its way: a new connection does not wait for their time to run
+// out. One of the address that holds the most slots makes room, though
+// another's came first, and the head on its way is not ended for it.
+TEST_F(WebSlotsTest, AnAnswerThatGoesNowhereMakesRoomFromTheBusiestAddress)
+{
+    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
+        [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
+    WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
+    std::list<Client> stalled;
+    for (int i = 0; i < frmHTTP::kSlotCount - 1; ++i) {
+        stalled.emplace_back(server.port(), otherAddress(i == 0 ? 1 : 0).constData(), kSmallReceiveBuffer);
+        ASSERT_TRUE(stalled.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
+        ASSERT_TRUE(stalled.back().readSome(1, testTimeout(3000))) << "client " << i << " has no answer";
+    }
+    Client coming(server.port(), otherAddress(2).constData());
+    ASSERT_TRUE(coming.send("GET /calls HTTP/1.0\r\n"));
+    ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
+
+    Client late(server.port());
+    ASSERT_TRUE(late.send(kCalls));
+    EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    ASSERT_TRUE(coming.send("\r\n"));
+    EXPECT_EQ(splitAnswer(coming.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    EXPECT_FALSE(stalled.front().ended()) << "the other address keeps its slot";
+    EXPECT_EQ(
+        std::count_if(std::next(stalled.begin()), stalled.end(), [](const Client& c) { return c.ended(); }),
+        1);
+    // The one that kept its slot still has the whole answer coming.
+    EXPECT_TRUE(stalled.front().readSome(1024 * 1024, testTimeout(3000)));
 }
 
 // A client that takes nothing of a large answer holds a bounded part of it

@@ -135,13 +135,16 @@ qint64 residentKiB(qint64 pid)
     return -1;
 }
 
-Client::Client(quint16 port, const char* from)
+Client::Client(quint16 port, const char* from, int receiveBufferBytes)
 {
     m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_fd < 0)
         return;
     const int one = 1;
     ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // Before the connection, so the window it offers is the small one.
+    if (receiveBufferBytes > 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof receiveBufferBytes);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     if (::inet_pton(AF_INET, from, &local.sin_addr) != 1
@@ -204,6 +207,28 @@ bool Client::readSome(qsizetype bytes, int timeoutMs)
         got += n;
     }
     return got >= bytes;
+}
+
+qsizetype Client::readWaiting(qsizetype bytes)
+{
+    char buffer[4096];
+    qsizetype got = 0;
+    while (m_fd >= 0 && got < bytes) {
+        const ssize_t n
+            = ::recv(m_fd, buffer, size_t(qMin<qsizetype>(sizeof buffer, bytes - got)), MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+bool Client::ended() const
+{
+    pollfd p{m_fd, POLLRDHUP, 0};
+    return m_fd >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 QByteArray Client::readToEnd(int timeoutMs, bool* closedByServer)

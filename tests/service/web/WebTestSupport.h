@@ -73,10 +73,11 @@ WebAccessSettings openWebSettings();
 qint64 residentKiB(qint64 pid = 0);
 
 // A blocking client socket to 127.0.0.1, from the loopback address from
-// (127.0.0.2 is another peer than 127.0.0.1 to the server).
+// (127.0.0.2 is another peer than 127.0.0.1 to the server), with the receive
+// buffer it asks for (0: the system's).
 class Client {
 public:
-    explicit Client(quint16 port, const char* from = "127.0.0.1");
+    explicit Client(quint16 port, const char* from = "127.0.0.1", int receiveBufferBytes = 0);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -89,6 +90,11 @@ public:
     // Reads until at least bytes have come (then reads no more); false when
     // they did not within timeoutMs.
     bool readSome(qsizetype bytes, int timeoutMs);
+    // Reads at most bytes of what has come, without waiting; how many.
+    qsizetype readWaiting(qsizetype bytes);
+    // The server has closed or reset the connection (what it sent before
+    // may still wait unread).
+    bool ended() const;
 
 private:
     int m_fd = -1;
