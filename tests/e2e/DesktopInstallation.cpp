@@ -1,12 +1,9 @@
 #include "tests/e2e/DesktopInstallation.h"
 
 #include "common/AppPaths.h"
-#include "common/ChannelMessages.h"
 #include "common/RegistryRoutines.h"
-#include "platform/MessageControl.h"
 #include "platform/SingleInstanceLock.h"
 #include "tests/support/ChannelSockets.h"
-#include "tests/support/ProgramsOfInstallation.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -34,28 +31,8 @@ void DesktopInstallation::TearDown()
             process->waitForFinished();
         }
     }
-    // What the desktops started ends before the test's folders go: a
-    // program still running then finds its runtime folder gone and makes
-    // another elsewhere. A service or Postrun still coming up is told once
-    // it listens; each ends at "UNLOAD".
-    MessageControl service;
-    MessageControl postrun;
-    bool serviceTold = false;
-    bool postrunTold = false;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            if (!serviceTold && service.Channel(ChannelNumber::ProcChannel)) {
-                service.Send(MessageName::Unload.toString());
-                serviceTold = true;
-            }
-            if (!postrunTold && postrun.Channel(ChannelNumber::PostrunChannel)) {
-                postrun.Send(MessageName::Unload.toString());
-                postrunTold = true;
-            }
-            return programsOfInstallation(env.runtimeBase()).isEmpty();
-        },
-        20000))
-        << "still running: " << programsOfInstallation(env.runtimeBase()).size() << " programs";
+    // What the desktops started ends with the test's installation
+    // (~TestEnvironment).
 }
 
 void DesktopInstallation::set(const QString& subkey, const QString& name, const QString& value)

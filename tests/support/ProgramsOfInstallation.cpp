@@ -1,8 +1,14 @@
 #include "tests/support/ProgramsOfInstallation.h"
 
+#include "common/ChannelMessages.h"
+#include "platform/MessageControl.h"
+#include "tests/support/WaitUntil.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <csignal>
 
 QList<qint64> programsOfInstallation(const QString& runtimeBase)
 {
@@ -27,4 +33,34 @@ QList<qint64> programsOfInstallation(const QString& runtimeBase)
             found << pid;
     }
     return found;
+}
+
+QList<qint64> endProgramsOfInstallation(const QString& runtimeBase, int timeoutMs)
+{
+    if (programsOfInstallation(runtimeBase).isEmpty())
+        return {};
+    MessageControl service;
+    MessageControl postrun;
+    bool serviceTold = false;
+    bool postrunTold = false;
+    const bool ended = waitUntil(
+        [&] {
+            if (!serviceTold && service.Channel(ChannelNumber::ProcChannel)) {
+                service.Send(MessageName::Unload.toString());
+                serviceTold = true;
+            }
+            if (!postrunTold && postrun.Channel(ChannelNumber::PostrunChannel)) {
+                postrun.Send(MessageName::Unload.toString());
+                postrunTold = true;
+            }
+            return programsOfInstallation(runtimeBase).isEmpty();
+        },
+        timeoutMs);
+    if (ended)
+        return {};
+    const QList<qint64> left = programsOfInstallation(runtimeBase);
+    for (const qint64 pid : left)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    waitUntil([&] { return programsOfInstallation(runtimeBase).isEmpty(); }, 5000);
+    return left;
 }

@@ -1,6 +1,7 @@
 #include "tests/support/TestEnvironment.h"
 
 #include "common/RegistryRoutines.h"
+#include "tests/support/ProgramsOfInstallation.h"
 #include "tests/support/WaitUntil.h"
 #include "tools/ringvale-reg/RegTool.h"
 
@@ -40,6 +41,9 @@ TestEnvironment::TestEnvironment()
 
 TestEnvironment::~TestEnvironment()
 {
+    // Whatever the test started ends before its folders go.
+    const QList<qint64> killed = endProgramsOfInstallation(runtimeBase(), 20000);
+    EXPECT_TRUE(killed.isEmpty()) << killed.size() << " programs of the installation did not end at UNLOAD";
     if (m_oldHome.isNull())
         qunsetenv("RINGVALE_HOME");
     else
