@@ -57,6 +57,9 @@ public:
     // order they were first written.
     virtual std::optional<QStringList> subkeys(qint32 root, const QString& path) = 0;
     virtual std::optional<QStringList> valueNames(qint32 root, const QString& path) = 0;
+    // Why the root key's store cannot be read, for a person, when it cannot
+    // (reads of it then find nothing); empty when it can or is not there.
+    virtual QString readProblem(qint32 /*root*/) { return {}; }
 
     // The store every RegistryRoutines object uses; null until a program (or a
     // test's main) installs one, and then every operation fails quietly.

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 namespace IniLine {
 
@@ -42,17 +43,20 @@ QByteArray escapeName(const QByteArray& raw)
     return out;
 }
 
+const QByteArray kLineByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
 
+// Both give the text itself, not a copy, when there is nothing to take off.
 QByteArray trimmedStart(const QByteArray& text)
 {
     qsizetype from = 0;
     while (from < text.size() && isBlank(text[from]))
         ++from;
-    return text.mid(from);
+    return from == 0 ? text : text.mid(from);
 }
 
 QByteArray trimmedEnd(const QByteArray& text)
@@ -60,7 +64,7 @@ QByteArray trimmedEnd(const QByteArray& text)
     qsizetype to = text.size();
     while (to > 0 && isBlank(text[to - 1]))
         --to;
-    return text.left(to);
+    return to == text.size() ? text : text.left(to);
 }
 
 bool isHexText(const QByteArray& text)
@@ -74,8 +78,10 @@ bool isHexText(const QByteArray& text)
     return true;
 }
 
-QByteArray unescape(QByteArray text)
+QByteArray unescape(const QByteArray& text)
 {
+    if (!text.contains('%'))
+        return text;
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -151,16 +157,22 @@ bool decodeValue(QByteArray text, RegistryBackend::Value& out)
 
 Read read(QByteArray line)
 {
-    if (line.endsWith('\r'))
-        line.chop(1);
+    if (line.startsWith(kLineByteOrderMark))
+        line.remove(0, kLineByteOrderMark.size());
     // Read as a person writes such a file: blanks before a line, comments
     // with ";" or "#", blanks after a key's "]" and around "=".
     line = trimmedStart(line);
     Read out;
     if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
         return out;
-    if (line.startsWith('[') && trimmedEnd(line).endsWith(']')) {
+    // The programs write "[" at the start of a name as %5B, so a line that
+    // begins with it is a key line or no line at all.
+    if (line.startsWith('[')) {
         line = trimmedEnd(line);
+        if (!line.endsWith(']')) {
+            out.kind = Read::Kind::DamagedKey;
+            return out;
+        }
         out.kind = Read::Kind::Key;
         out.path = QString::fromUtf8(unescape(line.mid(1, line.size() - 2)));
         return out;
@@ -174,6 +186,56 @@ Read read(QByteArray line)
     out.kind = Read::Kind::Value;
     out.name = QString::fromUtf8(unescape(trimmedEnd(line.left(eq))));
     return out;
+}
+
+QByteArray endBytes(End end)
+{
+    switch (end) {
+    case End::Lf:
+        return QByteArrayLiteral("\n");
+    case End::CrLf:
+        return QByteArrayLiteral("\r\n");
+    case End::Cr:
+        return QByteArrayLiteral("\r");
+    case End::None:
+        break;
+    }
+    return {};
+}
+
+LineReader::LineReader(const QByteArray& body)
+    : m_body(body)
+{
+}
+
+bool LineReader::next(FileLine& line)
+{
+    const char* const data = m_body.constData();
+    const qsizetype size = m_body.size();
+    if (m_from >= size)
+        return false;
+    qsizetype at = m_from;
+    while (at < size && data[at] != '\n' && data[at] != '\r')
+        ++at;
+    line.text = m_body.mid(m_from, at - m_from);
+    line.offset = m_from;
+    line.end = End::None;
+    if (at < size && data[at] == '\n') {
+        line.end = End::Lf;
+        ++at;
+    } else if (at < size) {
+        const bool crLf = at + 1 < size && data[at + 1] == '\n';
+        line.end = crLf ? End::CrLf : End::Cr;
+        at += crLf ? 2 : 1;
+    }
+    m_from = at;
+    line.read = read(line.text);
+    if (line.read.kind == Read::Kind::Key)
+        m_underDamagedKey = false;
+    else if (line.read.kind == Read::Kind::DamagedKey)
+        m_underDamagedKey = true;
+    line.setAside = m_underDamagedKey || line.read.kind == Read::Kind::Damaged;
+    return true;
 }
 
 QByteArray keyLine(const QString& path)

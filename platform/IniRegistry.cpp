@@ -1,13 +1,13 @@
 #include "platform/IniRegistry.h"
 
 #include "common/AppPaths.h"
-#include "common/Clock.h"
 #include "common/SharedFile.h"
+#include "platform/DamagedCopies.h"
 #include "platform/IniLayout.h"
 #include "platform/IniLine.h"
+#include "platform/SettingsFileRead.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -42,30 +42,91 @@ QString parentOf(const QString& lowerPath)
     return cut < 0 ? QString() : lowerPath.left(cut);
 }
 
-// Every key implies its parents, as in the registry.
-void addWithParents(IniRegistry::Tree& tree, const QString& path)
+// Every key implies its parents, as in the registry. The key, found or made.
+IniRegistry::Key& addWithParents(IniRegistry::Tree& tree, const QString& path)
 {
     QString lower = path.toLower();
+    const auto found = tree.find(lower);
+    if (found != tree.end())
+        return *found;
+    IniRegistry::Key& made = *tree.insert(lower, IniRegistry::Key{path, {}, {}});
     QString cased = path;
-    while (!tree.contains(lower)) {
-        tree.insert(lower, IniRegistry::Key{cased, {}});
-        if (lower.isEmpty())
-            break;
+    while (!lower.isEmpty()) {
         lower = parentOf(lower);
         cased = parentOf(cased);
+        if (tree.contains(lower))
+            break;
+        tree.insert(lower, IniRegistry::Key{cased, {}, {}});
     }
+    return made;
 }
 
-qsizetype indexOfValue(const IniRegistry::Key& key, const QString& name)
+// A key of more values than this finds a name by its places; one of fewer
+// by looking at each, which costs less than a hash per key.
+constexpr qsizetype kPlacesFrom = 16;
+
+void indexPlaces(IniRegistry::Key& key)
 {
+    key.places.clear();
+    if (key.values.size() < kPlacesFrom)
+        return;
+    key.places.reserve(key.values.size());
+    for (qsizetype i = 0; i < key.values.size(); ++i)
+        key.places.insert(key.values[i].name.toCaseFolded(), i);
+}
+
+qsizetype indexOfFolded(const IniRegistry::Key& key, const QString& folded)
+{
+    if (!key.places.isEmpty())
+        return key.places.value(folded, -1);
+    // Qt folds case one character for one, so this is toCaseFolded()'s
+    // equality without a copy.
     for (qsizetype i = 0; i < key.values.size(); ++i) {
-        if (key.values[i].name.compare(name, Qt::CaseInsensitive) == 0)
+        if (key.values[i].name.compare(folded, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
 }
 
+qsizetype indexOfValue(const IniRegistry::Key& key, const QString& name)
+{
+    return key.indexOf(name);
+}
+
+// Sets the value of that name, or adds it after the others.
+void setNamedValue(IniRegistry::Key& key, const QString& name, const RegistryBackend::Value& value)
+{
+    const QString folded = name.toCaseFolded();
+    const qsizetype place = indexOfFolded(key, folded);
+    if (place >= 0) {
+        key.values[place].value = value;
+        return;
+    }
+    key.values.append(IniRegistry::NamedValue{name, value});
+    if (!key.places.isEmpty())
+        key.places.insert(folded, key.values.size() - 1);
+    else if (key.values.size() == kPlacesFrom)
+        indexPlaces(key);
+}
+
+void removeValueAt(IniRegistry::Key& key, qsizetype index)
+{
+    key.values.removeAt(index);
+    indexPlaces(key);
+}
+
+void clearValues(IniRegistry::Key& key)
+{
+    key.values.clear();
+    key.places.clear();
+}
+
 } // namespace
+
+qsizetype IniRegistry::Key::indexOf(const QString& name) const
+{
+    return indexOfFolded(*this, name.toCaseFolded());
+}
 
 IniRegistry::IniRegistry(const QString& folder, Report report)
     : m_folder(folder)
@@ -75,6 +136,9 @@ IniRegistry::IniRegistry(const QString& folder, Report report)
 
 QString IniRegistry::normalize(const QString& path)
 {
+    // As a store file has it: nothing to do, and nothing to allocate.
+    if (!path.startsWith(u'\\') && !path.endsWith(u'\\') && !path.contains(u"\\\\"))
+        return path;
     QStringList parts;
     for (const QString& part : path.split(u'\\')) {
         if (!part.isEmpty())
@@ -104,42 +168,67 @@ QByteArray IniRegistry::serialize(const Tree& tree, qint32 root)
 
 IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damagedLines)
 {
+    using Kind = IniLine::Read::Kind;
     Tree tree;
     tree.insert(QString(), Key{});
-    QString current;
     // Editors save UTF-8 with a byte-order mark.
     const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
-    const QList<QByteArray> lines = body.split('\n');
+    IniLine::LineReader reader(body);
     DamagedLines damaged;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const IniLine::Read line = IniLine::read(lines[i]);
-        switch (line.kind) {
-        case IniLine::Read::Kind::Kept:
-            break;
-        case IniLine::Read::Kind::Key:
-            current = normalize(line.path);
-            addWithParents(tree, current);
-            current = current.toLower();
-            break;
-        case IniLine::Read::Kind::Damaged:
-            // A damaged line loses itself, not the rest of the file.
-            if (i + 1 == lines.size()) {
-                damaged.cutShort = i + 1;
-                break;
-            }
-            if (damaged.lines.size() < DamagedLines::kKept)
-                damaged.lines.append(i + 1);
-            ++damaged.count;
-            break;
-        case IniLine::Read::Kind::Value: {
-            Key& key = tree[current];
-            const qsizetype existing = indexOfValue(key, line.name);
-            if (existing >= 0)
-                key.values[existing].value = line.value;
-            else
-                key.values.append(NamedValue{line.name, line.value});
-            break;
+    // Under a key line that cannot be read: its run among damaged.runs, or
+    // -1 when only the first kKept runs are kept.
+    bool underDamagedKey = false;
+    qsizetype keyRun = -1;
+    const auto addRun = [&](qsizetype number) {
+        ++damaged.count;
+        if (damaged.runs.size() >= DamagedLines::kKept)
+            return qsizetype(-1);
+        damaged.runs.append(DamagedLines::Run{number, 0});
+        return damaged.runs.size() - 1;
+    };
+    // The values that follow a key line go to its key: found once.
+    Key* currentKey = &tree[QString()];
+    IniLine::FileLine line;
+    for (qsizetype i = 0; reader.next(line); ++i) {
+        // Without its line end, which only the last line lacks: cut short
+        // rather than damaged.
+        const bool cutShort = line.end == IniLine::End::None;
+        if (line.read.kind == Kind::Key) {
+            underDamagedKey = false;
+            currentKey = &addWithParents(tree, normalize(line.read.path));
+            continue;
         }
+        if (underDamagedKey) {
+            // Its values stand under no key that can be read: none is read,
+            // least of all under the key above.
+            ++damaged.count;
+            if (keyRun >= 0)
+                ++damaged.runs[keyRun].under;
+            if (line.read.kind == Kind::Value)
+                ++damaged.settings;
+            continue;
+        }
+        switch (line.read.kind) {
+        case Kind::Kept:
+        case Kind::Key:
+            break;
+        case Kind::DamagedKey:
+            underDamagedKey = true;
+            if (cutShort)
+                damaged.cutShort = i + 1;
+            else
+                keyRun = addRun(i + 1);
+            break;
+        case Kind::Damaged:
+            // A damaged line loses itself, not the rest of the file.
+            if (cutShort)
+                damaged.cutShort = i + 1;
+            else
+                addRun(i + 1);
+            break;
+        case Kind::Value:
+            setNamedValue(*currentKey, line.read.name, line.read.value);
+            break;
         }
     }
     if (damagedLines)
@@ -149,16 +238,9 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damag
 
 void IniRegistry::put(Tree& tree, const QString& path, const QString& name, const std::optional<Value>& value)
 {
-    const QString key = normalize(path);
-    addWithParents(tree, key);
-    if (!value)
-        return;
-    Key& values = tree[key.toLower()];
-    const qsizetype index = indexOfValue(values, name);
-    if (index >= 0)
-        values.values[index].value = *value;
-    else
-        values.values.append(NamedValue{name, *value});
+    Key& key = addWithParents(tree, normalize(path));
+    if (value)
+        setNamedValue(key, name, *value);
 }
 
 IniRegistry::Tree IniRegistry::load(qint32 root) const
@@ -171,10 +253,11 @@ IniRegistry::Tree IniRegistry::load(qint32 root) const
     const auto kept = m_parsed.constFind(file);
     if (kept != m_parsed.constEnd() && kept->identity == identity)
         return kept->tree;
-    const auto text = identity.exists ? SharedFile::readBounded(file, MaxStoreBytes) : std::nullopt;
-    Tree tree = parse(text.value_or(QByteArray()));
+    const SettingsFileRead::Result text
+        = identity.exists ? SettingsFileRead::read(file, MaxStoreBytes) : SettingsFileRead::Result{};
+    Tree tree = parse(text.bytes);
     // A file that could not be read is tried again at the next read.
-    if ((text || !identity.exists) && identity.isSettled()) {
+    if (text.state != SettingsFileRead::Result::State::Unreadable && identity.isSettled()) {
         // Tests and tools that change folders leave files behind.
         if (m_parsed.size() >= 16)
             m_parsed.clear();
@@ -212,13 +295,13 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
         SharedFile::setWriteFailure(QStringLiteral("cannot lock ") + file);
         return AccessDenied;
     }
-    const auto text = SharedFile::readBounded(file, MaxStoreBytes);
-    if (!text && QFileInfo::exists(file)) {
-        SharedFile::setWriteFailure(QStringLiteral("cannot read ") + file);
+    const SettingsFileRead::Result text = SettingsFileRead::read(file, MaxStoreBytes);
+    if (text.state == SettingsFileRead::Result::State::Unreadable) {
+        SharedFile::setWriteFailure(SettingsFileRead::unreadable(file, text.why));
         return AccessDenied; // never replace a file that could not be read
     }
     DamagedLines read;
-    Tree tree = parse(text.value_or(QByteArray()), &read);
+    Tree tree = parse(text.bytes, &read);
     const DamagedLines damaged = read.withCutShort();
     const int result = edit(tree);
     if (result == kNoChange && damaged.count == 0)
@@ -230,16 +313,16 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
     // was is kept: a person may have typed it.
     QString copy;
     if (damaged.count > 0) {
-        copy = copyNameBeside(file);
-        if (!SharedFile::writeAtomically(copy, *text, kPrivate)) {
+        copy = DamagedCopies::nextName(file);
+        if (!SharedFile::writeAtomically(copy, text.bytes, kPrivate)) {
             SharedFile::setWriteFailure(
                 QStringLiteral("cannot keep the lines that are no settings (%1) aside: %2")
                     .arg(damaged.said(), SharedFile::lastWriteFailure()));
             return AccessDenied;
         }
     }
-    const bool written = SharedFile::writeAtomically(
-        file, IniLayout::rewrite(text.value_or(QByteArray()), tree, root), kPrivate);
+    const bool written
+        = SharedFile::writeAtomically(file, IniLayout::rewrite(text.bytes, tree, root), kPrivate);
     {
         const QMutexLocker forget(&m_mutex);
         m_parsed.remove(file);
@@ -249,8 +332,10 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
             QFile::remove(copy); // the lines are still in the store
         return AccessDenied;
     }
-    if (!copy.isEmpty())
-        done = SetAside{file, copy, damaged.said()};
+    if (!copy.isEmpty()) {
+        DamagedCopies::keepNewest(file, copy);
+        done = SetAside{file, copy, damaged.said(), damaged.settings};
+    }
     return Success;
 }
 
@@ -263,6 +348,13 @@ int IniRegistry::setDamagedLinesAside(qint32 root, SetAside& done)
 
 QString IniRegistry::SetAside::message() const
 {
+    if (settings > 0) {
+        const QString gone = settings == 1 ? QStringLiteral("and so is the setting")
+                                           : QStringLiteral("and so are the %1 settings").arg(settings);
+        return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
+                              "%3 under a key line that cannot be read; the store as it was is kept in %4.")
+            .arg(store, lines, gone, copy);
+    }
     return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
                           "every other setting is kept, and the store as it was is kept in %3.")
         .arg(store, lines, copy);
@@ -272,8 +364,8 @@ IniRegistry::DamagedLines IniRegistry::DamagedLines::withCutShort() const
 {
     DamagedLines all = *this;
     if (cutShort > 0) {
-        if (all.lines.size() < kKept)
-            all.lines.append(cutShort);
+        if (all.runs.size() < kKept)
+            all.runs.append(Run{cutShort, 0});
         ++all.count;
         all.cutShort = 0;
     }
@@ -283,29 +375,48 @@ IniRegistry::DamagedLines IniRegistry::DamagedLines::withCutShort() const
 QString IniRegistry::DamagedLines::said() const
 {
     constexpr qsizetype kNamed = 20;
-    QStringList numbers;
-    for (qsizetype line : lines.mid(0, kNamed))
-        numbers << QString::number(line);
-    if (numbers.isEmpty())
+    const QList<Run> named = runs.mid(0, kNamed);
+    if (named.isEmpty())
         return {};
-    if (numbers.size() == 1 && count == 1)
-        return QStringLiteral("line ") + numbers.first();
-    if (count > numbers.size()) {
-        return QStringLiteral("lines ") + numbers.join(QStringLiteral(", "))
-            + QStringLiteral(" and %1 more").arg(count - numbers.size());
+    qsizetype namedLines = 0;
+    bool blocks = false;
+    for (const Run& run : named) {
+        namedLines += 1 + run.under;
+        blocks = blocks || run.under > 0;
     }
-    const QString last = numbers.takeLast();
-    return QStringLiteral("lines ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    const qsizetype more = count - namedLines;
+    if (!blocks) {
+        QStringList numbers;
+        for (const Run& run : named)
+            numbers << QString::number(run.line);
+        if (numbers.size() == 1 && more == 0)
+            return QStringLiteral("line ") + numbers.first();
+        if (more > 0) {
+            return QStringLiteral("lines ") + numbers.join(QStringLiteral(", "))
+                + QStringLiteral(" and %1 more").arg(more);
+        }
+        const QString last = numbers.takeLast();
+        return QStringLiteral("lines ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    }
+    QStringList parts;
+    for (const Run& run : named) {
+        const QString line = QStringLiteral("line %1").arg(run.line);
+        parts << (run.under == 0 ? line
+                : run.under == 1 ? line + QStringLiteral(" and the line under it")
+                                 : line + QStringLiteral(" and the %1 lines under it").arg(run.under));
+    }
+    if (more > 0)
+        parts << QStringLiteral("%1 more lines").arg(more);
+    return parts.join(QStringLiteral("; "));
 }
 
-QString IniRegistry::copyNameBeside(const QString& file)
+QString IniRegistry::readProblem(qint32 root)
 {
-    const QString stamped = file + QStringLiteral(".damaged-")
-        + Clock::instance().now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString name = stamped;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
-        name = stamped + u'-' + QString::number(n);
-    return name;
+    const QString file = fileFor(root);
+    const SettingsFileRead::Result text = SettingsFileRead::read(file, MaxStoreBytes);
+    if (text.state != SettingsFileRead::Result::State::Unreadable)
+        return {};
+    return SettingsFileRead::unreadable(file, text.why);
 }
 
 bool IniRegistry::keyExists(qint32 root, const QString& path)
@@ -350,7 +461,7 @@ int IniRegistry::deleteValue(qint32 root, const QString& path, const QString& na
         const qsizetype index = indexOfValue(*it, name);
         if (index < 0)
             return NotFound;
-        it->values.removeAt(index);
+        removeValueAt(*it, index);
         return Success;
     });
 }
@@ -371,17 +482,12 @@ int IniRegistry::queryValue(qint32 root, const QString& path, const QString& nam
 int IniRegistry::setValue(qint32 root, const QString& path, const QString& name, const Value& value)
 {
     const QString key = normalize(path).toLower();
-    if (!load(root).contains(key))
-        return NotFound; // writes never create keys
+    // Writes never create keys: NotFound, and nothing written.
     return modify(root, [&](Tree& tree) {
         auto it = tree.find(key);
         if (it == tree.end())
             return NotFound;
-        const qsizetype index = indexOfValue(*it, name);
-        if (index >= 0)
-            it->values[index].value = value;
-        else
-            it->values.append(NamedValue{name, value});
+        setNamedValue(*it, name, value);
         return Success;
     });
 }
@@ -390,20 +496,13 @@ int IniRegistry::replaceValues(
     qint32 root, const QString& path, const QList<std::pair<QString, Value>>& values)
 {
     const QString key = normalize(path).toLower();
-    if (!load(root).contains(key))
-        return NotFound;
     return modify(root, [&](Tree& tree) {
         auto it = tree.find(key);
         if (it == tree.end())
             return NotFound;
-        it->values.clear();
-        for (const auto& [name, value] : values) {
-            const qsizetype index = indexOfValue(*it, name);
-            if (index >= 0)
-                it->values[index].value = value;
-            else
-                it->values.append(NamedValue{name, value});
-        }
+        clearValues(*it);
+        for (const auto& [name, value] : values)
+            setNamedValue(*it, name, value);
         return Success;
     });
 }
@@ -417,7 +516,7 @@ int IniRegistry::applyChanges(qint32 root, const QList<Change>& changes)
                 const auto it = tree.find(key.toLower());
                 const qsizetype index = it == tree.end() ? -1 : indexOfValue(*it, change.name);
                 if (index >= 0)
-                    it->values.removeAt(index);
+                    removeValueAt(*it, index);
                 continue;
             }
             put(tree, key, change.name, change.value);

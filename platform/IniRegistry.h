@@ -24,11 +24,15 @@
 // characters and the separators of the line as %XX; other UTF-8 is as is
 // (platform/IniLine). A file edited by hand reads as such files do: a
 // byte-order mark, blank lines, ";" and "#" comment lines, blanks before a
-// line, after "]" and around "=" are read past. A write changes only the
-// lines of what it changes (IniLayout): the rest, comments and blank lines
-// among it, stays as it was. A line no program can read loses only itself at
-// the first write: the file as it was is kept beside the store first, and
-// the report the store was made with says so.
+// line, after "]" and around "=" are read past; a line ends at LF, CR LF or a
+// CR alone. A write changes only the lines of what it changes (IniLayout):
+// the rest, comments and blank lines among it, stays as it was. A line no
+// program can read loses only itself at the first write (a key line that
+// cannot be read takes the lines under it along, whose values are read under
+// no key meanwhile): the file as it was is kept beside the store first (the
+// newest DamagedCopies::kKept copies stay), and the report the store was made
+// with says so. Only a regular file of at most kMaxFileBytes is read
+// (platform/SettingsFileRead); any other reads as empty and is never written.
 class IniRegistry final : public RegistryBackend {
 public:
     // Says one line for a person: a write kept lines no program can read
@@ -52,6 +56,7 @@ public:
     int applyChanges(qint32 root, const QList<Change>& changes) override;
     std::optional<QStringList> subkeys(qint32 root, const QString& path) override;
     std::optional<QStringList> valueNames(qint32 root, const QString& path) override;
+    QString readProblem(qint32 root) override;
 
     QString fileFor(qint32 root) const;
 
@@ -65,16 +70,14 @@ public:
     struct SetAside {
         QString store;
         QString copy; // "<store>.damaged-yyyyMMdd-HHmmss"; empty: nothing set aside
-        QString lines; // "line 7", "lines 3, 9 and 14"
+        QString lines; // "line 7", "lines 3, 9 and 14", "line 40 and the 4 lines under it"
+        qsizetype settings = 0; // values that went with a key line that cannot be read
         QString message() const; // one line for a person
     };
     // The store's lines no program can read are set aside as a write does,
     // under the same lock; a store without such lines is left as it is.
     // Success, or the failure's code and SharedFile::lastWriteFailure().
     int setDamagedLinesAside(qint32 root, SetAside& done);
-
-    // A name beside file that nothing holds yet, after the clock's now.
-    static QString copyNameBeside(const QString& file);
 
     struct NamedValue {
         QString name;
@@ -83,24 +86,39 @@ public:
     struct Key {
         QString path; // as first created, case kept
         QList<NamedValue> values;
+        // Case-folded name: its place in values, once there are many, so a
+        // key of many values is read and written in time linear in their
+        // number. Kept by the store's own edits (parse, put and the writes).
+        QHash<QString, qsizetype> places;
+        // The place in values of the value of that name (case-folded), or -1.
+        qsizetype indexOf(const QString& name) const;
     };
     // Keys by lower-cased normalised path; "" is the root key itself.
     using Tree = QMap<QString, Key>;
 
-    // The ended lines that are neither a key, a value, a comment nor blank:
-    // what no write of the programs leaves.
+    // What no write of the programs leaves: the ended lines that are
+    // neither a key, a value, a comment nor blank, and a key line that
+    // cannot be read with every line under it up to the next key line (its
+    // values stand under no key, so none of them is read).
     struct DamagedLines {
         static constexpr qsizetype kKept = 100;
-        qsizetype count = 0;
-        QList<qsizetype> lines; // numbered from 1; the first kKept of them
+        // A line set aside, and how many of the lines under it went with it.
+        struct Run {
+            qsizetype line = 0; // numbered from 1
+            qsizetype under = 0;
+        };
+        qsizetype count = 0; // every line, those under a key line too
+        // Value lines among them, under a key line that cannot be read.
+        qsizetype settings = 0;
+        QList<Run> runs; // the first kKept of them
         // The last line, without its line end and none of those either: cut
         // short rather than damaged, so a start only warns of it, but a write
         // leaves it out too. 0: none.
         qsizetype cutShort = 0;
         // What a write leaves out: the lines and the one cut short.
         DamagedLines withCutShort() const;
-        // For a person: "line 7", "lines 3, 9 and 14"; a long list ends in
-        // how many more.
+        // For a person: "line 7", "lines 3, 9 and 14", "line 40 and the 4
+        // lines under it"; a long list ends in how many more.
         QString said() const;
     };
 

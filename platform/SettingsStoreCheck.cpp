@@ -1,12 +1,12 @@
 #include "platform/SettingsStoreCheck.h"
 
 #include "common/RegistryRoutines.h"
-#include "common/SharedFile.h"
 #include "platform/IniRegistry.h"
+#include "platform/SettingsFileRead.h"
 
 #include <QFileInfo>
 
-#include <optional>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -24,28 +24,26 @@ Result check(const QString& folder)
     Result result;
     result.file = IniRegistry(folder).fileFor(RegistryRoutines::HKEY_LOCAL_MACHINE);
     const QString productKey = u"HKLM\\" + RegistryRoutines::productKey();
-    const QFileInfo info(result.file);
-    if (!info.exists() && !info.isSymLink()) {
+    const SettingsFileRead::Result read = SettingsFileRead::read(result.file, IniRegistry::kMaxFileBytes);
+    if (read.state == SettingsFileRead::Result::State::Missing && !QFileInfo(result.file).isSymLink()) {
         result.state = Result::State::Missing;
         result.problem
             = QStringLiteral("no settings store at %1; %2.").arg(result.file, QString::fromLatin1(kRemedy));
         return result;
     }
-    // Read as the store reads it: what the file holds, up to the store's
-    // bound, which bounds what a damaged or planted file costs.
-    QString reason;
-    std::optional<QByteArray> read;
-    if (info.isDir())
-        reason = QStringLiteral("it is a folder");
-    else
-        read = SharedFile::readBounded(result.file, IniRegistry::kMaxFileBytes, &reason);
-    if (!read) {
+    // Read as the store reads it: a regular file, up to the store's bound,
+    // which bounds what a damaged or planted file costs.
+    if (read.state != SettingsFileRead::Result::State::Read) {
+        const QString why = read.state == SettingsFileRead::Result::State::Missing
+            ? QStringLiteral("it is a link to nothing")
+            : read.why;
         result.state = Result::State::Unreadable;
-        result.problem = QStringLiteral("cannot read the settings store %1: %2; move it away, then %3.")
-                             .arg(result.file, reason, QString::fromLatin1(kRemedy));
+        result.problem
+            = QStringLiteral("%1; move it away, then %2.")
+                  .arg(SettingsFileRead::unreadable(result.file, why), QString::fromLatin1(kRemedy));
         return result;
     }
-    const QByteArray& text = *read;
+    const QByteArray& text = read.bytes;
     IniRegistry::DamagedLines damagedLines;
     const IniRegistry::Tree tree = IniRegistry::parse(text, &damagedLines);
     if (!tree.contains(IniRegistry::normalize(RegistryRoutines::productKey()).toLower())) {
@@ -57,13 +55,20 @@ Result check(const QString& folder)
     if (damagedLines.count > 0) {
         result.state = Result::State::Damaged;
         result.damagedLines = damagedLines.said();
-        result.problem = QStringLiteral("the settings store %1 has lines that are no settings (%2); they are "
-                                        "read past, every other setting is read.")
-                             .arg(result.file, result.damagedLines);
+        const QString settings = damagedLines.settings == 0 ? QString()
+            : damagedLines.settings == 1
+            ? QStringLiteral(", and so is the setting under a key line that cannot be read;")
+            : QStringLiteral(", and so are the %1 settings under a key line that cannot be read;")
+                  .arg(damagedLines.settings);
+        result.problem
+            = QStringLiteral("the settings store %1 has lines that are no settings (%2); they are "
+                             "read past%3 every other setting is read.")
+                  .arg(result.file, result.damagedLines, settings.isEmpty() ? QStringLiteral(",") : settings);
     }
     // Every write ends the file with a line end; a copy cut short does not.
-    if (!text.endsWith('\n')) {
-        QString last = QString::fromUtf8(text.mid(text.lastIndexOf('\n') + 1).left(60));
+    if (!text.endsWith('\n') && !text.endsWith('\r')) {
+        const qsizetype lastEnd = std::max(text.lastIndexOf('\n'), text.lastIndexOf('\r'));
+        QString last = QString::fromUtf8(text.mid(lastEnd + 1).left(60));
         // Shown on one line of a terminal: no control characters.
         for (QChar& c : last) {
             if (c.unicode() < 0x20 || c.unicode() == 0x7f)

@@ -5,6 +5,7 @@
 #include "common/SettingsTable.h"
 #include "common/SharedFile.h"
 #include "common/ShippedFiles.h"
+#include "platform/DamagedCopies.h"
 #include "platform/IniRegistry.h"
 #include "platform/SettingsStoreCheck.h"
 
@@ -79,6 +80,7 @@ Outcome dropDamagedLines(const QString& folder, const QString& file, const Setti
     }
     outcome.damagedCopy = setAside.copy;
     outcome.droppedLines = setAside.lines;
+    outcome.droppedSettings = setAside.settings;
     outcome.repaired = !setAside.copy.isEmpty();
     return outcome;
 }
@@ -92,7 +94,7 @@ QString Outcome::message() const
     if (!repaired)
         return {};
     if (!droppedLines.isEmpty())
-        return IniRegistry::SetAside{store, damagedCopy, droppedLines}.message();
+        return IniRegistry::SetAside{store, damagedCopy, droppedLines, droppedSettings}.message();
     return QStringLiteral("The settings could not be read, so the default settings are in use now; the "
                           "damaged settings are kept in %1.")
         .arg(damagedCopy);
@@ -112,7 +114,7 @@ Outcome repairIfDamaged(const QString& folder)
     if (store.state == SettingsStoreCheck::Result::State::Damaged)
         return dropDamagedLines(folder, file, store);
     outcome.store = file;
-    const QString copy = IniRegistry::copyNameBeside(file);
+    const QString copy = DamagedCopies::nextName(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) != 0) {
         outcome.failure
             = QStringLiteral("The settings could not be read, and could not be kept aside (%1): %2")
@@ -120,6 +122,7 @@ Outcome repairIfDamaged(const QString& folder)
         return outcome;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    DamagedCopies::keepNewest(file, copy);
     outcome.damagedCopy = copy;
     if (!SharedFile::writeAtomically(
             file, shippedStore(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {

@@ -18,6 +18,8 @@ struct Outcome {
     // Set when only lines were left out ("line 7", "lines 3, 9 and 14"):
     // the rest of the store was kept.
     QString droppedLines;
+    // Values that went with a key line that cannot be read.
+    qsizetype droppedSettings = 0;
     QString store; // the store file
     QString damagedCopy; // where the damaged store was kept
     QString failure; // why a damaged store could not be replaced; empty otherwise
@@ -27,7 +29,7 @@ struct Outcome {
 
 // The store of HKEY_LOCAL_MACHINE in folder (empty: AppPaths::registryFolder());
 // the copy, the file as it was, is named "<file>.damaged-yyyyMMdd-HHmmss" after the clock's now,
-// private to the user (0600).
+// private to the user (0600); the newest DamagedCopies::kKept copies stay.
 Outcome repairIfDamaged(const QString& folder = QString());
 
 } // namespace SettingsStoreRepair

@@ -2,6 +2,7 @@
 
 #include "common/ProductTitle.h"
 #include "desktop/foundation/StandardErrorNote.h"
+#include "platform/SettingsStoreCheck.h"
 #include "platform/SettingsStoreRepair.h"
 
 #include <QMessageBox>
@@ -9,7 +10,14 @@
 QMessageBox* RepairDamagedStore()
 {
     const SettingsStoreRepair::Outcome outcome = SettingsStoreRepair::repairIfDamaged();
-    const QString text = outcome.message();
+    QString text = outcome.message();
+    // One that is no file of settings (a FIFO, a folder) is left alone and
+    // read as empty: the person learns why every setting is missing.
+    if (text.isEmpty()) {
+        const SettingsStoreCheck::Result store = SettingsStoreCheck::check();
+        if (store.state == SettingsStoreCheck::Result::State::Unreadable)
+            text = store.problem;
+    }
     if (text.isEmpty())
         return nullptr;
     SayOnStandardError(text);

@@ -6,8 +6,9 @@ class QWidget;
 // A settings store that could not be read is kept aside and replaced by the
 // defaults before anything reads it (SettingsStoreRepair); the person is told
 // once, on standard error and in a message box that does not hold the start
-// up. The box, not shown yet, or null when there was nothing to say; it
-// deletes itself when closed.
+// up. A store that is no regular file or too large is left as it is and said
+// the same way at each start. The box, not shown yet, or null when there was
+// nothing to say; it deletes itself when closed.
 QMessageBox* RepairDamagedStore();
 
 // Shows the box in front of window (the main window, when it is shown) and

@@ -9,6 +9,7 @@
 #include "platform/UnixSignalRoute.h"
 #include "service/core/Journal.h"
 #include "service/core/ServiceConsole.h"
+#include "service/host/EndOnStopWhileStarting.h"
 #include "service/host/HostLog.h"
 #include "service/host/NTService.h"
 #include "service/host/ServiceRoot.h"
@@ -148,12 +149,15 @@ const char* const kHelp = "usage: RingvaleSvc [-gc]\n"
                           "the product's key, is kept beside itself as HKEY_LOCAL_MACHINE.ini.damaged-\n"
                           "DATE-TIME and the default settings are written in its place; of a store\n"
                           "with lines that are no settings, only those lines are left out (said with\n"
-                          "their numbers), and the file as it was is kept beside it the same way.\n"
+                          "their numbers; a key line that cannot be read takes the lines under it\n"
+                          "along), and the file as it was is kept beside it the same way; the newest\n"
+                          "10 such copies are kept. A store that is no regular file (a FIFO, a\n"
+                          "folder, a device) or is larger than 64 MiB cannot be read.\n"
                           "\n"
-                          "Exit status: 0 it ran and ended, another instance runs, or ChkRunAsProc is\n"
-                          "\"0\" without -gc; 1 it could not run: not started by systemd in service\n"
-                          "mode, no private runtime folder or instance lock, or a settings store that\n"
-                          "is missing or cannot be read.\n";
+                          "Exit status: 0 it ran and ended, it was stopped while starting, another\n"
+                          "instance runs, or ChkRunAsProc is \"0\" without -gc; 1 it could not run:\n"
+                          "not started by systemd in service mode, no private runtime folder or\n"
+                          "instance lock, or a settings store that is missing or cannot be read.\n";
 
 } // namespace
 
@@ -168,9 +172,11 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
         return 0;
     }
 
-    // Caught from the start: a stop sent right after the start is then kept.
+    // Caught from the start. Until the event loop can take it, a stop ends
+    // the start at once; from then on it is kept for the loop.
     UnixSignalRoute controls;
     controls.route(SIGTERM);
+    std::optional<EndOnStopWhileStarting> starting(std::in_place, SIGTERM);
 
     const QString programFolder = AppPaths::programFolder();
     const AppPaths::RuntimeFolder runtime = AppPaths::openRuntimeFolder();
@@ -230,6 +236,7 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
                     programFolder, store.file));
     };
     int status = 0;
+    starting.reset();
     if (RunAsService) {
         status = RunAsNTService(*form, controls, started);
     } else {

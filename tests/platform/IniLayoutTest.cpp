@@ -64,7 +64,7 @@ QByteArray fileOf(const Lines& lines, bool marked, const QByteArray& end)
 
 // Each write of the store changes the lines of what it changes, nothing
 // else: comments, blank lines, blanks a person typed, the byte-order mark
-// and CR LF stay where they were.
+// and each line's end (LF, CR LF, a CR alone) stay where they were.
 TEST(IniLayout, AWriteChangesOnlyTheLinesOfWhatItChanges)
 {
     using Write = std::function<int(IniRegistry&)>;
@@ -126,11 +126,11 @@ TEST(IniLayout, AWriteChangesOnlyTheLinesOfWhatItChanges)
             removed(replaced(inserted(kEdited, 3, {"cmbLineStat=sz:1"}), 4, "txtTimeOff=sz:07:45:00"), {6})},
     };
     for (const bool marked : {true, false}) {
-        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n")}) {
+        for (const QByteArray& end : {QByteArray("\r\n"), QByteArray("\n"), QByteArray("\r")}) {
             for (const auto& row : rows) {
                 SCOPED_TRACE(row.name);
                 SCOPED_TRACE(marked ? "with a byte-order mark" : "without a byte-order mark");
-                SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
+                SCOPED_TRACE(end == "\n" ? "LF" : end == "\r" ? "CR" : "CR LF");
                 QTemporaryDir dir;
                 IniRegistry store(dir.path());
                 QFile file(store.fileFor(kRoot));
@@ -170,6 +170,10 @@ TEST(IniLayout, EditsAroundWhatAPersonMayLeave)
             "\xEF\xBB\xBF" + IniRegistry::serialize(tree, kRoot)},
         {"a line no program can read is left out", "[A\\B]\nx=dword:1x\nx=sz:2\n",
             "[A\\B]\nx=sz:2\ny=sz:3\n"},
+        {"each line keeps its own end; new ones end as the first", "; ends\r[A\\B]\r\n\nx=sz:1\r",
+            "; ends\r[A\\B]\r\n\nx=sz:2\ry=sz:3\r"},
+        {"a key line that cannot be read goes with the lines under it", "[A\\B]\nx=sz:2\n[C\ny=sz:1\n\n[D]\n",
+            "[A\\B]\nx=sz:2\ny=sz:3\n[D]\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);

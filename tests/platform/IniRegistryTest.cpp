@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -225,6 +228,119 @@ TEST(IniRegistry, AWriteSetsALineNoProgramCanReadAsideAndSaysSo)
             RegistryBackend::Success);
         EXPECT_EQ(said.size(), 1);
         EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.damaged-*")}).size(), 1);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every value a store file reads as, "key\name" (lower-cased, names folded)
+// to its text.
+QMap<QString, QString> valuesOfText(const QByteArray& text)
+{
+    QMap<QString, QString> values;
+    const IniRegistry::Tree tree = IniRegistry::parse(text);
+    for (auto key = tree.cbegin(); key != tree.cend(); ++key) {
+        for (const IniRegistry::NamedValue& value : key->values)
+            values.insert(key.key() + u'\\' + value.name.toCaseFolded(), QString::fromUtf8(value.value.data));
+    }
+    return values;
+}
+
+// A value is read under the key line it stands under, or not at all: a key
+// line that cannot be read takes every line under it along, up to the next
+// key line, so none of its values is read under the key above. A write keeps
+// them aside in the same copy and says them as one run, and says that
+// settings went with it.
+TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
+{
+    const QByteArray mail = "[Soft\\Mail]\nuser=sz:ann\n";
+    const QByteArray line = "[Soft\\Line]\ntxtTimeOn=sz:16:30:00\n";
+    const QByteArray web = "port=sz:8080\npass=sz:secret\n";
+    const QByteArray added = "txtTimeOff=sz:07:45:00\n";
+    const QMap<QString, QString> mailAndLine = {{u"soft\\mail\\user"_s, QString::fromUtf8("ann\0", 4)},
+        {u"soft\\line\\txttimeon"_s, QString::fromUtf8("16:30:00\0", 9)}};
+    QMap<QString, QString> withWeb = mailAndLine;
+    withWeb.insert(u"soft\\web\\port"_s, QString::fromUtf8("8080\0", 5));
+    withWeb.insert(u"soft\\web\\pass"_s, QString::fromUtf8("secret\0", 7));
+    const struct {
+        const char* name;
+        QByteArray text;
+        QMap<QString, QString> read;
+        QString said; // empty: nothing set aside
+        qsizetype settings; // that went with a key line
+        QByteArray after; // once txtTimeOff is written
+    } rows[] = {
+        {"no ]", mail + "[Soft\\Web\n" + web + line, mailAndLine, u"line 3 and the 2 lines under it"_s, 2,
+            mail + line + added},
+        {"text after ]", mail + "[Soft\\Web] ; the web\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"comments and blank lines under it go along", mail + "[Soft\\Web\n; web\n" + web + "\n" + line,
+            mailAndLine, u"line 3 and the 4 lines under it"_s, 2, mail + line + added},
+        {"a second one under it", mail + "[Soft\\Web\nport=sz:1\n[Soft\\Pass\npass=sz:x\n" + line,
+            mailAndLine, u"line 3 and the 3 lines under it"_s, 2, mail + line + added},
+        {"one line under it, after a damaged line", mail + "x\n[Soft\\Web\nport=sz:1\n" + line, mailAndLine,
+            u"line 3; line 4 and the line under it"_s, 1, mail + line + added},
+        {"no values under it", mail + "[Soft\\Web\n" + line, mailAndLine, u"line 3"_s, 0,
+            mail + line + added},
+        {"cut short at the end", mail + line + "[Soft\\We", mailAndLine, u"line 5"_s, 0, mail + line + added},
+        {"a byte-order mark before a key line is read past", mail + "\xEF\xBB\xBF[Soft\\Web]\n" + web + line,
+            withWeb, QString(), 0, mail + "\xEF\xBB\xBF[Soft\\Web]\n" + web + line + added},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        IniRegistry::DamagedLines damaged;
+        IniRegistry::parse(row.text, &damaged);
+        EXPECT_EQ(valuesOfText(row.text), row.read);
+        EXPECT_EQ(damaged.withCutShort().said(), row.said);
+        EXPECT_EQ(damaged.settings, row.settings);
+
+        QTemporaryDir dir;
+        QStringList said;
+        IniRegistry store(dir.path(), [&](const QString& message) { said << message; });
+        QFile file(store.fileFor(HKLM));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.text);
+        file.close();
+        ASSERT_EQ(store.setValue(HKLM, u"Soft\\Line"_s, u"txtTimeOff"_s, sz(u"07:45:00"_s)),
+            RegistryBackend::Success);
+        EXPECT_EQ(contentOf(store.fileFor(HKLM)), row.after);
+        const QStringList copies = QDir(dir.path()).entryList({u"*.damaged-*"_s});
+        if (row.said.isEmpty()) {
+            EXPECT_TRUE(copies.isEmpty());
+            EXPECT_TRUE(said.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(contentOf(dir.filePath(copies.first())), row.text);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].contains(u'(' + row.said + u')')) << said[0].toStdString();
+        EXPECT_EQ(said[0].contains(u"every other setting is kept"_s), row.settings == 0)
+            << said[0].toStdString();
+        if (row.settings > 0) {
+            EXPECT_TRUE(
+                said[0].contains(
+                    u"and so are the %1 settings under a key line that cannot be read"_s.arg(row.settings))
+                || (row.settings == 1 && said[0].contains(u"and so is the setting under"_s)))
+                << said[0].toStdString();
+        }
+    }
+}
+
+// A lone CR ends a line as LF and CR LF do, also where a file mixes them.
+TEST(IniRegistry, ACarriageReturnAloneEndsALine)
+{
+    const QMap<QString, QString> expected = {{u"soft\\line\\a"_s, QString::fromUtf8("1\0", 2)},
+        {u"soft\\line\\b"_s, QString::fromUtf8("2\0", 2)}, {u"soft\\mail\\c"_s, QString::fromUtf8("3\0", 2)}};
+    for (const QByteArray& text : {QByteArray("[Soft\\Line]\ra=sz:1\rb=sz:2\r[Soft\\Mail]\rc=sz:3\r"),
+             QByteArray("[Soft\\Line]\r\na=sz:1\rb=sz:2\n\r[Soft\\Mail]\rc=sz:3"),
+             QByteArray("\xEF\xBB\xBF[Soft\\Line]\ra=sz:1\r\r\rb=sz:2\r; note\r[Soft\\Mail]\r\nc=sz:3\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        IniRegistry::DamagedLines damaged;
+        IniRegistry::parse(text, &damaged);
+        EXPECT_EQ(damaged.withCutShort().count, 0);
+        EXPECT_EQ(valuesOfText(text), expected);
     }
 }
 

@@ -99,22 +99,27 @@ TEST(SettingsStoreCheck, StoreCutShortAfterTheProductKeyIsUsableWithAWarning)
     EXPECT_FALSE(result.warning.contains(u'\x01'));
 }
 
-// The check reads what the store holds, within the store's bound: a store
-// larger than that, or one that holds more than its size says (grown after
-// it was looked at, a link to a device), cannot be read; it is not taken as
-// damaged, which would put the defaults in its place.
-TEST(SettingsStoreCheck, AStoreLargerThanTheBoundIsUnreadableAlsoWhenItGrew)
+// The check reads what the store holds, as the store reads it: a regular
+// file within the store's bound. Anything else cannot be read and is not
+// taken as damaged, which would put the defaults in its place.
+TEST(SettingsStoreCheck, AStoreThatIsNoRegularFileOrPastTheBoundIsUnreadable)
 {
     const struct {
         const char* name;
         std::function<bool(const QString&)> make;
+        QString why;
     } rows[] = {
         {"over the bound",
             [](const QString& path) {
                 QFile file(path);
                 return file.open(QIODevice::WriteOnly) && file.resize(IniRegistry::kMaxFileBytes + 1);
-            }},
-        {"more than its size says", [](const QString& path) { return QFile::link(u"/dev/zero"_s, path); }},
+            },
+            u"it is larger than %1 bytes"_s.arg(IniRegistry::kMaxFileBytes)},
+        {"a link to a device that never ends",
+            [](const QString& path) { return QFile::link(u"/dev/zero"_s, path); },
+            u"it is a character device, not a regular file"_s},
+        {"a link to nothing", [](const QString& path) { return QFile::link(path + u".gone"_s, path); },
+            u"it is a link to nothing"_s},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -123,7 +128,8 @@ TEST(SettingsStoreCheck, AStoreLargerThanTheBoundIsUnreadableAlsoWhenItGrew)
         ASSERT_TRUE(row.make(path));
         const SettingsStoreCheck::Result result = SettingsStoreCheck::check();
         EXPECT_EQ(result.state, State::Unreadable);
-        EXPECT_TRUE(result.problem.contains(u"it is larger than %1 bytes"_s.arg(IniRegistry::kMaxFileBytes)))
+        EXPECT_TRUE(
+            result.problem.startsWith(u"cannot read the settings store %1: %2; "_s.arg(path, row.why)))
             << result.problem.toStdString();
     }
 }

@@ -219,6 +219,10 @@ TEST(SettingsStoreRepair, AStoreEditedByHandIsReadWhole)
         {"blanks around = and after ]", handEditedStore(spaced)},
         {"blank lines", handEditedStore(blank)},
         {"CR LF line ends", handEditedStore(kStoreLines, "\r\n")},
+        {"CR line ends", handEditedStore(kStoreLines, "\r")},
+        {"LF, CR LF and CR mixed",
+            handEditedStore(kStoreLines.mid(0, 3), "\r") + handEditedStore(kStoreLines.mid(3, 4))
+                + handEditedStore(kStoreLines.mid(7), "\r\n")},
         {"all of them at once", "\xEF\xBB\xBF" + handEditedStore(everything, "\r\n")},
     };
     for (const auto& row : rows) {
@@ -229,6 +233,7 @@ TEST(SettingsStoreRepair, AStoreEditedByHandIsReadWhole)
         writeAll(path, row.text);
         EXPECT_EQ(SettingsStoreCheck::check().state, SettingsStoreCheck::Result::State::Ok)
             << SettingsStoreCheck::check().problem.toStdString();
+        EXPECT_EQ(SettingsStoreCheck::check().warning, QString()) << "it ends with its line end";
         const SettingsStoreRepair::Outcome outcome = SettingsStoreRepair::repairIfDamaged();
         EXPECT_FALSE(outcome.repaired);
         EXPECT_TRUE(outcome.message().isEmpty()) << outcome.message().toStdString();

@@ -1,5 +1,6 @@
 #include "tools/ringvale-reg/RegTool.h"
 
+#include "common/RegistryBackend.h"
 #include "common/RegistryImport.h"
 #include "common/RegistryRoutines.h"
 #include "common/SharedFile.h"
@@ -17,6 +18,14 @@ QString whyNot(QStringView guess)
 {
     const QString reason = SharedFile::lastWriteFailure();
     return reason.isEmpty() ? guess.toString() : QStringLiteral(": ") + reason;
+}
+
+// Why the root key's store cannot be read, when it cannot: said instead of
+// "no key", which would send a person looking for the wrong fault.
+QString unreadableStore(qint32 root)
+{
+    RegistryBackend* store = RegistryBackend::current();
+    return store ? store->readProblem(root) : QString();
 }
 
 // An object whose key is exactly the given path.
@@ -89,9 +98,10 @@ const char* const kHelp
       "Values are taken and printed as they are, no escapes; binary values print\n"
       "as hexadecimal digits.\n"
       "\n"
-      "Exit status: 0 done; 1 no such value or key, or it could not be written\n"
-      "(a line of an import that failed); 2 bad arguments, or the import file\n"
-      "cannot be read.\n";
+      "Exit status: 0 done; 1 no such value or key, the store cannot be read (it\n"
+      "is no regular file, or larger than 64 MiB), or it could not be written (a\n"
+      "line of an import that failed); 2 bad arguments, or the import file cannot\n"
+      "be read.\n";
 
 } // namespace
 
@@ -117,7 +127,9 @@ int runRegTool(const QStringList& args, QTextStream& out, QTextStream& err)
     if (command == u"get" && args.size() == 3) {
         const QVariant value = reg.GetRegistryValue(args[2]);
         if (!value.isValid()) {
-            if (reg.KeyExists())
+            if (const QString problem = unreadableStore(key->root); !problem.isEmpty())
+                err << "ringvale-reg: " << problem << "\n";
+            else if (reg.KeyExists())
                 err << "ringvale-reg: no value " << args[2] << " in " << args[1] << "\n";
             else
                 err << "ringvale-reg: no key " << args[1] << "\n";
@@ -157,7 +169,8 @@ int runRegTool(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (command == u"list" && args.size() == 2) {
         if (!reg.KeyExists()) {
-            err << "ringvale-reg: no such key\n";
+            const QString problem = unreadableStore(key->root);
+            err << "ringvale-reg: " << (problem.isEmpty() ? QStringLiteral("no such key") : problem) << "\n";
             return 1;
         }
         for (const QString& name : RegistryRoutines::EnumRegistryKeys(key->root, key->path))

@@ -4,13 +4,23 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -72,5 +82,42 @@ TEST(DamagedStoreNotice, ABadLineIsNamedByItsNumber)
     EXPECT_TRUE(box->text().contains(u"every other setting is kept"_s)) << box->text().toStdString();
     ASSERT_TRUE(store.open(QIODevice::ReadOnly));
     EXPECT_EQ(store.readAll().count('\n'), text.count('\n')) << "only the bad line goes";
+    delete box.data();
+}
+
+// A store that is no file of settings (here a FIFO, which a read would wait
+// on for ever) is left alone and said at once, with what it is.
+TEST(DamagedStoreNotice, AStoreThatIsNoRegularFileIsSaidAtOnce)
+{
+    TestEnvironment env;
+    const QString path = env.registryFolder() + u"/HKEY_LOCAL_MACHINE.ini"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Should the start wait on it after all, writers let each wait go on,
+    // so the test fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread release([&] {
+        const QDeadlineTimer deadline(testTimeout(3000));
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (!deadline.hasExpired())
+                continue;
+            const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    });
+    QElapsedTimer took;
+    took.start();
+    const QPointer<QMessageBox> box = RepairDamagedStore();
+    const bool inTime = !took.hasExpired(testTimeout(3000));
+    done = true;
+    release.join();
+    EXPECT_TRUE(inTime) << "the start waited on the FIFO";
+    ASSERT_FALSE(box.isNull());
+    EXPECT_TRUE(box->text().startsWith(
+        u"cannot read the settings store %1: it is a FIFO (named pipe), not a regular file"_s.arg(path)))
+        << box->text().toStdString();
+    EXPECT_TRUE(QFileInfo(path).exists()) << "left where it is";
+    EXPECT_TRUE(QDir(env.registryFolder()).entryList({u"*.damaged-*"_s}).isEmpty());
     delete box.data();
 }
