@@ -4,6 +4,7 @@
 #include "common/RegistryRoutines.h"
 #include "platform/SingleInstanceLock.h"
 #include "tests/support/ChannelSockets.h"
+#include "tests/support/ProgramsOfInstallation.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDir>
@@ -31,8 +32,10 @@ void DesktopInstallation::TearDown()
             process->waitForFinished();
         }
     }
-    // What the desktops started ends with the test's installation
-    // (~TestEnvironment).
+    // What the desktops started ends now: a service or Postrun still coming
+    // up is told "UNLOAD" once it listens.
+    const QList<qint64> killed = endProgramsOfInstallation(env.runtimeBase(), 20000);
+    EXPECT_TRUE(killed.isEmpty()) << killed.size() << " programs did not end at UNLOAD";
 }
 
 void DesktopInstallation::set(const QString& subkey, const QString& name, const QString& value)
