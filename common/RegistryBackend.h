@@ -57,6 +57,9 @@ public:
     // order they were first written.
     virtual std::optional<QStringList> subkeys(qint32 root, const QString& path) = 0;
     virtual std::optional<QStringList> valueNames(qint32 root, const QString& path) = 0;
+    // Every value of the key, in valueNames' order, from one read of the
+    // store; nullopt when the key is missing.
+    virtual std::optional<QList<std::pair<QString, Value>>> values(qint32 root, const QString& path);
     // Why the root key's store cannot be read, for a person, when it cannot
     // (reads of it then find nothing); empty when it can or is not there.
     virtual QString readProblem(qint32 /*root*/) { return {}; }

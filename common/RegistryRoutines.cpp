@@ -69,6 +69,19 @@ QStringList RegistryRoutines::EnumRegistryValues(qint32 root, const QString& key
     return store->valueNames(root, keyPath).value_or(QStringList());
 }
 
+QList<std::pair<QString, QVariant>> RegistryRoutines::EnumRegistryValuesWithData(
+    qint32 root, const QString& keyPath)
+{
+    RegistryBackend* store = RegistryBackend::current();
+    if (!store)
+        return {};
+    QList<std::pair<QString, QVariant>> found;
+    for (const auto& [name, value] :
+        store->values(root, keyPath).value_or(QList<std::pair<QString, RegistryBackend::Value>>()))
+        found.append({name, decode(qint32(value.type), value.data, QVariant())});
+    return found;
+}
+
 QVariant RegistryRoutines::GetRegistryValue(const QString& name, const QVariant& fallback) const
 {
     RegistryBackend* store = RegistryBackend::current();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -48,6 +49,11 @@ public:
     [[nodiscard]] qint32 DeleteValue(const QString& name) const;
     static QStringList EnumRegistryKeys(qint32 root, const QString& keyPath);
     static QStringList EnumRegistryValues(qint32 root, const QString& keyPath);
+    // Every value of the key with its data, as GetRegistryValue gives it,
+    // from one read of the store: a key of many values costs one read, not
+    // one a value.
+    static QList<std::pair<QString, QVariant>> EnumRegistryValuesWithData(
+        qint32 root, const QString& keyPath);
 
     // Invalid QVariant for "empty" (missing, unless a default is given); else a
     // QString (types 1, 2, 7), QByteArray (3) or qint32 (4).

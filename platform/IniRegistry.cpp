@@ -553,6 +553,20 @@ std::optional<QStringList> IniRegistry::valueNames(qint32 root, const QString& p
     return names;
 }
 
+std::optional<QList<std::pair<QString, IniRegistry::Value>>> IniRegistry::values(
+    qint32 root, const QString& path)
+{
+    const Tree tree = load(root);
+    const auto it = tree.constFind(normalize(path).toLower());
+    if (it == tree.constEnd())
+        return std::nullopt;
+    QList<std::pair<QString, Value>> found;
+    found.reserve(it->values.size());
+    for (const NamedValue& value : it->values)
+        found.append({value.name, value.value});
+    return found;
+}
+
 void IniRegistry::installDefault(Report report)
 {
     if (!report) {

@@ -56,6 +56,7 @@ public:
     int applyChanges(qint32 root, const QList<Change>& changes) override;
     std::optional<QStringList> subkeys(qint32 root, const QString& path) override;
     std::optional<QStringList> valueNames(qint32 root, const QString& path) override;
+    std::optional<QList<std::pair<QString, Value>>> values(qint32 root, const QString& path) override;
     QString readProblem(qint32 root) override;
 
     QString fileFor(qint32 root) const;

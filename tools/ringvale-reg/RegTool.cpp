@@ -175,8 +175,8 @@ int runRegTool(const QStringList& args, QTextStream& out, QTextStream& err)
         }
         for (const QString& name : RegistryRoutines::EnumRegistryKeys(key->root, key->path))
             out << name << "\\\n";
-        for (const QString& name : RegistryRoutines::EnumRegistryValues(key->root, key->path))
-            out << name << "=" << printable(reg.GetRegistryValue(name)) << "\n";
+        for (const auto& [name, value] : RegistryRoutines::EnumRegistryValuesWithData(key->root, key->path))
+            out << name << "=" << printable(value) << "\n";
         return 0;
     }
     err << "ringvale-reg: unknown command or wrong number of arguments\n";
