@@ -1,6 +1,6 @@
 #include "platform/IniRegistry.h"
-#include "tests/support/ProgramRuntimeBase.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestProgramFolders.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -10,7 +10,7 @@
 int main(int argc, char* argv[])
 {
     TestEnvironment::clearInheritedVariables();
-    const ProgramRuntimeBase runtime;
+    const TestProgramFolders folders;
     // Nothing a test does may touch the real user's settings or folders.
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);

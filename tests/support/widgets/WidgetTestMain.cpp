@@ -1,6 +1,6 @@
 #include "platform/IniRegistry.h"
-#include "tests/support/ProgramRuntimeBase.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestProgramFolders.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -13,7 +13,7 @@
 int main(int argc, char* argv[])
 {
     TestEnvironment::clearInheritedVariables();
-    const ProgramRuntimeBase runtime;
+    const TestProgramFolders folders;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);
