@@ -191,9 +191,8 @@ QByteArray rewrite(const QByteArray& old, const IniRegistry::Tree& tree, qint32 
             put(textOf(line), end);
             continue;
         }
-        // The lines of one key share its name's text: looked up once.
-        if (!cachedPlace || line.key.constData() != cachedName.constData()
-            || line.key.size() != cachedName.size()) {
+        // The lines of one key follow each other: looked up once.
+        if (!cachedPlace || line.key != cachedName) {
             cachedName = line.key;
             cachedPlace = &*keys.constFind(line.key);
         }

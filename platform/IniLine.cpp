@@ -232,9 +232,11 @@ bool LineReader::next(FileLine& line)
     line.read = read(line.text);
     if (line.read.kind == Read::Kind::Key)
         m_underDamagedKey = false;
-    else if (line.read.kind == Read::Kind::DamagedKey)
+    line.underDamagedKey = m_underDamagedKey;
+    if (line.read.kind == Read::Kind::DamagedKey)
         m_underDamagedKey = true;
-    line.setAside = m_underDamagedKey || line.read.kind == Read::Kind::Damaged;
+    line.setAside = line.underDamagedKey || line.read.kind == Read::Kind::DamagedKey
+        || line.read.kind == Read::Kind::Damaged;
     return true;
 }
 

@@ -40,9 +40,11 @@ struct FileLine {
     qsizetype offset = 0; // where the text begins in the file's body
     End end = End::None;
     Read read;
+    // Under a key line above it that cannot be read, with no readable key
+    // line between: its values are read under no key.
+    bool underDamagedKey = false;
     // No write keeps it: a line no program can read, or a key line that
-    // cannot be read with every line under it up to the next key line; its
-    // values are read under no key.
+    // cannot be read with every line under it up to the next key line.
     bool setAside = false;
 };
 // The lines of a store file (its byte-order mark taken off), one at a

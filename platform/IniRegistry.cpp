@@ -175,9 +175,8 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damag
     const QByteArray body = text.startsWith("\xEF\xBB\xBF") ? text.mid(3) : text;
     IniLine::LineReader reader(body);
     DamagedLines damaged;
-    // Under a key line that cannot be read: its run among damaged.runs, or
+    // The last key line that cannot be read: its run among damaged.runs, or
     // -1 when only the first kKept runs are kept.
-    bool underDamagedKey = false;
     qsizetype keyRun = -1;
     const auto addRun = [&](qsizetype number) {
         ++damaged.count;
@@ -194,11 +193,10 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damag
         // rather than damaged.
         const bool cutShort = line.end == IniLine::End::None;
         if (line.read.kind == Kind::Key) {
-            underDamagedKey = false;
             currentKey = &addWithParents(tree, normalize(line.read.path));
             continue;
         }
-        if (underDamagedKey) {
+        if (line.underDamagedKey) {
             // Its values stand under no key that can be read: none is read,
             // least of all under the key above.
             ++damaged.count;
@@ -213,7 +211,6 @@ IniRegistry::Tree IniRegistry::parse(const QByteArray& text, DamagedLines* damag
         case Kind::Key:
             break;
         case Kind::DamagedKey:
-            underDamagedKey = true;
             if (cutShort)
                 damaged.cutShort = i + 1;
             else
