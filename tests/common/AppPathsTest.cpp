@@ -1,5 +1,6 @@
 #include "common/AppPaths.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedWorkingFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -59,22 +60,6 @@ bool socketBindsAt(const QString& path)
     ::unlink(native.constData());
     return bound;
 }
-
-// The process's working folder for one scope.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& path)
-        : m_old(QDir::currentPath())
-    {
-        QDir::setCurrent(path);
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_old); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    QString m_old;
-};
 
 std::optional<uid_t> otherUser()
 {
@@ -183,7 +168,7 @@ TEST(AppPaths_RuntimeFolder, WithoutXdgRuntimeDirItIsInTheUsersCacheFolder)
     };
     // The working folder holds what a relative path names.
     ASSERT_TRUE(QDir(scratch.path()).mkpath(u"run"_s));
-    const WorkingFolder working(scratch.path());
+    const ScopedWorkingFolder working(scratch.path());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const ScopedEnv runtime("XDG_RUNTIME_DIR", row.runtime);

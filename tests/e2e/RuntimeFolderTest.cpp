@@ -7,6 +7,7 @@
 #include "platform/MessageControl.h"
 #include "tests/support/LineEventTexts.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedWorkingFolder.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
@@ -76,22 +77,6 @@ QString runtimeFolderName(const QString& programFolder)
             QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
-// The process's working folder for one scope.
-class WorkingFolder {
-public:
-    explicit WorkingFolder(const QString& path)
-        : m_old(QDir::currentPath())
-    {
-        QDir::setCurrent(path);
-    }
-    ~WorkingFolder() { QDir::setCurrent(m_old); }
-    WorkingFolder(const WorkingFolder&) = delete;
-    WorkingFolder& operator=(const WorkingFolder&) = delete;
-
-private:
-    QString m_old;
-};
-
 } // namespace
 
 // Started from different working folders, with the environment naming a
@@ -156,7 +141,7 @@ TEST(RuntimeFolderPassedOver, ProgramsStartedFromDifferentFoldersMeetInTheUsersO
         MessageControl events;
         QStringList received;
         {
-            const WorkingFolder desktop(s + u"/desktop"_s);
+            const ScopedWorkingFolder desktop(s + u"/desktop"_s);
             events.Channel(ChannelNumber::EventChannel);
         }
         QObject::connect(
