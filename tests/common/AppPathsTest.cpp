@@ -346,7 +346,7 @@ TEST(AppPaths_RuntimeFolder, AFolderOthersCanMakeNamesInIsPassedOver)
             const QString expected = below(row.expected) + u'/' + name;
             EXPECT_EQ(opened.path, expected) << opened.problem.toStdString();
             struct stat st { };
-            ASSERT_EQ(::lstat(QFile::encodeName(expected).constData(), &st), 0);
+            EXPECT_EQ(::lstat(QFile::encodeName(expected).constData(), &st), 0);
             EXPECT_TRUE(S_ISDIR(st.st_mode));
             EXPECT_EQ(st.st_uid, getuid());
             EXPECT_EQ(st.st_mode & 07777, 0700u);
@@ -367,7 +367,7 @@ TEST(AppPaths_RuntimeFolder, AFolderOthersCanMakeNamesInIsPassedOver)
         if (row.plantIn && other) {
             // What another user made there stays theirs, as it was.
             struct stat st { };
-            ASSERT_EQ(::lstat(QFile::encodeName(planted).constData(), &st), 0);
+            EXPECT_EQ(::lstat(QFile::encodeName(planted).constData(), &st), 0);
             EXPECT_EQ(st.st_uid, *other);
             EXPECT_TRUE(QDir(planted).isEmpty());
         } else if (row.plantIn) {

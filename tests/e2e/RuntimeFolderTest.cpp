@@ -146,7 +146,10 @@ TEST(RuntimeFolderPassedOver, ProgramsStartedFromDifferentFoldersMeetInTheUsersO
         }
         QObject::connect(
             &events, &MessageControl::MessageArrived, [&](const QString& text) { received.append(text); });
-        ASSERT_EQ(events.socketPath().section(u'/', 0, -2), folder);
+        if (events.socketPath().section(u'/', 0, -2) != folder) {
+            ADD_FAILURE() << "the desktop's channel is in " << events.socketPath().toStdString();
+            continue;
+        }
 
         QProcess service;
         service.setProcessEnvironment(environment);
