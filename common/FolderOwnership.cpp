@@ -123,8 +123,8 @@ Resolved resolveOwnFolder(const QString& path)
         here = st;
     }
     if (othersCanWrite(here.st_mode)) {
-        return refuse(
-            QStringLiteral("other users can write into %1 (mode %2)").arg(nameOf(current), modeText(here.st_mode)));
+        return refuse(QStringLiteral("other users can write into %1 (mode %2)")
+                          .arg(nameOf(current), modeText(here.st_mode)));
     }
     return {nameOf(current), {}};
 }

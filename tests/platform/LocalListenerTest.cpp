@@ -149,7 +149,7 @@ TEST(LocalListener, ClosingLeavesASocketThatTookItsPathOver)
 TEST(LocalListener, TheSocketIsPrivateFromItsBindWhateverTheUmask)
 {
     for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
-        SCOPED_TRACE(mask);
+        SCOPED_TRACE("umask " + QString::number(mask, 8).toStdString());
         ListenerFixture f;
         LocalListener listener(0, [](QLocalSocket* socket) { socket->deleteLater(); });
         const mode_t old = ::umask(mask);

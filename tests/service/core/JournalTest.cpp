@@ -185,8 +185,8 @@ TEST_F(JournalTest, ALinkAtAJournalsNameIsNeverWrittenThrough)
 
         reporting.WriteSysJournal(u"lost"_s, 0, QString());
 
-        ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(said.at(0).contains(QLatin1StringView(row.says))) << said.at(0).toStdString();
+        EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.join(u'\n').contains(QLatin1StringView(row.says))) << said.join(u'\n').toStdString();
         EXPECT_TRUE(QFileInfo(row.at).isSymLink());
         if (row.leadsNowhere) {
             EXPECT_FALSE(QFileInfo::exists(elsewhere));
