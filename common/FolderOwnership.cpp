@@ -113,7 +113,8 @@ Resolved resolveOwnFolder(const QString& path)
             pending += partsLastFirst(leadsTo);
             if (leadsTo.startsWith('/')) {
                 current = "/";
-                ::lstat("/", &here);
+                if (::lstat("/", &here) != 0)
+                    return refuse(QStringLiteral("cannot examine the root folder"));
             }
             continue;
         }

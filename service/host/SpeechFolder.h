@@ -33,8 +33,8 @@ public:
     QString path() const { return m_path; }
     QString speechFile() const;
     // Whether the folder's name still leads to the folder made here (the
-    // same device and inode, not through a link): what is written by name
-    // goes there only while it does.
+    // same device and inode, not through a link): what is read by name
+    // (the speech file, played) comes from there only while it does.
     bool isStillAtItsName() const;
     // Writes sound as the speech file into the folder made here, wherever
     // its name leads by now, as a new file: one there, or a link, is
