@@ -1,5 +1,6 @@
 #include "common/AppPaths.h"
 
+#include "common/FolderOwnership.h"
 #include "common/SharedFile.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,17 +39,6 @@ QString executableFolder()
     return QCoreApplication::applicationDirPath();
 }
 
-// "name (uid N)", or "uid N" for a user the system has no name for.
-QString userName(uid_t uid)
-{
-    struct passwd entry { };
-    struct passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QStringLiteral("%1 (uid %2)").arg(QString::fromLocal8Bit(found->pw_name)).arg(uid);
-    return QStringLiteral("uid %1").arg(uid);
-}
-
 // $HOME, else the home the user database gives; empty when neither names
 // an absolute folder.
 QString homeFolder()
@@ -64,9 +55,68 @@ QString homeFolder()
     return {};
 }
 
-QString modeText(mode_t mode)
+// Makes the folder at path 0700 through the folder itself, never through
+// a link put at its name meanwhile; errno says why not.
+bool makePrivate(const QByteArray& path)
 {
-    return QStringLiteral("%1").arg(mode & 07777, 4, 8, QChar(u'0'));
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool made = ::fchmod(fd, 0700) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return made;
+}
+
+// A folder the runtime folder may be made in, and the ones passed over
+// before it, each with why.
+struct RuntimeBase {
+    QString path; // without links; empty when there is none
+    QStringList passedOver;
+};
+
+// The first of $XDG_RUNTIME_DIR, $XDG_CACHE_HOME, ~/.cache and ~/.ringvale
+// that only this user can make names in: in any other, someone else could
+// make the runtime folder's name first and so keep the programs from
+// starting. Every program tries them in the same order and so takes the
+// same. The cache folders and ~/.ringvale are made when missing.
+RuntimeBase chooseRuntimeBase()
+{
+    struct Candidate {
+        QString path;
+        bool make;
+    };
+    QList<Candidate> candidates;
+    // Relative paths are ignored, as the XDG rules say: each program would
+    // take one from its own working folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && !QDir::isRelativePath(runtime) && QFileInfo(runtime).isDir())
+        candidates.append({runtime, false});
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && !QDir::isRelativePath(cache))
+        candidates.append({cache, true});
+    if (const QString home = homeFolder(); !home.isEmpty()) {
+        candidates.append({home + QStringLiteral("/.cache"), true});
+        candidates.append({home + QStringLiteral("/.ringvale"), true});
+    }
+    RuntimeBase chosen;
+    QStringList tried;
+    for (const Candidate& candidate : candidates) {
+        const QString path = withoutTrailingSlash(QDir::cleanPath(candidate.path));
+        if (tried.contains(path))
+            continue;
+        tried.append(path);
+        if (candidate.make && !QFileInfo(path).isDir())
+            static_cast<void>(SharedFile::makeFolder(path)); // a failure is said below
+        const FolderOwnership::Resolved own = FolderOwnership::resolveOwnFolder(path);
+        if (!own.folder.isEmpty()) {
+            chosen.path = own.folder;
+            return chosen;
+        }
+        chosen.passedOver.append(QStringLiteral("not in %1: %2").arg(path, own.problem));
+    }
+    return chosen;
 }
 
 } // namespace
@@ -92,88 +142,90 @@ QString registryFolder()
 
 QString runtimeBase()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo(runtime).isDir())
-        return withoutTrailingSlash(QDir(runtime).absolutePath());
-    // Without it, the user's own cache folder: in the shared temporary folder
-    // another user could make the runtime folder's name first.
-    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (cache.isEmpty() || QDir::isRelativePath(cache)) {
-        const QString home = homeFolder();
-        if (home.isEmpty())
-            return {};
-        cache = home + QStringLiteral("/.cache");
-    }
-    return withoutTrailingSlash(QDir::cleanPath(cache));
+    return chooseRuntimeBase().path;
 }
 
 RuntimeFolder openRuntimeFolder()
 {
-    const QString base = runtimeBase();
+    const RuntimeBase base = chooseRuntimeBase();
     const QString elsewhere
         = QStringLiteral("set XDG_RUNTIME_DIR to a folder of your own (normally /run/user/%1)").arg(getuid());
-    if (base.isEmpty()) {
+    if (base.path.isEmpty() && base.passedOver.isEmpty()) {
         return {{},
             QStringLiteral(
                 "no folder for the runtime folder: XDG_RUNTIME_DIR, XDG_CACHE_HOME and HOME name none, "
                 "and the user database has no home for uid %1; %2.")
-                .arg(QString::number(getuid()), elsewhere)};
+                .arg(QString::number(getuid()), elsewhere),
+            {}};
     }
+    if (base.path.isEmpty()) {
+        return {{},
+            QStringLiteral("no folder that only you can write into for the runtime folder: %1; %2.")
+                .arg(base.passedOver.join(QStringLiteral("; ")), elsewhere),
+            {}};
+    }
+    const QString note = base.passedOver.isEmpty()
+        ? QString()
+        : QStringLiteral("the runtime folder is in %1, %2.")
+              .arg(base.path, base.passedOver.join(QStringLiteral("; ")));
     const QByteArray hash
         = QCryptographicHash::hash(programFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     // The uid in the name keeps two users' folders apart in a shared base.
-    const QString folder
-        = base + QStringLiteral("/ringvale-") + QString::number(getuid()) + u'-' + QString::fromLatin1(hash);
+    const QString folder = base.path + QStringLiteral("/ringvale-") + QString::number(getuid()) + u'-'
+        + QString::fromLatin1(hash);
     // Checked once here, not at each socket: a socket's whole path must fit.
     if (const qsizetype bytes = QFile::encodeName(folder).size(); bytes > MaxFolderBytes) {
         return {{},
             QStringLiteral(
                 "the runtime folder %1 is %2 bytes long; its sockets need one of at most %3 bytes; %4 "
                 "with a shorter path.")
-                .arg(folder, QString::number(bytes), QString::number(MaxFolderBytes), elsewhere)};
-    }
-    if (!QFileInfo(base).isDir() && !SharedFile::makeFolder(base)) {
-        return {{},
-            QStringLiteral("cannot make the folder for the runtime folder: %1; %2.")
-                .arg(SharedFile::lastWriteFailure(), elsewhere)};
+                .arg(folder, QString::number(bytes), QString::number(MaxFolderBytes), elsewhere),
+            note};
     }
     const QByteArray native = QFile::encodeName(folder);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
         return {{},
             QStringLiteral("cannot make the runtime folder %1: %2; %3.")
-                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)), elsewhere)};
+                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)), elsewhere),
+            note};
     }
     struct stat st { };
     if (::lstat(native.constData(), &st) != 0) {
         return {{},
             QStringLiteral("cannot examine the runtime folder %1: %2; %3.")
-                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)), elsewhere)};
+                .arg(folder, QString::fromLocal8Bit(std::strerror(errno)), elsewhere),
+            note};
     }
     // Someone else's folder (or a link planted in /tmp) must never be used.
     // Only for the messages: looking up a user name reads the user database,
     // and channels ask for the folder at every bind.
     const auto owner = [&st] {
-        return QStringLiteral("owner %1, mode %2").arg(userName(st.st_uid), modeText(st.st_mode));
+        return QStringLiteral("owner %1, mode %2")
+            .arg(FolderOwnership::userName(st.st_uid), FolderOwnership::modeText(st.st_mode));
     };
     if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
         return {{},
             QStringLiteral("the runtime folder %1 is %2 (%3), not a folder; remove it, or %4.")
                 .arg(folder,
                     S_ISLNK(st.st_mode) ? QStringLiteral("a symbolic link") : QStringLiteral("a file"),
-                    owner(), elsewhere)};
+                    owner(), elsewhere),
+            note};
     }
     if (st.st_uid != getuid()) {
         return {{},
             QStringLiteral("the runtime folder %1 belongs to %2, not to %3 (mode %4); remove it as its owner "
                            "or as root (rm -r '%1'), or %5.")
-                .arg(folder, userName(st.st_uid), userName(getuid()), modeText(st.st_mode), elsewhere)};
+                .arg(folder, FolderOwnership::userName(st.st_uid), FolderOwnership::userName(getuid()),
+                    FolderOwnership::modeText(st.st_mode), elsewhere),
+            note};
     }
-    if ((st.st_mode & 0077) != 0 && ::chmod(native.constData(), 0700) != 0) {
+    if ((st.st_mode & 0077) != 0 && !makePrivate(native)) {
         return {{},
             QStringLiteral("the runtime folder %1 (%2) cannot be made private: %3; remove it, or %4.")
-                .arg(folder, owner(), QString::fromLocal8Bit(std::strerror(errno)), elsewhere)};
+                .arg(folder, owner(), QString::fromLocal8Bit(std::strerror(errno)), elsewhere),
+            note};
     }
-    return {folder, {}};
+    return {folder, {}, note};
 }
 
 QString runtimeFolder()

@@ -14,10 +14,12 @@ QString programFolder();
 // (normally ~/.config/Ringvale).
 QString registryFolder();
 
-// The folder the private runtime folder is made in: $XDG_RUNTIME_DIR when it
-// names a folder, else the user's cache folder ($XDG_CACHE_HOME, else
-// ~/.cache), where no other user can make a name first; absolute, no
-// trailing separator; empty when there is no home to find it in.
+// The folder the private runtime folder is made in: the first of
+// $XDG_RUNTIME_DIR, $XDG_CACHE_HOME, ~/.cache and ~/.ringvale that is an
+// absolute path and leads to a folder no other user can make a name in or
+// swap (FolderOwnership::resolveOwnFolder), without links and without a
+// trailing separator; the cache folders and ~/.ringvale are made when
+// missing. Empty when there is none.
 QString runtimeBase();
 
 // The longest name of a socket the programs bind in the runtime folder
@@ -32,6 +34,9 @@ struct RuntimeFolder {
     // Why there is none, for a person: the folder, its owner and mode, and
     // what to do about it.
     QString problem;
+    // Which folders before the one taken were passed over, and why (other
+    // users could make names there); empty when none was.
+    QString note;
 };
 
 // A folder private to this user (mode 0700) for sockets of this program folder:

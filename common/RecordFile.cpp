@@ -79,7 +79,8 @@ qint32 RecordFile::append(const QByteArray& record) const
         return -1;
     }
     const QByteArray name = QFile::encodeName(m_path);
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link at the name: a record goes into no file elsewhere.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return failed(QStringLiteral("cannot open "));
     struct stat info { };
@@ -117,7 +118,7 @@ qint32 RecordFile::append(const QByteArray& record) const
 
 qint32 RecordFile::failed(const QString& what) const
 {
-    SharedFile::setWriteFailure(what + m_path + QStringLiteral(": ") + qt_error_string(errno));
+    SharedFile::setWriteFailure(what + m_path + QStringLiteral(": ") + SharedFile::errorText(errno));
     qCDebug(lcRecords) << SharedFile::lastWriteFailure();
     return -1;
 }

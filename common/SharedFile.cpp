@@ -37,7 +37,8 @@ SharedFileLock::SharedFileLock(const QString& path)
         return;
     }
     const QByteArray lockPath = QFile::encodeName(m_lockPath);
-    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // A link at the lock's name is refused: nothing is made where it leads.
+    m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (m_fd < 0)
         return;
     int rc;
@@ -79,7 +80,7 @@ thread_local QString t_failure;
 
 bool fail(const QString& what, const QString& path, int error)
 {
-    t_failure = what + u' ' + path + QStringLiteral(": ") + qt_error_string(error);
+    t_failure = what + u' ' + path + QStringLiteral(": ") + errorText(error);
     return false;
 }
 
@@ -186,41 +187,33 @@ bool writeAtomically(const QString& path, const QByteArray& data, QFileDevice::P
     return replaceFromPieces(path, {Piece{data}}, permissions);
 }
 
-bool replaceFromPieces(const QString& given, const QList<Piece>& pieces, QFileDevice::Permissions permissions)
+namespace {
+
+// replaceFromPieces with the kept ranges read from the open file from.
+bool replaceReading(
+    const QString& path, int from, const QList<Piece>& pieces, QFileDevice::Permissions permissions)
 {
-    t_failure.clear();
-    // A link is kept and its target replaced, as a save through QSaveFile did.
-    const QFileInfo link(given);
-    const QString path = link.isSymLink() ? link.symLinkTarget() : given;
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
     QByteArray temporary
         = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
     mode_t mode = modeOf(permissions);
+    // The rename replaces what stands at the name, a link too: nothing is
+    // written where a link put there leads. Only a file keeps its mode.
     struct stat old { };
-    const bool hadOld = ::stat(target.constData(), &old) == 0;
-    if (hadOld && permissions == QFileDevice::Permissions())
+    if (::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode)
+        && permissions == QFileDevice::Permissions())
         mode = old.st_mode & 07777;
 
-    int from = -1;
     qint64 largest = 0;
     for (const Piece& piece : pieces) {
         if (piece.oldOffset >= 0)
             largest = qMax(largest, piece.length);
     }
-    if (largest > 0) {
-        from = ::open(target.constData(), O_RDONLY | O_CLOEXEC);
-        if (from < 0)
-            return fail(QStringLiteral("cannot read"), path, errno);
-    }
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (from >= 0)
-            ::close(from);
-        return fail(QStringLiteral("cannot create a temporary file for"), path, error);
-    }
+    if (fd < 0)
+        return fail(QStringLiteral("cannot create a temporary file for"), path, errno);
     QByteArray buffer;
     const char* step = "write";
     bool ok = ::fchmod(fd, mode) == 0;
@@ -238,8 +231,6 @@ bool replaceFromPieces(const QString& given, const QList<Piece>& pieces, QFileDe
         ok = false;
         error = errno;
     }
-    if (from >= 0)
-        ::close(from);
     if (ok) {
         step = "rename";
         ok = ::rename(temporary.constData(), target.constData()) == 0;
@@ -253,6 +244,52 @@ bool replaceFromPieces(const QString& given, const QList<Piece>& pieces, QFileDe
     return true;
 }
 
+} // namespace
+
+bool replaceFromPieces(const QString& path, const QList<Piece>& pieces, QFileDevice::Permissions permissions)
+{
+    t_failure.clear();
+    int from = -1;
+    if (std::any_of(
+            pieces.cbegin(), pieces.cend(), [](const Piece& piece) { return piece.oldOffset >= 0; })) {
+        // The content the caller read, where the name led it.
+        from = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (from < 0)
+            return fail(QStringLiteral("cannot read"), path, errno);
+    }
+    const bool replaced = replaceReading(path, from, pieces, permissions);
+    if (from >= 0)
+        ::close(from);
+    return replaced;
+}
+
+bool replaceWithCopyOf(const QString& path, const QString& source, QFileDevice::Permissions permissions)
+{
+    t_failure.clear();
+    // Without waiting for a writer, should a FIFO stand there.
+    const int from = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (from < 0)
+        return fail(QStringLiteral("cannot read"), source, errno);
+    struct stat st { };
+    bool replaced = false;
+    if (::fstat(from, &st) != 0)
+        fail(QStringLiteral("cannot read"), source, errno);
+    else if (!S_ISREG(st.st_mode))
+        fail(QStringLiteral("cannot copy"), source, EINVAL);
+    else
+        replaced = replaceReading(path, from, {Piece::kept(0, qint64(st.st_size))}, permissions);
+    ::close(from);
+    return replaced;
+}
+
+QString errorText(int error)
+{
+    // What opening with O_NOFOLLOW answers for a link at the name.
+    if (error == ELOOP)
+        return QStringLiteral("a link stands at its name, and files are never written through one");
+    return qt_error_string(error);
+}
+
 QString lastWriteFailure()
 {
     return t_failure;
@@ -261,6 +298,22 @@ QString lastWriteFailure()
 void setWriteFailure(const QString& reason)
 {
     t_failure = reason;
+}
+
+int createReplacing(int folder, const QByteArray& name)
+{
+    // Another process may put something at the name again between the
+    // removal and the creation: a few rounds, then its errno.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const int fd
+            = ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+        if (::unlinkat(folder, name.constData(), 0) != 0 && errno != ENOENT)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 bool makeFolder(const QString& path)
@@ -320,7 +373,8 @@ bool append(const QString& path, const QByteArray& data)
 {
     t_failure.clear();
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link at the name.
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return fail(QStringLiteral("cannot open"), path, errno);
     struct stat before { };

@@ -49,17 +49,27 @@ struct Piece {
 // keeps one of them. On any failure the old file stays byte for byte, the
 // temporary is removed and lastWriteFailure() says why. A new file gets
 // permissions (0600 when none are given), an existing one keeps its own.
-// The caller holds the lock.
+// A link at the name is replaced by the new file, and what it leads to
+// stays as it was. The caller holds the lock.
 [[nodiscard]] bool writeAtomically(
     const QString& path, const QByteArray& data, QFileDevice::Permissions permissions = {});
 
-// writeAtomically from pieces; the ranges of the old file must lie within it.
+// writeAtomically from pieces; the ranges of the old file (read where the
+// name leads) must lie within it.
 [[nodiscard]] bool replaceFromPieces(
     const QString& path, const QList<Piece>& pieces, QFileDevice::Permissions permissions = {});
+
+// writeAtomically with a copy of the file source.
+[[nodiscard]] bool replaceWithCopyOf(
+    const QString& path, const QString& source, QFileDevice::Permissions permissions = {});
 
 // Why this thread's last failed write, append or folder creation failed, e.g.
 // "cannot write /x/Data: No space left on device".
 QString lastWriteFailure();
+
+// The text for an errno a write or an open for writing left: the system's,
+// but for a link at the name (ELOOP), which is said as such.
+QString errorText(int error);
 
 // Records why a write failed, for a caller that learns it by lastWriteFailure().
 void setWriteFailure(const QString& reason);
@@ -73,6 +83,13 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QStr
 // Appends data, creating a missing file 0600; the caller holds the lock. False
 // on any failure, and then the file is cut back to its old length.
 [[nodiscard]] bool append(const QString& path, const QByteArray& data);
+
+// Opens a new file (0600) for writing at name in the folder open as folder
+// (AT_FDCWD: name is a path). What stands at the name, a file or a link,
+// is removed first and never written through, so nothing a link leads to
+// and no other name of the old file is touched; a folder there is refused.
+// The descriptor, or -1 with errno set.
+int createReplacing(int folder, const QByteArray& name);
 
 // Creates a folder and its missing parents, each new one 0700 (private to the
 // user, as every file the programs create); existing folders stay as they are.

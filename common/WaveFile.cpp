@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr quint16 kExtensibleTag = 0xFFFE;
@@ -203,16 +207,25 @@ WaveFileWriter::~WaveFileWriter()
 
 bool WaveFileWriter::open(const QString& path, const WaveFormat& format, QString* error)
 {
+    return open(AT_FDCWD, path, format, error);
+}
+
+bool WaveFileWriter::open(int folder, const QString& name, const WaveFormat& format, QString* error)
+{
     const QString problem = WaveEncoder::problem(format);
     if (!problem.isEmpty())
         return fail(error, problem);
     if (isOpen())
         return fail(error, QStringLiteral("a file is already being written"));
-    m_file.setFileName(path);
     // Recordings and spoken texts are the user's alone, as every file made.
-    if (!m_file.open(
-            QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        return fail(error, QStringLiteral("cannot create %1: %2").arg(path, m_file.errorString()));
+    const int fd = SharedFile::createReplacing(folder, QFile::encodeName(name));
+    if (fd < 0)
+        return fail(error, QStringLiteral("cannot create %1: %2").arg(name, SharedFile::errorText(errno)));
+    m_path = name;
+    if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(error, QStringLiteral("cannot create %1: %2").arg(name, m_file.errorString()));
+    }
     m_format = format;
     m_encoder.emplace(format);
     m_dataBytes = 0;
@@ -224,7 +237,7 @@ bool WaveFileWriter::open(const QString& path, const WaveFormat& format, QString
     if (m_file.write(header) != header.size()) {
         const QString reason = m_file.errorString();
         m_file.close();
-        return fail(error, QStringLiteral("cannot write %1: %2").arg(path, reason));
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(name, reason));
     }
     return true;
 }
@@ -243,8 +256,7 @@ bool WaveFileWriter::writeData(const QByteArray& bytes, QString* error)
     if (m_dataBytes + bytes.size() > kMaxDataBytes)
         return fail(error, QStringLiteral("the recording reached the largest size a wave file can hold"));
     if (m_file.write(bytes) != bytes.size())
-        return fail(
-            error, QStringLiteral("cannot write %1: %2").arg(m_file.fileName(), m_file.errorString()));
+        return fail(error, QStringLiteral("cannot write %1: %2").arg(m_path, m_file.errorString()));
     m_dataBytes += bytes.size();
     return true;
 }
@@ -264,7 +276,7 @@ bool WaveFileWriter::finish(QString* error)
         ok = m_file.seek(m_factAt) && m_file.write(le32(m_encoder->framesEncoded())) == 4 && ok;
     ok = m_file.flush() && ok;
     if (!ok && reason.isEmpty())
-        reason = QStringLiteral("cannot complete %1: %2").arg(m_file.fileName(), m_file.errorString());
+        reason = QStringLiteral("cannot complete %1: %2").arg(m_path, m_file.errorString());
     m_file.close();
     if (!ok)
         return fail(error, reason);
@@ -273,10 +285,16 @@ bool WaveFileWriter::finish(QString* error)
 
 bool WriteWaveFile(const QString& path, const WaveFormat& format, const PcmSound& sound, QString* error)
 {
+    return WriteWaveFile(AT_FDCWD, path, format, sound, error);
+}
+
+bool WriteWaveFile(
+    int folder, const QString& name, const WaveFormat& format, const PcmSound& sound, QString* error)
+{
     if (sound.channels != format.nChannels || sound.samplesPerSec != format.nSamplesPerSec)
         return fail(error, QStringLiteral("the sound does not have the file's rate and channels"));
     WaveFileWriter writer;
-    if (!writer.open(path, format, error))
+    if (!writer.open(folder, name, format, error))
         return false;
     if (!writer.write(sound.samples.data(), sound.frames(), error)) {
         writer.finish(nullptr);

@@ -42,7 +42,11 @@ public:
     WaveFileWriter(const WaveFileWriter&) = delete;
     WaveFileWriter& operator=(const WaveFileWriter&) = delete;
 
+    // A new file at path, or at name in the folder open as folder: what
+    // stands there is replaced, never written through
+    // (SharedFile::createReplacing).
     bool open(const QString& path, const WaveFormat& format, QString* error);
+    bool open(int folder, const QString& name, const WaveFormat& format, QString* error);
     // frames: samples per channel, interleaved in samples.
     bool write(const qint16* samples, qsizetype frames, QString* error);
     bool finish(QString* error);
@@ -53,6 +57,7 @@ private:
     bool writeData(const QByteArray& bytes, QString* error);
 
     QFile m_file;
+    QString m_path; // for messages
     WaveFormat m_format;
     std::optional<WaveEncoder> m_encoder;
     qint64 m_dataBytes = 0;
@@ -60,5 +65,8 @@ private:
     qint64 m_factAt = -1;
 };
 
-// Encodes sound in the format and writes the whole file.
+// Encodes sound in the format and writes the whole file, as a new one
+// (WaveFileWriter::open).
 bool WriteWaveFile(const QString& path, const WaveFormat& format, const PcmSound& sound, QString* error);
+bool WriteWaveFile(
+    int folder, const QString& name, const WaveFormat& format, const PcmSound& sound, QString* error);

@@ -87,8 +87,12 @@ bool LocalListener::listen(const QString& path, QString* error)
         *error = QStringLiteral("cannot make a socket: ") + QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
-    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (!bound || ::chmod(native.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+    // The socket's own mode is what bind gives the name it makes: so no
+    // change by path afterwards, which a link put there meanwhile would
+    // lead elsewhere.
+    const bool bound = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
+        && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound || ::listen(fd, SOMAXCONN) != 0) {
         *error = QStringLiteral("cannot listen on ") + path + QStringLiteral(": ")
             + QString::fromLocal8Bit(std::strerror(errno));
         ::close(fd);

@@ -20,11 +20,12 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRegion>
-#include <QSaveFile>
 #include <QStyle>
 
 #include <QWidget>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,9 +201,11 @@ void SaveFileAs(
         return;
     const QString target = chosen.Path + chosen.Files.constFirst();
     if (createEmpty) {
-        QFile file(target + u".txt");
-        if (file.open(QIODevice::Append))
-            file.close();
+        // Never made through a link at the name.
+        const int fd = ::open(QFile::encodeName(target + u".txt").constData(),
+            O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            ::close(fd);
         return;
     }
     CopyFileReplacing(source, target);
@@ -220,40 +223,15 @@ bool CopyFileReplacing(const QString& source, const QString& target)
 {
     const QFileInfo from(source);
     const QFileInfo to(target);
-    const auto fail = [&](const QString& why) {
-        SharedFile::setWriteFailure(QStringLiteral("cannot copy %1 to %2: %3").arg(source, target, why));
+    if (!from.isFile()) {
+        SharedFile::setWriteFailure(QStringLiteral("cannot copy %1 to %2: not a file").arg(source, target));
         return false;
-    };
-    if (!from.isFile())
-        return fail(QStringLiteral("not a file"));
+    }
     if (to.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return true;
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(in.errorString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    // A file of ours is private; one that is replaced keeps its own rights.
-    if (!to.exists() && !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        out.cancelWriting();
-        return fail(out.errorString());
-    }
-    QByteArray block;
-    while (!(block = in.read(1 << 16)).isEmpty()) {
-        if (out.write(block) != block.size()) {
-            const QString why = out.errorString();
-            out.cancelWriting();
-            return fail(why);
-        }
-    }
-    if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
-        return fail(in.errorString());
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    return true;
+    // A file of ours is private; one that is replaced keeps its own rights;
+    // a link at the target's name is replaced, never written through.
+    return SharedFile::replaceWithCopyOf(target, source);
 }
 
 void SetTranslatedCaption(QWidget* widget, int entry)

@@ -2,6 +2,7 @@
 
 #include "common/CallStore.h"
 #include "common/FixedRecord.h"
+#include "common/SharedFile.h"
 #include "common/SharedUtilities.h"
 #include "desktop/foundation/CallGridView.h"
 #include "desktop/foundation/CallRows.h"
@@ -11,7 +12,6 @@
 #include "platform/grid/vbalGrid.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <cstdio>
 
@@ -101,11 +101,11 @@ bool SaveSelectedCall(const vbalGrid& grid, QWidget* owner, const DesktopService
     QString target = chosen.Path + chosen.Files.constFirst();
     if (!target.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
         target += QStringLiteral(".txt");
-    QSaveFile file(target);
-    if (file.open(QIODevice::WriteOnly) && file.write(call.text().toUtf8()) >= 0 && file.commit())
+    // A link at the chosen name is replaced, never written through.
+    if (SharedFile::writeAtomically(target, call.text().toUtf8()))
         return true;
     const QString problem = QStringLiteral("The call could not be saved to %1: %2")
-                                .arg(QDir::toNativeSeparators(target), file.errorString());
+                                .arg(QDir::toNativeSeparators(target), SharedFile::lastWriteFailure());
     std::fprintf(stderr, "Ringvale: %s\n", problem.toUtf8().constData());
     std::fflush(stderr);
     ShowMessage(services.Dialogs(), problem, false);

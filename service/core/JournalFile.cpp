@@ -28,12 +28,13 @@ bool endsWith(const QString& path, const QByteArray& tail)
     return file.read(tail.size()) == tail;
 }
 
+// Never through a link at the name: nothing is written or made where it leads.
 int openFile(const QString& path, int flags)
 {
     const QByteArray name = QFile::encodeName(path);
     int fd;
     do {
-        fd = ::open(name.constData(), flags | O_CLOEXEC, 0600);
+        fd = ::open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -182,6 +183,8 @@ QString JournalFile::whyNot(const QString& path, const QString& folder)
         return why;
     const QFileInfo folderInfo(folder);
     const QFileInfo file(path);
+    if (file.isSymLink())
+        return QStringLiteral("a link stands at its name, and a journal is never written through one");
     if (file.exists() && !file.isFile())
         return QStringLiteral("it is not a file");
     if (file.exists() && !file.isWritable())

@@ -1,5 +1,7 @@
 #include "service/host/SpeechFolder.h"
 
+#include "common/WaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -128,6 +130,18 @@ bool SpeechFolder::isStillAtItsName() const
     return m_lock >= 0 && ::fstat(m_lock, &own) == 0
         && ::lstat(QFile::encodeName(m_path).constData(), &named) == 0 && S_ISDIR(named.st_mode)
         && named.st_dev == own.st_dev && named.st_ino == own.st_ino;
+}
+
+bool SpeechFolder::writeSpeechFile(const WaveFormat& format, const PcmSound& sound, QString* error) const
+{
+    if (m_lock < 0) {
+        *error = QStringLiteral("no folder for speech");
+        return false;
+    }
+    if (WriteWaveFile(m_lock, QString::fromLatin1(kSpeechFile), format, sound, error))
+        return true;
+    *error = m_path + QStringLiteral(": ") + *error;
+    return false;
 }
 
 void SpeechFolder::removeSpeechFile() const

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+struct PcmSound;
+struct WaveFormat;
+
 // The speech engine's own folder, made at each start in the private runtime
 // folder ("tts-" and six letters or digits), where the sound it is about to
 // play is written. Its owner holds a lock (flock) on it for its life, which
@@ -30,9 +33,14 @@ public:
     QString path() const { return m_path; }
     QString speechFile() const;
     // Whether the folder's name still leads to the folder made here (the
-    // same device and inode, not through a link): what is written by name
-    // goes there only while it does.
+    // same device and inode, not through a link): what is read by name
+    // (the speech file, played) comes from there only while it does.
     bool isStillAtItsName() const;
+    // Writes sound as the speech file into the folder made here, wherever
+    // its name leads by now, as a new file: one there, or a link, is
+    // replaced, never written through. False, with why in error, when it
+    // cannot.
+    bool writeSpeechFile(const WaveFormat& format, const PcmSound& sound, QString* error) const;
     // Removes the speech file from the folder made here, wherever its name
     // leads by now.
     void removeSpeechFile() const;

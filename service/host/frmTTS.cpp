@@ -169,7 +169,7 @@ void frmTTS::play(const PcmSound& sound)
 {
     if (sound.samples.empty() || !m_folder.isValid())
         return;
-    // Written by name: never where a link put at the folder's name leads.
+    // Played by name: never from where a link put at the folder's name leads.
     if (!m_folder.isStillAtItsName()) {
         m_journal.WriteSysJournal(
             QStringLiteral("The speech folder %1 was replaced; the text is not played").arg(m_folder.path()),
@@ -177,13 +177,13 @@ void frmTTS::play(const PcmSound& sound)
         return;
     }
     // The wave layer plays files; it reads this one whole, so it can go at once.
-    const QString path = m_folder.speechFile();
     QString error;
-    if (!WriteWaveFile(path, PcmWaveFormat(kSpeakRate, 1, 16), ConvertSound(sound, kSpeakRate, 1), &error)) {
+    if (!m_folder.writeSpeechFile(
+            PcmWaveFormat(kSpeakRate, 1, 16), ConvertSound(sound, kSpeakRate, 1), &error)) {
         m_journal.WriteSysJournal(error, 0, QStringLiteral("ErrSpeakIt"));
         return;
     }
-    const qint32 result = m_wave->PlayFile(path, m_device);
+    const qint32 result = m_wave->PlayFile(m_folder.speechFile(), m_device);
     m_folder.removeSpeechFile();
     if (result != WaveResult::Ok)
         m_journal.WriteSysJournal(

@@ -186,6 +186,8 @@ int Main(const QStringList& arguments, const MainFormFactory& makeMainForm)
             + runtime.problem);
         return 1;
     }
+    if (!runtime.note.isEmpty())
+        ServiceConsole::say(runtime.note);
     const SingleInstanceLock instance(runtime.path + QStringLiteral("/RingvaleSvc.lock"));
     if (instance.state() == SingleInstanceLock::State::HeldElsewhere) {
         ServiceConsole::say(

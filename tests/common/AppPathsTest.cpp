@@ -1,5 +1,6 @@
 #include "common/AppPaths.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedWorkingFolder.h"
 #include "tests/support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -162,7 +163,12 @@ TEST(AppPaths_RuntimeFolder, WithoutXdgRuntimeDirItIsInTheUsersCacheFolder)
         {"no XDG_CACHE_HOME either", std::nullopt, std::nullopt, home + "/.cache"},
         {"a relative XDG_CACHE_HOME is no folder", std::nullopt, QByteArray("relative/cache"),
             home + "/.cache"},
+        // Each program would find it in its own working folder.
+        {"a relative XDG_RUNTIME_DIR is ignored", QByteArray("run"), cache, cache},
     };
+    // The working folder holds what a relative path names.
+    ASSERT_TRUE(QDir(scratch.path()).mkpath(u"run"_s));
+    const ScopedWorkingFolder working(scratch.path());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const ScopedEnv runtime("XDG_RUNTIME_DIR", row.runtime);
@@ -182,6 +188,7 @@ TEST(AppPaths_RuntimeFolder, WithoutXdgRuntimeDirItIsInTheUsersCacheFolder)
             EXPECT_EQ(st.st_mode & 07777, 0700u) << folder.toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(QDir::tempPath() + u'/' + runtimeFolderName()));
+        EXPECT_TRUE(QDir(scratch.filePath(u"run"_s)).isEmpty());
         ASSERT_TRUE(QDir(QFile::decodeName(row.madeIn)).removeRecursively());
     }
 }
@@ -217,6 +224,154 @@ TEST(AppPaths_RuntimeFolder, AFolderTooLongForItsSocketsIsRefusedSayingWhy)
         } else {
             ASSERT_EQ(opened.path, folder) << opened.problem.toStdString();
             EXPECT_TRUE(socketBindsAt(folder + u'/' + QString(AppPaths::MaxSocketNameBytes, u's')));
+        }
+    }
+}
+
+// A folder that someone else can make names in (by its mode, its owner or
+// a folder or link on the way there) is passed over for the next one:
+// another user who made the runtime folder's name there first would keep
+// the programs from starting. Folders of one's own are taken, whatever
+// links of one's own lead there.
+TEST(AppPaths_RuntimeFolder, AFolderOthersCanMakeNamesInIsPassedOver)
+{
+    TestEnvironment env; // the program folder
+    const std::optional<uid_t> other = otherUser();
+    const QString name = runtimeFolderName();
+    const auto folder = [](const QString& path, mode_t mode, std::optional<uid_t> owner = std::nullopt) {
+        const QByteArray native = QFile::encodeName(path);
+        return QDir().mkpath(path) && ::chmod(native.constData(), mode) == 0
+            && (!owner || ::chown(native.constData(), *owner, gid_t(-1)) == 0);
+    };
+    const auto link = [](const QString& to, const QString& at, std::optional<uid_t> owner = std::nullopt) {
+        return QFile::link(to, at)
+            && (!owner || ::lchown(QFile::encodeName(at).constData(), *owner, gid_t(-1)) == 0);
+    };
+    // Paths below the row's own folder s.
+    struct Row {
+        const char* name;
+        // Makes the row's folders and links below s.
+        std::function<bool(const QString& s)> build;
+        const char* runtime; // XDG_RUNTIME_DIR, nullptr unset
+        const char* cache; // XDG_CACHE_HOME, nullptr unset
+        const char* home; // HOME
+        const char* expected; // the folder taken, nullptr none
+        const char* passedOver; // named as passed over, nullptr none
+        // Where another user makes the runtime folder's name first (as
+        // root), else where nothing may be made.
+        const char* plantIn;
+        bool needsOtherUser = false;
+    };
+    const Row rows[] = {
+        {"XDG_RUNTIME_DIR open to everyone, as /tmp",
+            [&](const QString& s) { return folder(s + u"/shared"_s, 01777) && folder(s + u"/h"_s, 0700); },
+            "shared", nullptr, "h", "h/.cache", "shared", "shared"},
+        {"XDG_CACHE_HOME open to everyone",
+            [&](const QString& s) { return folder(s + u"/shared"_s, 01777) && folder(s + u"/h"_s, 0700); },
+            nullptr, "shared", "h", "h/.cache", "shared", "shared"},
+        {"~/.cache a link to a folder open to everyone",
+            [&](const QString& s) {
+                return folder(s + u"/shared"_s, 01777) && folder(s + u"/h"_s, 0700)
+                    && link(s + u"/shared"_s, s + u"/h/.cache"_s);
+            },
+            nullptr, nullptr, "h", "h/.ringvale", "h/.cache", "shared"},
+        {"a folder a group can write into",
+            [&](const QString& s) { return folder(s + u"/group"_s, 0770) && folder(s + u"/h"_s, 0700); },
+            "group", nullptr, "h", "h/.cache", "group", "group"},
+        {"another user's folder",
+            [&](const QString& s) {
+                return folder(s + u"/theirs"_s, 0755, other) && folder(s + u"/h"_s, 0700);
+            },
+            "theirs", nullptr, "h", "h/.cache", "theirs", "theirs", true},
+        // Anyone could rename ours away and put another in its place.
+        {"a folder of ours in one open to everyone but not sticky",
+            [&](const QString& s) {
+                return folder(s + u"/open"_s, 0777) && folder(s + u"/open/mine"_s, 0700)
+                    && folder(s + u"/h"_s, 0700);
+            },
+            "open/mine", nullptr, "h", "h/.cache", "open/mine", "open/mine"},
+        // Its owner can point it elsewhere at any time.
+        {"another user's link to a folder of ours",
+            [&](const QString& s) {
+                return folder(s + u"/shared"_s, 01777) && folder(s + u"/mine"_s, 0700)
+                    && link(s + u"/mine"_s, s + u"/shared/link"_s, other) && folder(s + u"/h"_s, 0700);
+            },
+            "shared/link", nullptr, "h", "h/.cache", "shared/link", "mine", true},
+        {"a home in a folder open to everyone but not sticky",
+            [&](const QString& s) { return folder(s + u"/open"_s, 0777) && folder(s + u"/open/h"_s, 0700); },
+            nullptr, nullptr, "open/h", nullptr, "open/h/.ringvale", "open/h/.cache"},
+        // Only its owner can remove or rename a name in a sticky folder.
+        {"a folder of ours in a sticky folder open to everyone",
+            [&](const QString& s) {
+                return folder(s + u"/shared"_s, 01777) && folder(s + u"/shared/mine"_s, 0700)
+                    && folder(s + u"/h"_s, 0700);
+            },
+            "shared/mine", nullptr, "h", "shared/mine", nullptr, nullptr},
+        {"our own link there to a folder of ours",
+            [&](const QString& s) {
+                return folder(s + u"/shared"_s, 01777) && folder(s + u"/mine"_s, 0700)
+                    && link(s + u"/mine"_s, s + u"/shared/link"_s) && folder(s + u"/h"_s, 0700);
+            },
+            "shared/link", nullptr, "h", "mine", nullptr, nullptr},
+        {"a home that is a link of ours",
+            [&](const QString& s) { return folder(s + u"/real"_s, 0700) && link(u"real"_s, s + u"/h"_s); },
+            nullptr, nullptr, "h", "real/.cache", nullptr, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.needsOtherUser && !other) {
+            std::cout << "skipped (needs root to plant another user's folder): " << row.name << "\n";
+            continue;
+        }
+        // Short: the runtime folder's path must fit a socket path.
+        QTemporaryDir scratch(QDir::tempPath() + u"/rv-XXXXXX"_s);
+        ASSERT_TRUE(scratch.isValid());
+        const QString s = scratch.path();
+        ASSERT_TRUE(row.build(s));
+        const auto below = [&s](const char* path) -> QString { return s + u'/' + QLatin1StringView(path); };
+        const auto variable = [&below](const char* path) {
+            return path ? std::optional(QFile::encodeName(below(path))) : std::nullopt;
+        };
+        const QString planted = row.plantIn ? below(row.plantIn) + u'/' + name : QString();
+        if (row.plantIn && other) {
+            ASSERT_TRUE(folder(planted, 0755, other));
+        }
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", variable(row.runtime));
+        const ScopedEnv cache("XDG_CACHE_HOME", variable(row.cache));
+        const ScopedEnv home("HOME", variable(row.home));
+
+        const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+
+        if (row.expected) {
+            const QString expected = below(row.expected) + u'/' + name;
+            EXPECT_EQ(opened.path, expected) << opened.problem.toStdString();
+            struct stat st { };
+            EXPECT_EQ(::lstat(QFile::encodeName(expected).constData(), &st), 0);
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_uid, getuid());
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(AppPaths::runtimeFolder(), expected) << "every program takes the same";
+        } else {
+            EXPECT_TRUE(opened.path.isEmpty()) << opened.path.toStdString();
+            EXPECT_TRUE(opened.problem.contains(u"no folder that only you can write into"_s))
+                << opened.problem.toStdString();
+            EXPECT_TRUE(opened.problem.contains(u"set XDG_RUNTIME_DIR to a folder of your own"_s));
+        }
+        // Said where a person looks: the service says the note at its start.
+        const QString said = row.expected ? opened.note : opened.problem;
+        if (row.passedOver) {
+            EXPECT_TRUE(said.contains(u"not in "_s + below(row.passedOver) + u':')) << said.toStdString();
+        } else {
+            EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+        }
+        if (row.plantIn && other) {
+            // What another user made there stays theirs, as it was.
+            struct stat st { };
+            EXPECT_EQ(::lstat(QFile::encodeName(planted).constData(), &st), 0);
+            EXPECT_EQ(st.st_uid, *other);
+            EXPECT_TRUE(QDir(planted).isEmpty());
+        } else if (row.plantIn) {
+            EXPECT_FALSE(QFileInfo::exists(planted));
         }
     }
 }

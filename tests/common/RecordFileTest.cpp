@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -124,3 +125,39 @@ TEST_F(RecordFileTest, RewriteKeepsTheFilesPermissions)
 }
 
 } // namespace
+
+// A record goes into the file at its name and never through a link put
+// there (a call stored in someone's other file, or made where a link to
+// nothing leads): the append is refused, saying so, and the whole rewrite
+// of a delete puts a file of its own in the link's place.
+TEST_F(RecordFileTest, ALinkAtTheNameIsNeverWrittenThrough)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    for (const bool leadsNowhere : {false, true}) {
+        SCOPED_TRACE(leadsNowhere ? "a link to nothing" : "a link to a file of records");
+        QFile::remove(path);
+        QFile::remove(elsewhere);
+        if (!leadsNowhere) {
+            QFile other(elsewhere);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            ASSERT_EQ(other.write(rec('a') + rec('b')), 2 * kSize);
+        }
+        ASSERT_TRUE(QFile::link(elsewhere, path));
+
+        EXPECT_EQ(file.append(rec('c')), -1);
+        EXPECT_TRUE(SharedFile::lastWriteFailure().contains(QStringLiteral("a link stands at its name")))
+            << SharedFile::lastWriteFailure().toStdString();
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+        if (leadsNowhere) {
+            EXPECT_FALSE(QFileInfo::exists(elsewhere));
+            continue;
+        }
+        // Read where it leads, and rewritten as a file of its own.
+        EXPECT_TRUE(file.remove(1));
+        EXPECT_FALSE(QFileInfo(path).isSymLink());
+        EXPECT_EQ(contents(), rec('b'));
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+        EXPECT_EQ(other.readAll(), rec('a') + rec('b'));
+    }
+}

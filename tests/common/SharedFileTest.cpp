@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -166,13 +168,90 @@ TEST(SharedFile, ReplaceFromPiecesJoinsKeptRangesAndNewBytes)
             << SharedFile::lastWriteFailure().toStdString();
         EXPECT_EQ(readAll(path), row.expected);
     }
+}
 
-    // Through a link, the target is replaced and the link stays.
-    const QString link = dir.filePath(QStringLiteral("link"));
-    ASSERT_TRUE(QFile::link(path, link));
-    ASSERT_TRUE(SharedFile::writeAtomically(link, "via the link"));
-    EXPECT_TRUE(QFileInfo(link).isSymLink());
-    EXPECT_EQ(readAll(path), QByteArray("via the link"));
+// A link someone put at the name of a file the programs write is never
+// written through: a whole replace puts its new file in the link's place,
+// an append and a lock refuse it, saying so, and what the link leads to
+// stays as it was (nothing is made where a link to nothing leads).
+TEST(SharedFile, ALinkAtTheNameIsReplacedOrRefusedNeverWrittenThrough)
+{
+    using SharedFile::Piece;
+    using Content = std::optional<QByteArray>; // nullopt: refused, the link stays
+    const QByteArray theirs = "the user's own";
+    const auto itself = [](const QString& file) { return file; };
+    const struct {
+        const char* name;
+        std::function<QString(const QString& file)> linkAt;
+        std::function<bool(const QString& file)> write;
+        // What stands at the link's place afterwards, from what the link
+        // led to (nullopt: nothing).
+        std::function<Content(const Content& ledTo)> expected;
+    } rows[] = {
+        {"a whole replace", itself,
+            [](const QString& file) { return SharedFile::writeAtomically(file, "new"); },
+            [](const Content&) { return Content("new"); }},
+        // The range kept is of what the caller read, where the link led.
+        {"a replace that keeps a range", itself,
+            [](const QString& file) {
+                return SharedFile::replaceFromPieces(file, {Piece::kept(0, 4), Piece{"!"}});
+            },
+            [](const Content& ledTo) { return ledTo ? Content(ledTo->left(4) + "!") : Content(); }},
+        {"a copy", itself,
+            [](const QString& file) {
+                const QString source = file + QStringLiteral(".source");
+                QFile made(source);
+                if (!made.open(QIODevice::WriteOnly) || made.write("copied") != 6)
+                    return false;
+                made.close();
+                return SharedFile::replaceWithCopyOf(file, source);
+            },
+            [](const Content&) { return Content("copied"); }},
+        {"an append", itself, [](const QString& file) { return SharedFile::append(file, "more"); },
+            [](const Content&) { return Content(); }},
+        {"a lock", [](const QString& file) { return SharedFileLock::lockPathFor(file); },
+            [](const QString& file) { return SharedFileLock(file).isLocked(); },
+            [](const Content&) { return Content(); }},
+    };
+    for (const bool leadsNowhere : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(
+                std::string(row.name) + (leadsNowhere ? ", a link to nothing" : ", a link to a file"));
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("Last"));
+            const QString target = dir.filePath(QStringLiteral("elsewhere"));
+            const QString link = row.linkAt(file);
+            if (!leadsNowhere) {
+                QFile made(target);
+                ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(theirs) == theirs.size());
+            }
+            ASSERT_TRUE(QFile::link(target, link));
+
+            const bool written = row.write(file);
+
+            const Content expected = row.expected(leadsNowhere ? Content() : Content(theirs));
+            EXPECT_EQ(written, expected.has_value()) << SharedFile::lastWriteFailure().toStdString();
+            struct stat st { };
+            ASSERT_EQ(::lstat(QFile::encodeName(link).constData(), &st), 0);
+            if (expected) {
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                EXPECT_EQ(readAll(link), *expected);
+            } else {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            if (!expected && link == file && !leadsNowhere) {
+                EXPECT_TRUE(
+                    SharedFile::lastWriteFailure().contains(QStringLiteral("a link stands at its name")))
+                    << SharedFile::lastWriteFailure().toStdString();
+            }
+            if (leadsNowhere) {
+                EXPECT_FALSE(QFileInfo::exists(target));
+            } else {
+                EXPECT_EQ(readAll(target), theirs);
+            }
+        }
+    }
 }
 
 // What a failed replace leaves: the old file byte for byte, no temporary,

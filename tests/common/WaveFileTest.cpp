@@ -2,11 +2,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -267,4 +271,93 @@ TEST(WaveCodec, ConvertSoundMixesAndResamples)
     EXPECT_EQ(mono.frames(), 800);
     EXPECT_EQ(mono.durationMs(), 100);
     EXPECT_TRUE(std::all_of(mono.samples.begin(), mono.samples.end(), [](qint16 s) { return s == 2000; }));
+}
+
+// A recording or a spoken text is a new file of the writer's own: what
+// stands at its name is replaced, a link is never written through (nothing
+// is made where a link to nothing leads), and a folder there is refused.
+TEST_F(WaveFileTest, WhatStandsAtTheNameIsReplacedNeverWrittenThrough)
+{
+    const PcmSound sound = sine(8000, 1, 800);
+    const WaveFormat format = PcmWaveFormat(8000, 1, 16);
+    const QByteArray theirs = "the user's own bytes";
+    enum class There { SymbolicLink, HardLink, LinkToNothing, OldFile, Folder };
+    const struct {
+        const char* name;
+        There there;
+        bool written;
+    } rows[] = {
+        {"a symbolic link to a file", There::SymbolicLink, true},
+        {"a hard link to a file", There::HardLink, true},
+        {"a link to nothing", There::LinkToNothing, true},
+        {"an older file of that name", There::OldFile, true},
+        {"a folder", There::Folder, false},
+    };
+    for (const bool throughFolder : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (throughFolder ? ", through the folder" : ", by path"));
+            QTemporaryDir dir;
+            ASSERT_TRUE(dir.isValid());
+            const QString at = dir.filePath(QStringLiteral("Speech.wav"));
+            const QString target = dir.filePath(QStringLiteral("elsewhere.txt"));
+            const QByteArray native = QFile::encodeName(at);
+            switch (row.there) {
+            case There::SymbolicLink:
+            case There::HardLink: {
+                QFile file(target);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+                file.close();
+                ASSERT_TRUE(row.there == There::SymbolicLink
+                        ? QFile::link(target, at)
+                        : ::link(QFile::encodeName(target).constData(), native.constData()) == 0);
+                break;
+            }
+            case There::LinkToNothing:
+                ASSERT_TRUE(QFile::link(target, at));
+                break;
+            case There::OldFile: {
+                QFile file(at);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(theirs) == theirs.size());
+                break;
+            }
+            case There::Folder:
+                ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Speech.wav")));
+                break;
+            }
+
+            QString error;
+            bool written = false;
+            if (throughFolder) {
+                const int folder = ::open(QFile::encodeName(dir.path()).constData(), O_RDONLY | O_DIRECTORY);
+                ASSERT_GE(folder, 0);
+                written = WriteWaveFile(folder, QStringLiteral("Speech.wav"), format, sound, &error);
+                ::close(folder);
+            } else {
+                written = WriteWaveFile(at, format, sound, &error);
+            }
+
+            EXPECT_EQ(written, row.written) << error.toStdString();
+            struct stat st { };
+            ASSERT_EQ(::lstat(native.constData(), &st), 0);
+            if (row.written) {
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                EXPECT_EQ(st.st_nlink, 1u);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                QString readError;
+                const std::optional<PcmSound> back = LoadWaveSound(at, &readError);
+                ASSERT_TRUE(back) << readError.toStdString();
+                EXPECT_EQ(back->samples, sound.samples);
+            } else {
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                EXPECT_TRUE(error.contains(QStringLiteral("Speech.wav"))) << error.toStdString();
+            }
+            if (row.there == There::LinkToNothing) {
+                EXPECT_FALSE(QFileInfo::exists(target));
+            } else if (row.there != There::OldFile && row.there != There::Folder) {
+                QFile kept(target);
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                EXPECT_EQ(kept.readAll(), theirs);
+            }
+        }
+    }
 }

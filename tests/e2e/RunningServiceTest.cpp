@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <csignal>
 #include <optional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -349,6 +350,66 @@ TEST_F(RunningService, ALinkAtTheSpeechFoldersNameIsNeverFollowed)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << file.toStdString();
         EXPECT_EQ(kept.readAll(), bytes);
     }
+}
+
+// A link put at the speech file's name in the live speech folder is never
+// written through: the next text spoken replaces it with a file of the
+// service's own, and what it led to stays as it was, whether a symbolic
+// or a hard link.
+TEST_F(RunningService, ALinkAtTheSpeechFilesNameIsReplacedNeverWrittenThrough)
+{
+    svc = start();
+    EXPECT_EQ(nextEvent(), kOpen);
+    ASSERT_TRUE(waitForProcessChannel());
+    const QDir runtime(AppPaths::runtimeFolder());
+    const QStringList speech = runtime.entryList({u"tts-*"_s}, QDir::Dirs);
+    ASSERT_EQ(speech.size(), 1);
+    const QString speechFile = runtime.filePath(speech.first()) + u"/Speech.wav"_s;
+    // Beside the runtime folder, so that a hard link can be made.
+    QTemporaryDir elsewhere(env.runtimeBase() + u"/elsewhere-XXXXXX"_s);
+    ASSERT_TRUE(elsewhere.isValid());
+    MessageControl tts;
+    ASSERT_TRUE(tts.Channel(ChannelNumber::TtsChannel));
+    const QDir played(sink.path());
+
+    const struct {
+        const char* name;
+        bool (*plant)(const QString& target, const QString& at);
+    } rows[] = {
+        {"a symbolic link", [](const QString& target, const QString& at) { return QFile::link(target, at); }},
+        {"a hard link",
+            [](const QString& target, const QString& at) {
+                return ::link(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()) == 0;
+            }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString target = elsewhere.filePath(QString::fromLatin1(row.name));
+        const QByteArray bytes = "the user's own " + QByteArray(row.name);
+        {
+            QFile made(target);
+            ASSERT_TRUE(made.open(QIODevice::WriteOnly) && made.write(bytes) == bytes.size());
+        }
+        ASSERT_TRUE(row.plant(target, speechFile));
+        const qsizetype before = played.entryList(QDir::Files).size();
+
+        tts.Send(u"Say\r\nHello"_s);
+        ASSERT_TRUE(tts.Flush(3000));
+        ASSERT_TRUE(waitUntil([&] { return played.entryList(QDir::Files).size() == before + 1; }, 10000))
+            << journal().join(u'\n').toStdString();
+        // Spoken from the service's own file, which is gone after the play.
+        const QString sound = played.filePath(played.entryList(QDir::Files, QDir::Name).constLast());
+        EXPECT_TRUE(sound.endsWith(u"-Speech.wav"_s)) << sound.toStdString();
+        EXPECT_GT(QFileInfo(sound).size(), 1000);
+        EXPECT_TRUE(
+            waitUntil([&] { return !QFileInfo(speechFile).isSymLink() && !QFileInfo::exists(speechFile); }));
+
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), bytes);
+    }
+    EXPECT_TRUE(journal().filter(u"ErrSpeakIt"_s).isEmpty()) << journal().join(u'\n').toStdString();
+    unloadAndExpectTheEnd(kClosed);
 }
 
 // Entries that cannot be written are said once per file, not once per entry.

@@ -16,6 +16,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -140,4 +141,25 @@ TEST(LocalListener, ClosingLeavesASocketThatTookItsPathOver)
     ::close(client);
     second.close();
     EXPECT_FALSE(QFile::exists(f.path));
+}
+
+// A socket is the user's alone (0600) from the moment its name is made,
+// whatever the umask: nothing is changed by path afterwards, where a link
+// put at the name meanwhile would lead elsewhere.
+TEST(LocalListener, TheSocketIsPrivateFromItsBindWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077)}) {
+        SCOPED_TRACE("umask " + QString::number(mask, 8).toStdString());
+        ListenerFixture f;
+        LocalListener listener(0, [](QLocalSocket* socket) { socket->deleteLater(); });
+        const mode_t old = ::umask(mask);
+        QString error;
+        const bool listening = listener.listen(f.path, &error);
+        ::umask(old);
+        ASSERT_TRUE(listening) << error.toStdString();
+        struct stat st { };
+        ASSERT_EQ(::lstat(QFile::encodeName(f.path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }

@@ -12,9 +12,12 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -259,6 +262,37 @@ TEST_F(FileDialogUtilitiesTest, AFailedCopyLeavesTheOldFileWhole)
     EXPECT_FALSE(CopyFileReplacing(path(u"from"_s), path(u"Sound/Ring.wav"_s))); // a folder
     EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "old");
     EXPECT_EQ(QDir(path(u"Sound"_s)).entryList(QDir::Files | QDir::Hidden), QStringList{u"Ring.wav"_s});
+}
+
+// A sound or picture copied in, or a journal saved out, replaces a link
+// put at the target's name with the copy: what the link led to stays as it
+// was, and nothing is made where a link to nothing leads.
+TEST_F(FileDialogUtilitiesTest, ACopyReplacesALinkAtTheTargetsNameNeverWritingThrough)
+{
+    writeFile(path(u"from/Ring.wav"_s), "new sound");
+    for (const bool leadsNowhere : {false, true}) {
+        SCOPED_TRACE(leadsNowhere ? "a link to nothing" : "a link to a file");
+        const QString elsewhere = path(u"elsewhere.wav"_s);
+        QFile::remove(elsewhere);
+        QFile::remove(path(u"Sound/Ring.wav"_s));
+        if (!leadsNowhere)
+            writeFile(elsewhere, "the user's own");
+        ASSERT_TRUE(QFile::link(elsewhere, path(u"Sound/Ring.wav"_s)));
+
+        dialogs.fileAnswers << ScriptedDialogs::choose(path(u"from/Ring.wav"_s));
+        EXPECT_EQ(AddSoundFile(common, &owner, path(u"Sound/"_s)), u"Ring.wav");
+
+        struct stat st { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path(u"Sound/Ring.wav"_s)).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(readFile(path(u"Sound/Ring.wav"_s)), "new sound");
+        if (leadsNowhere) {
+            EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        } else {
+            EXPECT_EQ(readFile(elsewhere), "the user's own");
+        }
+    }
 }
 
 TEST_F(FileDialogUtilitiesTest, SaveFileAsCopiesAfterAskingAndProposesTheSourceName)

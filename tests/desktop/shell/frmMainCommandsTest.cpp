@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -445,6 +446,33 @@ TEST_F(frmMainCommandsTest, SaveToPcWritesTheCallsDetailsIntoTheChosenFile)
             u"Caller: Bob\r\nNumber: 222\r\nDate and time: 12/10/2026 09:20:00\r\n"
             "Description: Incoming call\r\nLength: 0:00:00\r\nNote: call back\r\nafter noon\r\n"_s);
     }
+}
+
+// A link at the chosen name is replaced by the saved call, never written
+// through: what it led to stays as it was.
+TEST_F(frmMainCommandsTest, SaveToPcReplacesALinkAtTheChosenName)
+{
+    const QString folder = env.programFolder() + u"/saved/"_s;
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString elsewhere = env.programFolder() + u"/elsewhere.txt"_s;
+    {
+        QFile other(elsewhere);
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("the user's own") == 14);
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, folder + u"bob.txt"_s));
+    load();
+    grid().SetSelectedRow(2);
+    dialogs.fileAnswers << ScriptedDialogs::choose(folder + u"bob.txt"_s);
+    click(u"SaveToPC"_s);
+
+    EXPECT_TRUE(dialogs.messageRequests.isEmpty());
+    EXPECT_FALSE(QFileInfo(folder + u"bob.txt"_s).isSymLink());
+    QFile saved(folder + u"bob.txt"_s);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().startsWith("Caller: Bob\r\n"));
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), "the user's own");
 }
 
 TEST_F(frmMainCommandsTest, ACallThatCannotBeSavedIsSaid)

@@ -152,6 +152,56 @@ TEST_F(JournalTest, FailuresAreSaidOncePerFileAndWritingGoesOnOnceItCan)
     EXPECT_EQ(said.size(), 1);
 }
 
+// A journal is never written through a link put at its name or at its
+// lock's: the entry is lost and said, what the link leads to stays as it
+// was, nothing is made where a link to nothing leads, and the next entry
+// after the link is gone lands in a file of the journal's own.
+TEST_F(JournalTest, ALinkAtAJournalsNameIsNeverWrittenThrough)
+{
+    const QString file = journal(u"12-10-2026_Sys.txt"_s);
+    const QString elsewhere = env.programFolder() + u"/elsewhere.txt"_s;
+    const struct {
+        const char* name;
+        QString at;
+        bool leadsNowhere;
+        const char* says;
+    } rows[] = {
+        {"at the journal, to a file", file, false, "a link stands at its name"},
+        {"at the journal, to nothing", file, true, "a link stands at its name"},
+        {"at its lock, to nothing", SharedFileLock::lockPathFor(file), true, "it cannot be locked"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList said;
+        const Journal reporting({true, true, true}, [&said](const QString& text) { said << text; });
+        QFile::remove(file);
+        QFile::remove(SharedFileLock::lockPathFor(file));
+        QFile::remove(elsewhere);
+        if (!row.leadsNowhere) {
+            QFile other(elsewhere);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("the user's own") == 14);
+        }
+        ASSERT_TRUE(QFile::link(elsewhere, row.at));
+
+        reporting.WriteSysJournal(u"lost"_s, 0, QString());
+
+        EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(said.join(u'\n').contains(QLatin1StringView(row.says))) << said.join(u'\n').toStdString();
+        EXPECT_TRUE(QFileInfo(row.at).isSymLink());
+        if (row.leadsNowhere) {
+            EXPECT_FALSE(QFileInfo::exists(elsewhere));
+        } else {
+            QFile other(elsewhere);
+            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+            EXPECT_EQ(other.readAll(), "the user's own");
+        }
+        ASSERT_TRUE(QFile::remove(row.at));
+        reporting.WriteSysJournal(u"kept"_s, 0, QString());
+        EXPECT_FALSE(QFileInfo(file).isSymLink());
+        EXPECT_TRUE(read(u"12-10-2026_Sys.txt"_s).contains("kept"));
+    }
+}
+
 TEST_F(JournalTest, EntriesAreAppendedUnderTheFilesLock)
 {
     writer.WriteCallsJournal(u"first"_s);
