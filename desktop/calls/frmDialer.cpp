@@ -265,7 +265,8 @@ QString frmDialer::prepareCall()
     // The service would refuse it: its call record keeps the number whole
     // or not at all.
     if (!fitsNumberField(FixedRecord::trimBlanks(number))) {
-        tell(QStringLiteral("This number is too long to dial: a number has at most %1 characters.")
+        tell(QStringLiteral("This number is too long to dial: a number has at most %1 bytes: the "
+                            "digits 0 to 9 take one byte each, most other signs two to four.")
                  .arg(kNumberFieldBytes));
         return {};
     }

@@ -40,7 +40,8 @@ public:
     void forgetCall();
 
     // The caller: "UNKNOWN" from the announcement until the caller ID. The
-    // last caller stays until the next call's announcement.
+    // last caller stays until the next call's announcement; its contact
+    // and picture go as soon as the next call is reported.
     QString callerName;
     QString callerNumber;
     QString contactName;

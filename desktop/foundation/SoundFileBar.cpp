@@ -99,8 +99,12 @@ void SoundFileBar::add()
     if (m_wave && m_wave->IsPlaying())
         (void)m_wave->StopPlay();
     const QString name = AddSoundFile(m_state.services.FileDialogs(), m_owner, soundFolder());
-    if (!name.isEmpty() && m_list)
-        fillList(m_list, name);
+    if (name.isEmpty() || !m_list)
+        return;
+    fillList(m_list, name);
+    // The file added is chosen, as a click on it in the list would choose it.
+    if (m_list->currentIndex() >= 0)
+        emit m_list->activated(m_list->currentIndex());
 }
 
 void SoundFileBar::remove()

@@ -22,6 +22,7 @@
 #include "desktop/foundation/mdlPhoeTTS.h"
 #include "desktop/settings/CallerPopUp.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredListChoice.h"
 #include "platform/Backends.h"
 #include "platform/WaveControl.h"
 
@@ -229,6 +230,8 @@ void frmEvents::Form_Load()
     connect(cmdHelp, &QPushButton::clicked, this, &frmEvents::cmdHelp_Click);
 
     // 12, 13
+    m_displayStyle = new StoredListChoice(cmbCallDisplayStyleIncomming);
+    m_soundFile = new StoredListChoice(CmbPlayWhen_IC);
     LoadEventSettings();
     chkSayInCall_IC_Click();
     chkPlayIn_IC_Click();

@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QToolBar;
 class SoundFileBar;
+class StoredListChoice;
 class KeyedTabWidget;
 class WaveControl;
 class cSlider;
@@ -142,6 +143,10 @@ private:
     const ColourBox* boxFor(const QPushButton* box) const;
 
     QHBoxLayout* m_soundHost = nullptr;
+    // The display style and the sound file as stored, kept where the lists
+    // cannot show them.
+    StoredListChoice* m_displayStyle = nullptr;
+    StoredListChoice* m_soundFile = nullptr;
     ColourBox m_title;
     ColourBox m_back;
     ColourBox m_font;

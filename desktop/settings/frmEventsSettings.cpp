@@ -11,6 +11,7 @@
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredListChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,14 +50,15 @@ void frmEvents::LoadEventSettings()
 {
     // 1, 2
     LoadStoredCheck(chkViewCD_IC, SettingText(Setting::chkICViewCD));
-    const std::optional<int> position = StoredNumber(SettingText(Setting::cmbCallDisplayStyleIncomming));
-    if (position && *position >= -1 && *position < cmbCallDisplayStyleIncomming->count())
-        cmbCallDisplayStyleIncomming->setCurrentIndex(*position);
+    // 0 is the pop-up; the readers take any other whole number for the
+    // balloon.
+    const QString style = SettingText(Setting::cmbCallDisplayStyleIncomming);
+    const std::optional<int> number = StoredNumber(style);
+    m_displayStyle->showPosition(style, number && *number != 0 ? 1 : 0);
     LoadStoredCheck(chkPlayIn_IC, SettingText(Setting::chkPlayInCall));
-    const int sound = CmbPlayWhen_IC->findText(
-        SettingText(Setting::CmbPlayWhenCall), Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (sound >= 0)
-        CmbPlayWhen_IC->setCurrentIndex(sound);
+    // No file stored: the list's first; a file no longer in Sound/ is kept.
+    const QString sound = SettingText(Setting::CmbPlayWhenCall);
+    m_soundFile->showText(sound, sound.isEmpty() && CmbPlayWhen_IC->count() > 0 ? 0 : -1);
     LoadStoredCheck(chkSayInCall_IC, SettingText(Setting::chkSayInCommingCall));
     QString speech = SettingText(Setting::IC_txtTTS);
     speech.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -96,10 +98,9 @@ void frmEvents::ReloadStored()
 void frmEvents::collectIncoming(SettingsTransaction& changes) const
 {
     changes.set(Setting::chkICViewCD, StoredCheckState(chkViewCD_IC));
-    changes.set(
-        Setting::cmbCallDisplayStyleIncomming, QString::number(cmbCallDisplayStyleIncomming->currentIndex()));
+    changes.set(Setting::cmbCallDisplayStyleIncomming, m_displayStyle->position());
     changes.set(Setting::chkPlayInCall, StoredCheckState(chkPlayIn_IC));
-    changes.set(Setting::CmbPlayWhenCall, CmbPlayWhen_IC->currentText());
+    changes.set(Setting::CmbPlayWhenCall, m_soundFile->text());
     changes.set(Setting::chkSayInCommingCall, StoredCheckState(chkSayInCall_IC));
     changes.set(Setting::IC_txtTTS, TypingLimit::storedText(txtTTS_IC));
     changes.set(Setting::chkOpenAppOnCall, StoredCheckState(chkOpenAppOnCall));

@@ -17,6 +17,7 @@
 #include "desktop/foundation/cSlider.h"
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
+#include "desktop/settings/StoredListChoice.h"
 #include "desktop/settings/frmInfo.h"
 #include "platform/DeviceLookups.h"
 #include "platform/TelephonyControl.h"
@@ -346,6 +347,12 @@ void frmProperties::Form_Load()
     FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
     FillSoundDeviceCombo(m_state.services.Devices().Wave1(), cmbSoundDev);
     // 13
+    m_modemLine = new StoredListChoice(cmbModemDev);
+    m_soundDevice = new StoredListChoice(cmbSoundDev);
+    m_timeOn = new StoredListChoice(txtTimeOn);
+    m_timeOff = new StoredListChoice(txtTimeOff);
+    m_voice = new StoredListChoice(TTSVoices);
+    m_logFor = new StoredListChoice(cmbLogFor);
     LoadProperties();
 }
 

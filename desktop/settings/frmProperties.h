@@ -19,6 +19,7 @@ class QTreeWidgetItem;
 class cSlider;
 class ServiceClient;
 class SettingsTransaction;
+class StoredListChoice;
 class TimedSteps;
 class WindowRegistry;
 
@@ -171,6 +172,13 @@ private:
     void Unload();
 
     cTextBoxXP m_cTextBoxXP;
+    // The lists' stored values, kept where a list cannot show them.
+    StoredListChoice* m_modemLine = nullptr;
+    StoredListChoice* m_soundDevice = nullptr;
+    StoredListChoice* m_timeOn = nullptr;
+    StoredListChoice* m_timeOff = nullptr;
+    StoredListChoice* m_voice = nullptr;
+    StoredListChoice* m_logFor = nullptr;
     TimedSteps* m_okSteps = nullptr;
     QObject* m_serviceManagerQuestion = nullptr; // a child
 };

@@ -13,6 +13,7 @@
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredListChoice.h"
 #include "platform/DeviceLookups.h"
 
 #include <QCheckBox>
@@ -40,22 +41,9 @@ int checkValue(const QCheckBox* box)
     }
 }
 
-// A list from its stored position; a position it does not have leaves it.
-void loadPosition(QComboBox* list, const QString& text)
-{
-    const std::optional<int> position = StoredNumber(text);
-    if (!position || *position < -1 || *position >= list->count())
-        return;
-    list->setCurrentIndex(*position);
-}
-
-// A drop-down list takes only one of its own items.
-void loadText(QComboBox* list, const QString& text)
-{
-    const int at = list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0)
-        list->setCurrentIndex(at);
-}
+// The journals' list: positions 0 to 2 keep one to three months; the
+// journal viewer keeps everything for any other value, as "Forever!" does.
+constexpr int kKeepsEveryJournal = 3;
 
 QString checkText(const QCheckBox* box)
 {
@@ -79,7 +67,7 @@ void frmProperties::selectStoredLine(const QString& name)
     // A stored line the filter hides is still the line in use: show them all.
     if (!name.isEmpty() && !listed() && IsTicked(chkDisplayRecomendedDevices))
         FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
-    loadText(cmbModemDev, name);
+    m_modemLine->showText(name);
 }
 
 void frmProperties::LoadProperties()
@@ -88,7 +76,13 @@ void frmProperties::LoadProperties()
     LoadStoredCheck(chkDisplayRecomendedDevices, SettingText(Setting::chkDisplayRecomendedDevices));
     selectStoredLine(SettingText(Setting::cmbModemDev));
     sOriginalModemDeviceName = cmbModemDev->currentText();
-    loadText(cmbSoundDev, SettingText(Setting::cmbSoundDev));
+    const QString sound = SettingText(Setting::cmbSoundDev);
+    const int firstDevice = cmbSoundDev->count() > 0 ? 0 : -1;
+    // "0" is the first device, named by the service at its next start.
+    if (sound == u"0" && cmbSoundDev->findText(sound) < 0)
+        m_soundDevice->keep(sound, firstDevice);
+    else
+        m_soundDevice->showText(sound, sound.isEmpty() ? firstDevice : -1);
     sOriginalSoundDeviceName = cmbSoundDev->currentText();
     // 2
     LoadStoredCheck(chkDelFromDiaryWhenDelLast, SettingText(Setting::chkDelFromDiaryWhenDelLast));
@@ -103,7 +97,7 @@ void frmProperties::LoadProperties()
     LoadStoredCheck(chkLogCalls, SettingText(Setting::chkLogCalls));
     LoadStoredCheck(chkLogWWW, SettingText(Setting::chkLogWWW));
     LoadStoredCheck(chkWornBeforeDelete, SettingText(Setting::chkWornBeforeDelete));
-    loadPosition(cmbLogFor, SettingText(Setting::cmbLogFor));
+    m_logFor->showPosition(SettingText(Setting::cmbLogFor), kKeepsEveryJournal);
     // 4
     const QString lineStat = SettingText(Setting::cmbLineStat);
     if (lineStat == u"0")
@@ -113,11 +107,10 @@ void frmProperties::LoadProperties()
     if (lineStat == u"2")
         ptnAuto->setChecked(true);
     EnableAutoModeTimes();
-    loadText(txtTimeOn, SettingText(Setting::txtTimeOn));
-    loadText(txtTimeOff, SettingText(Setting::txtTimeOff));
-    // 5: no voice stored (missing or empty) leaves the engine's default shown.
-    if (const QString voice = SettingText(Setting::TTSVoices); !voice.isEmpty())
-        loadPosition(TTSVoices, voice);
+    m_timeOn->showText(SettingText(Setting::txtTimeOn));
+    m_timeOff->showText(SettingText(Setting::txtTimeOff));
+    // 5: no voice stored (missing or empty) shows the engine's default.
+    m_voice->showPosition(SettingText(Setting::TTSVoices));
     if (const std::optional<int> rate = StoredNumber(SettingText(Setting::sldrTTS)))
         sldrTTS->setValue(*rate);
     // 6: the entry, not the stored value, says whether the desktop starts at login.
@@ -129,8 +122,8 @@ void frmProperties::LoadProperties()
 void frmProperties::collectSettings(SettingsTransaction& changes)
 {
     // 3
-    changes.set(Setting::cmbModemDev, cmbModemDev->currentText());
-    changes.set(Setting::cmbSoundDev, cmbSoundDev->currentText());
+    changes.set(Setting::cmbModemDev, m_modemLine->text());
+    changes.set(Setting::cmbSoundDev, m_soundDevice->text());
     changes.set(Setting::chkDisplayRecomendedDevices, checkText(chkDisplayRecomendedDevices));
     // 4
     changes.set(Setting::chkDelFromDiaryWhenDelLast, checkText(chkDelFromDiaryWhenDelLast));
@@ -147,18 +140,18 @@ void frmProperties::collectSettings(SettingsTransaction& changes)
     changes.set(Setting::chkLogCalls, checkText(chkLogCalls));
     changes.set(Setting::chkLogWWW, checkText(chkLogWWW));
     changes.set(Setting::chkWornBeforeDelete, checkText(chkWornBeforeDelete));
-    changes.set(Setting::cmbLogFor, QString::number(cmbLogFor->currentIndex()));
+    changes.set(Setting::cmbLogFor, m_logFor->position());
     // 7
-    if (TTSVoices->currentIndex() >= 0)
-        changes.set(Setting::TTSVoices, QString::number(TTSVoices->currentIndex()));
+    if (m_voice->keepsStored() || TTSVoices->currentIndex() >= 0)
+        changes.set(Setting::TTSVoices, m_voice->position());
     else
         changes.remove(Setting::TTSVoices);
     changes.set(Setting::sldrTTS, QString::number(sldrTTS->value()));
     // 8
-    changes.set(Setting::txtTimeOn, txtTimeOn->currentText());
-    changes.set(Setting::txtTimeOff, txtTimeOff->currentText());
-    m_state.sTimeOn = txtTimeOn->currentText();
-    m_state.sTimeOff = txtTimeOff->currentText();
+    changes.set(Setting::txtTimeOn, m_timeOn->text());
+    changes.set(Setting::txtTimeOff, m_timeOff->text());
+    m_state.sTimeOn = m_timeOn->text();
+    m_state.sTimeOff = m_timeOff->text();
 }
 
 void frmProperties::storeLineState(const QString& value)

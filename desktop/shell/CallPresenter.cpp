@@ -106,8 +106,10 @@ void CallPresenter::OnFeature(const QString& name)
 
 void CallPresenter::OnIncomingCall()
 {
-    // A new call: what the last caller's contact chose for its display is over.
+    // A new call: the last caller's contact, and what it chose for its
+    // display, are over; this call's caller ID names its own.
     m_call.forgetContactDisplay();
+    forgetLastContact();
     if (!m_state.bWhenCallerID) {
         m_call.release(Once::EndActions);
         m_call.release(Once::IdleHandled);

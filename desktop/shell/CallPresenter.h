@@ -60,6 +60,9 @@ private:
     // The caller display (CallerDisplay.cpp).
     void OnCallerId(const ChannelMessages::CallerIdEvent& id);
     void OnLineIdle();
+    // A new call: the contact name and picture of the call before go from
+    // the session and the details pane.
+    void forgetLastContact();
 
     // The main window's line-event surfaces; null without a window.
     LineEventSurfaces* lineSurfaces() const;

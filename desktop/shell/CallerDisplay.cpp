@@ -51,13 +51,23 @@ void saidShown(const char* where, const QString& name, const QString& number, co
 
 } // namespace
 
+void CallPresenter::forgetLastContact()
+{
+    m_call.contactName.clear();
+    m_call.pictureFile.clear();
+    if (LineEventSurfaces* window = lineSurfaces()) {
+        window->SetCallDetail(LineEventSurfaces::Detail::ContactName, QString());
+        window->SetCallerPicture(QString());
+    }
+}
+
 void CallPresenter::DoInCallActions()
 {
     if (m_call.claim(Once::InCallActions)) {
         m_call.callerName = kUnknown;
         m_call.callerNumber = kUnknown;
-        m_call.contactName.clear();
-        m_call.pictureFile.clear();
+        // Beside "UNKNOWN", the last call's contact would read as this caller.
+        forgetLastContact();
         const QString& name = m_call.callerName;
         const QString& number = m_call.callerNumber;
         MainWindowFrame* frame = m_window;

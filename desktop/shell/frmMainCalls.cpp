@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
 #include <QStyle>
@@ -80,12 +81,16 @@ bool frmMain::SetCallerPicture(const QString& path)
 {
     if (path.isEmpty()) {
         imgMainCallerPic->clear();
+        qCDebug(lcShell) << "details pane: imgMainCallerPic" << QString();
         return true;
     }
     QPixmap picture;
-    if (!picture.load(path))
+    if (!picture.load(path)) {
+        qCDebug(lcShell) << "details pane: imgMainCallerPic kept; cannot read" << path;
         return false;
+    }
     ShowPictureKeepingAspect(imgMainCallerPic, picture);
+    qCDebug(lcShell) << "details pane: imgMainCallerPic" << QFileInfo(path).fileName();
     return true;
 }
 

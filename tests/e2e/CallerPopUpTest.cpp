@@ -31,13 +31,7 @@ TEST_F(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice
     ann.ShowCallDetails = u"1"_s;
     ann.DisplayStyle = u"0"_s;
     ASSERT_NO_FATAL_FAILURE(writeContactFile({ann}));
-    ASSERT_TRUE(QDir(env.programFolder()).mkpath(u"Pics"_s));
-    // A one-pixel PNG.
-    QFile picture(env.programFolder() + u"/Pics/ann.png"_s);
-    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
-    picture.write(QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg=="));
-    picture.close();
+    ASSERT_NO_FATAL_FAILURE(writeContactPicture(u"ann.png"_s));
 
     ChannelListener listener(env, {u"308"_s, u"307"_s});
     ASSERT_TRUE(listener.waitUntilListening());
@@ -51,12 +45,7 @@ TEST_F(CallerPopUpEndToEnd, ACallFromAContactReachesThePopUpAndTheEndGreetsTwice
     };
     const auto hellos = [&] { return listener.waitForLines(0, 0).count("308 HELLO"); };
     // Greeted at start, and the service's line is open.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QList<QByteArray> lines = listener.waitForLines(0, 0);
-            return lines.count("308 HELLO") >= 3 && lines.contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse");
-        },
-        20000))
+    ASSERT_TRUE(linkedWithTheLineOpen(listener))
         << listener.waitForLines(0, 0).join('\n').toStdString() << said().toStdString();
     ASSERT_TRUE(staysFalse([&] { return hellos() > 3; }, 1200));
 

@@ -3,6 +3,7 @@
 #include "common/AppPaths.h"
 #include "common/RegistryRoutines.h"
 #include "platform/SingleInstanceLock.h"
+#include "tests/support/ChannelListener.h"
 #include "tests/support/ChannelSockets.h"
 #include "tests/support/ProgramsOfInstallation.h"
 #include "tests/support/WaitUntil.h"
@@ -63,6 +64,16 @@ QProcessEnvironment DesktopInstallation::debugEnvironment() const
     QProcessEnvironment environment = desktopEnvironment();
     environment.insert(u"QT_LOGGING_RULES"_s, u"ringvale.shell.debug=true"_s);
     return environment;
+}
+
+bool DesktopInstallation::linkedWithTheLineOpen(ChannelListener& listener)
+{
+    return waitUntil(
+        [&] {
+            const QList<QByteArray> lines = listener.waitForLines(0, 0);
+            return lines.count("308 HELLO") >= 3 && lines.contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse");
+        },
+        20000);
 }
 
 QByteArray DesktopInstallation::said()

@@ -13,6 +13,8 @@
 
 #include <vector>
 
+class ChannelListener;
+
 // A throw-away installation after its first run, with the service in plain
 // mode (no unit installed), for tests that start the real desktop program.
 // Whatever a test starts here ends with it: the desktops it started are
@@ -32,6 +34,10 @@ protected:
     QProcessEnvironment debugEnvironment() const;
     // What the desktop said on standard error so far.
     QByteArray said();
+    // Until the desktop has greeted the service and the service has reported
+    // its line open, as listener (on 307 and 308) heard them; false when that
+    // did not come within 20 s.
+    static bool linkedWithTheLineOpen(ChannelListener& listener);
     // Starts the installation's desktop, or another process of the fixture
     // (it must outlive the test's body: TearDown ends it).
     void startDesktop(const QStringList& arguments = {});

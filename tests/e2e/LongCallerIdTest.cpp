@@ -61,12 +61,7 @@ TEST_F(LongCallerIdEndToEnd, DesktopCutsCallerIdsOfAnySizeAndKeepsAnswering)
         return errors;
     };
     const auto hellos = [&] { return listener.waitForLines(0, 0).count("308 HELLO"); };
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const QList<QByteArray> lines = listener.waitForLines(0, 0);
-            return lines.count("308 HELLO") >= 3 && lines.contains("307 LineStatus\\r\\n0\\r\\n0\\r\\nFalse");
-        },
-        20000))
+    ASSERT_TRUE(linkedWithTheLineOpen(listener))
         << listener.waitForLines(0, 0).join('\n').toStdString() << said().toStdString();
     const QString callerIds = endpointOf(desktop.processId(), ChannelNumber::CallerIdChannel);
     ASSERT_FALSE(callerIds.isEmpty());

@@ -1,5 +1,6 @@
 #include "tests/support/DataFiles.h"
 
+#include "common/AppPaths.h"
 #include "common/ContactFile.h"
 
 #include <QDir>
@@ -47,4 +48,15 @@ void writeContactFile(const QList<ContactRecord>& contacts, const QByteArray& ta
         ASSERT_EQ(file.write(c.toBytes()), ContactRecord::Size);
     ASSERT_EQ(file.write(tail), tail.size());
     ASSERT_TRUE(file.commit());
+}
+
+void writeContactPicture(const QString& name)
+{
+    const QString folder = AppPaths::programFolder() + QStringLiteral("/Pics");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile picture(folder + u'/' + name);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+    ASSERT_EQ(picture.write(png), png.size());
 }

@@ -168,6 +168,8 @@ TEST_F(frmDialerTest, ANumberTooLongToStoreIsRefusedWithAMessage)
         {"blanks around are no part of it", u" "_s + thirtyTwo + u" "_s, true},
         {"33 digits", thirtyTwo + u"3"_s, false},
         {"33 with the dial-string letters", u"*#,"_s + thirtyTwo.left(30), false},
+        // The limit counts bytes: 17 Arabic-Indic digits take 34.
+        {"17 two-byte digits", QString(17, QChar(0x0663)), false},
     };
     for (const Case& c : cases) {
         for (const bool record : {false, true}) {
@@ -191,7 +193,8 @@ TEST_F(frmDialerTest, ANumberTooLongToStoreIsRefusedWithAMessage)
             EXPECT_EQ(dialer.NumberText(), c.number) << at; // what was typed stays
             ASSERT_EQ(dialogs.messageRequests.size(), 1) << at;
             EXPECT_EQ(dialogs.messageRequests[0].text,
-                u"This number is too long to dial: a number has at most 32 characters."_s)
+                u"This number is too long to dial: a number has at most 32 bytes: the digits 0 to 9 take one "
+                "byte each, most other signs two to four."_s)
                 << at;
             EXPECT_EQ(dialogs.messageRequests[0].owner, &dialer) << at;
         }

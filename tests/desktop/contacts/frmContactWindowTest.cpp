@@ -102,6 +102,40 @@ TEST_F(frmContactWindowTest, TypingStopsAtTheLimitWithABalloon)
     }
 }
 
+// With the shipped English, the balloon names the limit in the unit the box
+// counts: a box full of emoji (four bytes each) took a quarter as many
+// characters as the limit's number.
+TEST_F(frmContactWindowTest, TheLimitBalloonNamesTheLimitInBytes)
+{
+    ASSERT_EQ(LoadTranslation(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Trans/English.txt")), 0);
+    const QString emoji = u"\U0001F600"_s;
+    const struct {
+        const char* box;
+        const char* tab;
+    } boxes[] = {{"txtContactName", "General"}, {"txtCallerName", "General"}, {"txtCallerNumber", "General"},
+        {"TabNotes", "Notes"}};
+    frmContact& f = shown();
+    for (const auto& b : boxes) {
+        SCOPED_TRACE(b.box);
+        f.TabControl1->SelectTab(QString::fromLatin1(b.tab));
+        auto* box = f.findChild<QWidget*>(QString::fromLatin1(b.box));
+        box->setFocus();
+        int emojiTaken = 0;
+        while (BalloonTip::current() == nullptr && emojiTaken < 2000) {
+            QTest::sendKeyEvent(QTest::Press, box, Qt::Key_unknown, emoji, Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, box, Qt::Key_unknown, emoji, Qt::NoModifier);
+            if (BalloonTip::current() == nullptr)
+                ++emojiTaken;
+        }
+        ASSERT_NE(BalloonTip::current(), nullptr);
+        ASSERT_EQ(typed(box), emoji.repeated(emojiTaken));
+        const QString text = BalloonTip::current()->text();
+        EXPECT_TRUE(text.contains(u"at most %1 bytes"_s.arg(4 * emojiTaken))) << text.toStdString();
+        EXPECT_FALSE(text.contains(u"characters"_s)) << text.toStdString();
+        BalloonTip::current()->close();
+    }
+}
+
 TEST_F(frmContactWindowTest, AtTheLimitTabMovesOnAndTypingGoesOnThere)
 {
     frmContact& f = shown();

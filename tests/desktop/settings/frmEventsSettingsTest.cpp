@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -114,7 +115,6 @@ TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowBecomeWhatItShows)
     };
     const Row rows[] = {
         {kAdvanced, u"sldAnimateVal"_s, u"150"_s, u"100"_s},
-        {kIncoming, u"CmbPlayWhenCall"_s, u"gone.wav"_s, u"a.wav"_s},
         // Only the exact text is Personal, as the pop-up reads it.
         {kAdvanced, u"Style"_s, u"personal"_s, u"Default"_s},
     };
@@ -125,6 +125,65 @@ TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowBecomeWhatItShows)
     f.cmdOK_Click();
     for (const Row& row : rows)
         EXPECT_EQ(stored(row.group, row.name), row.afterOk) << row.name.toStdString();
+}
+
+// A display style or a sound file the lists cannot show is shown as well as
+// they can and kept by OK, until the person chooses an item.
+TEST_F(frmEventsSettingsTest, AValueAListCannotShowIsKeptUntilThePersonChoosesAnItem)
+{
+    store(kIncoming, u"chkICViewCD"_s, u"1"_s);
+    store(kIncoming, u"chkPlayInCall"_s, u"1"_s);
+    struct Row {
+        const char* why;
+        QString name;
+        QComboBox* frmEvents::*list;
+        QString stored;
+        QString seen;
+        Qt::Key key;
+        QString chosen;
+    };
+    const Row rows[] = {
+        // The readers take any whole number but 0 for the balloon.
+        {"a balloon by another number", u"cmbCallDisplayStyleIncomming"_s,
+            &frmEvents::cmbCallDisplayStyleIncomming, u"2"_s, u"#282"_s, Qt::Key_Up, u"0"_s},
+        {"a style that is no number", u"cmbCallDisplayStyleIncomming"_s,
+            &frmEvents::cmbCallDisplayStyleIncomming, u"pop"_s, u"#281"_s, Qt::Key_Down, u"1"_s},
+        // Deleted from Sound/ since, or not put back yet.
+        {"a sound file not there", u"CmbPlayWhenCall"_s, &frmEvents::CmbPlayWhen_IC, u"gone.wav"_s,
+            u"gone.wav"_s, Qt::Key_B, u"b.wav"_s},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        store(kIncoming, row.name, row.stored);
+        frmEvents& f = reload();
+        QComboBox* list = f.*row.list;
+        f.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        for (int opening = 0; opening < 2; ++opening) {
+            f.ReloadStored();
+            EXPECT_EQ(list->currentIndex() >= 0 ? list->currentText() : list->placeholderText(), row.seen);
+            f.txtCLoseBallonAfter->setText(QString::number(5 + opening));
+            f.cmdOK_Click();
+            EXPECT_EQ(stored(kIncoming, row.name), row.stored);
+            EXPECT_EQ(stored(kAdvanced, u"txtCLoseBallonAfter"_s), QString::number(5 + opening));
+            f.show();
+        }
+        QTest::keyClick(list, row.key);
+        f.cmdOK_Click();
+        EXPECT_EQ(stored(kIncoming, row.name), row.chosen);
+    }
+
+    // A sound added through the bar is chosen as well.
+    store(kIncoming, u"CmbPlayWhenCall"_s, u"gone.wav"_s);
+    frmEvents& f = reload();
+    QTemporaryDir elsewhere;
+    const QString added = elsewhere.filePath(u"c.wav"_s);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(RINGVALE_SOURCE_DIR "/data/Sound/Ring.wav"), added));
+    dialogs.fileAnswers << ScriptedDialogs::choose(added);
+    f.tlbrCmbPlayerINC->ButtonClick(3);
+    ASSERT_EQ(f.CmbPlayWhen_IC->currentText(), u"c.wav");
+    f.cmdOK_Click();
+    EXPECT_EQ(stored(kIncoming, u"CmbPlayWhenCall"_s), u"c.wav");
 }
 
 TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)

@@ -16,6 +16,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -290,7 +291,9 @@ TEST_F(frmPropertiesOkTest, OkStepsThroughItsPausesOnTheClockWithoutWaitingInsid
     form.show();
     form.OpenPage(2);
     form.ptnOff->setChecked(true);
-    form.cmbModemDev->setCurrentText(u"Line B"_s);
+    // Chosen as a person does: the stored line is none of the two listed.
+    QTest::keyClick(form.cmbModemDev, Qt::Key_End);
+    ASSERT_EQ(form.cmbModemDev->currentText(), u"Line B"_s);
     clock.setAutoAdvance(false);
     form.cmdOK_Click();
     EXPECT_TRUE(form.IsOkRunning());

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <optional>
 
@@ -51,22 +52,25 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
         std::optional<QString> check;
         QList<RoundTrip> others;
     } kinds[] = {
+        // Journals without a stored period are kept for ever: "Forever!".
         {"missing", std::nullopt,
             {{kGeneral, u"txtlNumOfItemsInLast"_s, std::nullopt, u"30"_s},
-                {kLog, u"cmbLogFor"_s, std::nullopt, u"0"_s}, {kTts, u"TTSVoices"_s, std::nullopt, u""_s},
+                {kLog, u"cmbLogFor"_s, std::nullopt, u"3"_s}, {kTts, u"TTSVoices"_s, std::nullopt, u""_s},
                 {kTts, u"sldrTTS"_s, std::nullopt, u"0"_s}, {kLineStat, u"txtTimeOn"_s, std::nullopt, u""_s},
                 {kDevices, u"cmbModemDev"_s, std::nullopt, u""_s},
                 {kDevices, u"cmbSoundDev"_s, std::nullopt, u"Card 1"_s}}},
         {"empty", u""_s,
-            {{kGeneral, u"txtlNumOfItemsInLast"_s, u""_s, u"30"_s}, {kLog, u"cmbLogFor"_s, u""_s, u"0"_s},
+            {{kGeneral, u"txtlNumOfItemsInLast"_s, u""_s, u"30"_s}, {kLog, u"cmbLogFor"_s, u""_s, u"3"_s},
                 {kTts, u"TTSVoices"_s, u""_s, u""_s}, {kTts, u"sldrTTS"_s, u""_s, u"0"_s},
                 {kLineStat, u"txtTimeOff"_s, u""_s, u""_s}}},
+        // What no item of a list holds stays as it was stored.
         {"not a number", u"yes"_s,
             {{kGeneral, u"txtlNumOfItemsInLast"_s, u"abc"_s, u"abc"_s},
-                {kLog, u"cmbLogFor"_s, u"x"_s, u"0"_s}, {kTts, u"TTSVoices"_s, u"x"_s, u""_s},
-                {kTts, u"sldrTTS"_s, u"fast"_s, u"0"_s}, {kLineStat, u"txtTimeOn"_s, u"4:00:00 PM"_s, u""_s},
-                {kDevices, u"cmbModemDev"_s, u"Gone Line"_s, u""_s},
-                {kDevices, u"cmbSoundDev"_s, u"Gone Card"_s, u"Card 1"_s}}},
+                {kLog, u"cmbLogFor"_s, u"x"_s, u"x"_s}, {kTts, u"TTSVoices"_s, u"x"_s, u"x"_s},
+                {kTts, u"sldrTTS"_s, u"fast"_s, u"0"_s},
+                {kLineStat, u"txtTimeOn"_s, u"4:00:00 PM"_s, u"4:00:00 PM"_s},
+                {kDevices, u"cmbModemDev"_s, u"Gone Line"_s, u"Gone Line"_s},
+                {kDevices, u"cmbSoundDev"_s, u"Gone Card"_s, u"Gone Card"_s}}},
         {"stored", u"1"_s,
             {{kGeneral, u"txtlNumOfItemsInLast"_s, u"0"_s, u"0"_s},
                 // The position, not months: "Forever!" keeps everything.
@@ -77,7 +81,7 @@ TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
                 {kDevices, u"cmbModemDev"_s, u"Line B"_s, u"Line B"_s},
                 {kDevices, u"cmbSoundDev"_s, u"Card 2"_s, u"Card 2"_s}}},
         {"out of range", u"2"_s,
-            {{kLog, u"cmbLogFor"_s, u"4"_s, u"0"_s}, {kTts, u"TTSVoices"_s, u"-1"_s, u""_s},
+            {{kLog, u"cmbLogFor"_s, u"4"_s, u"4"_s}, {kTts, u"TTSVoices"_s, u"-1"_s, u"-1"_s},
                 {kTts, u"sldrTTS"_s, u"9"_s, u"5"_s}}},
     };
     for (const auto& kind : kinds) {
@@ -195,6 +199,125 @@ TEST_F(frmPropertiesSettingsTest, TheStoredLineShowsWhateverTheFilter)
         EXPECT_EQ(stored(kDevices, u"cmbModemDev"_s), QString::fromLatin1(row.line));
         EXPECT_EQ(form.sOriginalModemDeviceName, QString::fromLatin1(row.line));
     }
+}
+
+// What a person reads in a closed drop-down list: the item selected or,
+// with none, the text that stands in its place.
+QString seenIn(const QComboBox* list)
+{
+    return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+}
+
+// A stored value no item of a list holds (a switch time off the hour, "0"
+// for the first device, a device or a line that is not there, a position
+// past the list's end) is shown as well as the list can, at every opening,
+// and an untouched OK keeps it; an item the person chooses is stored.
+TEST_F(frmPropertiesSettingsTest, AValueAListCannotShowIsKeptUntilThePersonChoosesAnItem)
+{
+    // The hour lists take keys only in auto mode.
+    store(kLineStat, u"cmbLineStat"_s, u"2"_s);
+    struct Row {
+        const char* why;
+        QString subkey;
+        QString name;
+        QComboBox* frmProperties::*list;
+        QString listed; // a value the list shows, stored at the opening before
+        QString stored; // one it cannot show
+        QString seen;
+        QList<Qt::Key> keys; // the person's choice
+        QString chosen;
+    };
+    const Row rows[] = {
+        {"a switch-on time off the hour", kLineStat, u"txtTimeOn"_s, &frmProperties::txtTimeOn, u"16:00:00"_s,
+            u"17:30:00"_s, u"17:30:00"_s, {Qt::Key_2}, u"20:00:00"_s},
+        {"a switch-off time off the hour", kLineStat, u"txtTimeOff"_s, &frmProperties::txtTimeOff,
+            u"08:00:00"_s, u"06:45:00"_s, u"06:45:00"_s, {Qt::Key_1}, u"10:00:00"_s},
+        {"the first device, by its code", kDevices, u"cmbSoundDev"_s, &frmProperties::cmbSoundDev,
+            u"Card 2"_s, u"0"_s, u"Card 1"_s, {Qt::Key_Down}, u"Card 2"_s},
+        {"a sound device not there", kDevices, u"cmbSoundDev"_s, &frmProperties::cmbSoundDev, u"Card 2"_s,
+            u"USB Headset"_s, u"USB Headset"_s, {Qt::Key_Down}, u"Card 1"_s},
+        {"a line not there", kDevices, u"cmbModemDev"_s, &frmProperties::cmbModemDev, u"Line B"_s,
+            u"Line Gone"_s, u"Line Gone"_s, {Qt::Key_Down}, u"Line A"_s},
+        // The journal viewer keeps every journal for it, as "Forever!" does.
+        {"a journal period past the list", kLog, u"cmbLogFor"_s, &frmProperties::cmbLogFor, u"1"_s, u"7"_s,
+            u"#609"_s, {Qt::Key_Up}, u"2"_s},
+        // Shown as the engine's own voice, whose text the list has.
+        {"a voice past the list", kTts, u"TTSVoices"_s, &frmProperties::TTSVoices, u"1"_s, u"5"_s, u"#585"_s,
+            {Qt::Key_Down}, u"0"_s},
+    };
+    frmProperties& form = loaded();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        QComboBox* list = form.*row.list;
+        form.OpenPage(row.subkey == kLineStat ? 2 : row.subkey == kDevices ? 1 : row.subkey == kTts ? 3 : 4);
+        store(row.subkey, row.name, row.listed);
+        form.LoadProperties();
+        ASSERT_NE(list->currentIndex(), -1) << "the list shows " << row.listed.toStdString();
+
+        // Another program stores what the list cannot show; the next
+        // openings show it, and OK after a change elsewhere keeps it.
+        for (int opening = 0; opening < 2; ++opening) {
+            store(row.subkey, row.name, row.stored);
+            form.LoadProperties();
+            EXPECT_EQ(seenIn(list), row.seen);
+            form.txtlNumOfItemsInLast->setText(QString::number(20 + opening));
+            pressOk(form);
+            EXPECT_EQ(stored(row.subkey, row.name), row.stored);
+            EXPECT_EQ(stored(kGeneral, u"txtlNumOfItemsInLast"_s), QString::number(20 + opening));
+            form.show();
+        }
+
+        list->setFocus();
+        for (const Qt::Key key : row.keys)
+            QTest::keyClick(list, key);
+        pressOk(form);
+        EXPECT_EQ(stored(row.subkey, row.name), row.chosen);
+        form.show();
+    }
+    EXPECT_EQ(state.sTimeOn, u"20:00:00");
+    EXPECT_EQ(state.sTimeOff, u"10:00:00");
+}
+
+// With no sound device to list, the "0" that names the first one and two
+// switch times off the hour all survive an OK that changed the call count.
+TEST_F(frmPropertiesSettingsTest, WithNoSoundDeviceOkKeepsTheFirstDeviceAndTheTimesOffTheHour)
+{
+    devices.wave.devices.clear();
+    store(kDevices, u"cmbSoundDev"_s, u"0"_s);
+    store(kLineStat, u"txtTimeOn"_s, u"17:30:00"_s);
+    store(kLineStat, u"txtTimeOff"_s, u"06:45:00"_s);
+    frmProperties& form = reload();
+    EXPECT_EQ(seenIn(form.cmbSoundDev), QString());
+    EXPECT_EQ(seenIn(form.txtTimeOn), u"17:30:00");
+    EXPECT_EQ(seenIn(form.txtTimeOff), u"06:45:00");
+    form.txtlNumOfItemsInLast->setText(u"25"_s);
+    pressOk(form);
+    EXPECT_EQ(stored(kDevices, u"cmbSoundDev"_s), u"0");
+    EXPECT_EQ(stored(kLineStat, u"txtTimeOn"_s), u"17:30:00");
+    EXPECT_EQ(stored(kLineStat, u"txtTimeOff"_s), u"06:45:00");
+    EXPECT_EQ(stored(kGeneral, u"txtlNumOfItemsInLast"_s), u"25");
+    EXPECT_EQ(state.sTimeOn, u"17:30:00");
+    EXPECT_EQ(state.sTimeOff, u"06:45:00");
+}
+
+// A hand-edited value of any length and bytes: the list shows its start,
+// plain, and the window keeps its size; OK keeps the value whole.
+TEST_F(frmPropertiesSettingsTest, ALongHandEditedValueIsShownCutAndKeptWhole)
+{
+    const QString value = u"17:30\u0007"_s + QString(5000, u'9');
+    store(kLineStat, u"txtTimeOn"_s, value);
+    frmProperties& form = reload();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QString seen = seenIn(form.txtTimeOn);
+    EXPECT_TRUE(seen.startsWith(u"17:30 999"_s)) << seen.left(80).toStdString();
+    EXPECT_LE(seen.size(), 64);
+    EXPECT_LE(form.txtTimeOn->width(), form.width());
+    EXPECT_LE(form.width(), 1000);
+    pressOk(form);
+    EXPECT_EQ(stored(kLineStat, u"txtTimeOn"_s), value);
 }
 
 TEST_F(frmPropertiesSettingsTest, LineStateButtonsSelectedFromCodeTouchThePage)

@@ -232,11 +232,68 @@ TEST_F(LineEventsTest, ACallerWithoutAContactEmptiesTheLabelAndRemovesThePicture
     arrive(310, kIdle);
 
     arrive(307, kIncoming);
-    // The new call keeps the last contact until its caller ID.
-    EXPECT_EQ(window->lblMainContactName->text(), u"Ann"_s);
     arrive(309, cid(u"Bo"_s, u"5550000"_s));
     EXPECT_EQ(window->lblMainContactName->text(), QString());
     EXPECT_TRUE(window->imgMainCallerPic->pixmap().isNull());
+}
+
+// Whether the details pane, as drawn, holds a patch of colour.
+bool paneShows(frmMain* window, const QColor& colour)
+{
+    const QImage shown = window->PicCallDetails->grab().toImage();
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (const QColor c = shown.pixelColor(x, y); qAbs(c.red() - colour.red()) < 40
+                && qAbs(c.green() - colour.green()) < 40 && qAbs(c.blue() - colour.blue()) < 40)
+                return true;
+    return false;
+}
+
+// A new call shows no contact until its own caller ID names one: beside
+// "UNKNOWN", the last call's contact name and picture would read as this
+// caller's. Whether the display waits for the caller ID or not, and however
+// the new call goes on.
+TEST_F(LineEventsTest, ANewCallShowsNoContactOfTheCallBefore)
+{
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    putPicture(env.programFolder() + u"/Pics"_s, u"ann.png"_s, red);
+    putPicture(env.programFolder() + u"/Pics"_s, u"bo.png"_s, blue);
+    enum Next { EndsBeforeCallerId, CallerIdWithoutContact, CallerIdOfAnotherContact };
+    const struct {
+        Next next;
+        QString contact; // what the pane shows at the end
+        bool blue; // Bo's picture shown at the end
+    } rows[] = {
+        {EndsBeforeCallerId, QString(), false},
+        {CallerIdWithoutContact, QString(), false},
+        {CallerIdOfAnotherContact, u"Bo"_s, true},
+    };
+    for (bool waiting : {false, true}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << (waiting ? "waiting " : "at once ") << int(row.next));
+            state.bWhenCallerID = waiting;
+            arrive(307, kIncoming);
+            arrive(307, ring(1));
+            arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, u"ann.png"_s));
+            arrive(310, kIdle);
+            ASSERT_EQ(SeenText(window->lblMainContactName), u"Ann"_s);
+            ASSERT_TRUE(paneShows(window, red));
+
+            arrive(307, kIncoming);
+            arrive(307, ring(1));
+            EXPECT_EQ(SeenText(window->lblMainContactName), QString());
+            EXPECT_FALSE(paneShows(window, red));
+            if (row.next == CallerIdWithoutContact)
+                arrive(309, cid(u"Cy"_s, u"5550001"_s));
+            if (row.next == CallerIdOfAnotherContact)
+                arrive(309, cid(u"Bo Chen"_s, u"5550002"_s, u"Bo"_s, u"bo.png"_s));
+            arrive(310, kIdle);
+            EXPECT_EQ(SeenText(window->lblMainContactName), row.contact);
+            EXPECT_FALSE(paneShows(window, red));
+            EXPECT_EQ(paneShows(window, blue), row.blue);
+        }
+    }
 }
 
 // A contact's "no display" holds for its own call; the next caller is shown

@@ -10,7 +10,9 @@
 #include "tests/support/widgets/TestTranslation.h"
 #include "tests/support/widgets/WidgetShots.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -89,7 +91,7 @@ protected:
         windows->open(name, request);
         return looked;
     }
-    static void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
     TestEnvironment env;
     ScriptedServiceManager manager;
@@ -146,6 +148,69 @@ TEST_F(SettingsWindowsShowTheStore, AValueSetWhileHiddenIsShownAndKeptByOk)
         EXPECT_TRUE(waitUntil([&] { return windows->loaded(row.window)->isHidden(); }));
         EXPECT_EQ(stored(row.subkey, row.name), second) << "OK wrote the old value back";
     }
+}
+
+// Switch times off the hour and "0" for the first sound device, set with the
+// settings tool while the window hides: each opening shows them as well as
+// the lists can, and an OK that changed only the call count keeps their
+// bytes. An hour chosen in the opened list is what OK then stores.
+TEST_F(SettingsWindowsShowTheStore, ValuesItsListsCannotShowAreKeptUntilAnHourIsChosen)
+{
+    const QString lineStat = u"Properties\\TabLineStat"_s;
+    const QString devices = u"Properties\\TabDevices"_s;
+    ASSERT_NO_FATAL_FAILURE(setWithTool(lineStat, u"cmbLineStat"_s, u"2"_s));
+    ASSERT_NO_FATAL_FAILURE(setWithTool(lineStat, u"txtTimeOn"_s, u"17:30:00"_s));
+    ASSERT_NO_FATAL_FAILURE(setWithTool(lineStat, u"txtTimeOff"_s, u"06:45:00"_s));
+    ASSERT_NO_FATAL_FAILURE(setWithTool(devices, u"cmbSoundDev"_s, u"0"_s));
+    // What a person reads in the closed list.
+    const auto seen = [](const QComboBox* list) {
+        return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
+    };
+    for (const QString& count : {u"25"_s, u"26"_s}) {
+        SCOPED_TRACE(count.toStdString());
+        QString on, off, sound, firstDevice;
+        ASSERT_TRUE(openAndAnswer(u"frmProperties"_s, {}, [&](QWidget& w) {
+            auto& properties = static_cast<frmProperties&>(w);
+            on = seen(properties.txtTimeOn);
+            off = seen(properties.txtTimeOff);
+            sound = seen(properties.cmbSoundDev);
+            firstDevice = properties.cmbSoundDev->itemText(0);
+            properties.txtlNumOfItemsInLast->selectAll();
+            QTest::keyClicks(properties.txtlNumOfItemsInLast, count);
+            click(properties.cmdOK);
+        }));
+        EXPECT_EQ(on, u"17:30:00"_s);
+        EXPECT_EQ(off, u"06:45:00"_s);
+        // "0" is the first device the list has, if any.
+        EXPECT_EQ(sound, firstDevice);
+        EXPECT_TRUE(waitUntil([&] { return windows->loaded(u"frmProperties"_s)->isHidden(); }));
+        EXPECT_EQ(stored(u"Properties\\TabGeneral"_s, u"txtlNumOfItemsInLast"_s), count);
+        EXPECT_EQ(stored(lineStat, u"txtTimeOn"_s), u"17:30:00"_s);
+        EXPECT_EQ(stored(lineStat, u"txtTimeOff"_s), u"06:45:00"_s);
+        EXPECT_EQ(stored(devices, u"cmbSoundDev"_s), u"0"_s);
+    }
+
+    // The list opened with a click; "2" and Enter choose 20:00:00 in it.
+    WindowRequest lineState;
+    lineState.page = u"3"_s;
+    QString chosen;
+    ASSERT_TRUE(openAndAnswer(u"frmProperties"_s, lineState, [&](QWidget& w) {
+        auto& properties = static_cast<frmProperties&>(w);
+        QComboBox* hours = properties.txtTimeOn;
+        click(hours);
+        QAbstractItemView* shown = hours->view();
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        QTest::keyClick(shown, Qt::Key_2);
+        QTest::keyClick(shown, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !shown->isVisible(); }));
+        chosen = hours->currentText();
+        click(properties.cmdOK);
+    }));
+    EXPECT_EQ(chosen, u"20:00:00"_s);
+    EXPECT_TRUE(waitUntil([&] { return windows->loaded(u"frmProperties"_s)->isHidden(); }));
+    EXPECT_EQ(stored(lineStat, u"txtTimeOn"_s), u"20:00:00"_s);
+    EXPECT_EQ(stored(lineStat, u"txtTimeOff"_s), u"06:45:00"_s);
+    EXPECT_EQ(stored(devices, u"cmbSoundDev"_s), u"0"_s);
 }
 
 // A new contact starts from the event defaults the store holds when it opens.
