@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QSet>
 
 #include <arpa/inet.h>
@@ -22,13 +24,16 @@ public:
     // One kind of client: how many of it, what each sends once connected
     // (nothing, the start of a head, a whole request), whether it reads the
     // answer (one that does connects again as soon as any answer comes; one
-    // that does not only sees the end of its connection) and the receive
-    // buffer it asks for (0: the system's).
+    // that does not only sees the end of its connection), the receive
+    // buffer it asks for (0: the system's) and, for one that does not read,
+    // how often it takes one byte all the same (0: never), to look as if it
+    // read.
     struct Kind {
         int count = 0;
         QByteArray request;
         bool readsAnswer = false;
         int receiveBufferBytes = 0;
+        int trickleMs = 0;
     };
 
     ChurningClients(quint16 port, const char* from, std::vector<Kind> kinds)
@@ -54,6 +59,7 @@ public:
             for (int i = 0; i < kind.count; ++i)
                 m_toOpen.push_back({size_t(&kind - m_kinds.data()), size_t(i) % m_froms.size()});
         }
+        m_clock.start();
         m_thread = std::thread([this] { run(); });
     }
     // Slow heads (the start of a head, never its end) and non-readers (a
@@ -123,7 +129,22 @@ private:
     {
         ::close(fd);
         m_open.remove(fd);
+        m_trickling.remove(fd);
         m_toOpen.push_back(opening);
+    }
+
+    // One byte from each client that trickles, when its time has come.
+    void trickle()
+    {
+        const qint64 now = m_clock.elapsed();
+        for (auto it = m_trickling.begin(); it != m_trickling.end(); ++it) {
+            const int every = m_kinds.at(it.value().kind).trickleMs;
+            if (now - it.value().lastMs < every)
+                continue;
+            char byte = 0;
+            static_cast<void>(::recv(it.key(), &byte, 1, MSG_DONTWAIT));
+            it.value().lastMs = now;
+        }
     }
 
     void run()
@@ -138,6 +159,7 @@ private:
                 if (!open(opening))
                     m_toOpen.push_back(opening);
             }
+            trickle();
             const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()), 10);
             for (int i = 0; i < n; ++i) {
                 const int fd = int(quint32(events[i].data.u64));
@@ -160,6 +182,8 @@ private:
                 if (::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size()
                     || ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, fd, &event) != 0)
                     closeClient(fd, opening);
+                else if (m_kinds.at(kind).trickleMs > 0)
+                    m_trickling.insert(fd, {kind, m_clock.elapsed()});
             }
         }
         for (const int fd : std::as_const(m_open))
@@ -172,6 +196,13 @@ private:
     std::vector<sockaddr_in> m_froms;
     std::vector<Opening> m_toOpen;
     QSet<int> m_open;
+    // A client that trickles: its kind and when it last took a byte.
+    struct Trickling {
+        size_t kind = 0;
+        qint64 lastMs = 0;
+    };
+    QHash<int, Trickling> m_trickling;
+    QElapsedTimer m_clock;
     std::atomic<qint64> m_connections{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;

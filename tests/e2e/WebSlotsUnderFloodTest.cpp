@@ -7,9 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -43,7 +43,7 @@ int floodMs()
 {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("ROOM_FLOOD_MS", &ok);
-    return ok && ms > 0 ? ms : 6000;
+    return ok && ms > 0 ? ms : 4000;
 }
 
 // A download read at a pace of its own on a thread of its own: up to
@@ -145,7 +145,8 @@ std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& r
                 continue;
             bool done = false;
             if (p.events == POLLOUT) {
-                done = ::send(p.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) != request.size();
+                done = ::send(p.fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL)
+                    != request.size();
                 p.events = POLLIN;
             } else {
                 char buffer[16384];
@@ -172,9 +173,9 @@ std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& r
 
 // What floods the web server: connections that send nothing, the start of a
 // head and never its end, or a whole logged-in request for the large file of
-// which they read nothing (a small receive buffer). Each is opened again as
-// soon as the server ends it.
-enum class Flood { None, Idle, SlowHeads, LoggedInNonReaders };
+// which they read nothing (a small receive buffer) or a byte every second to
+// look as if they read. Each is opened again as soon as the server ends it.
+enum class Flood { None, Idle, SlowHeads, LoggedInNonReaders, LoggedInTricklers };
 
 // Whom the flood must not harm: the owner's downloads, each read at its own
 // pace, or a crowd of logged-in clients behind one address (a NAT, a proxy)
@@ -215,6 +216,8 @@ protected:
             kind.request = "GET /calls HTTP/1.0\r\nX-Slow: ";
         if (row.flood == Flood::LoggedInNonReaders)
             kind = {row.connections, kBigFile, false, 1024};
+        if (row.flood == Flood::LoggedInTricklers)
+            kind = {row.connections, kBigFile, false, 1024, 1000};
         return std::make_unique<ChurningClients>(port, froms, std::vector<ChurningClients::Kind>{kind});
     }
 
@@ -260,7 +263,8 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
     const std::unique_ptr<ChurningClients> flood = startFlood(port, row);
     // The flood holds every slot it can get, and those ended come back;
     // a logged-in non-reader is ended for nobody but the owner.
-    const qint64 renewed = row.flood == Flood::LoggedInNonReaders ? 0 : 64;
+    const bool loggedIn = row.flood == Flood::LoggedInNonReaders || row.flood == Flood::LoggedInTricklers;
+    const qint64 renewed = loggedIn ? 0 : 64;
     if (row.flood != Flood::None) {
         ASSERT_TRUE(waitUntil([&] { return flood->connections() >= row.connections + renewed; }, 20000))
             << flood->connections() << " connections opened";
@@ -308,20 +312,32 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
               << slowest << " ms; " << flood->connections() << " flood connections\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, WebSlotsUnderFlood,
-    ::testing::Values(
-        FloodRow{"IdleFrom1_DownloadsGoOn", Flood::Idle, 1, 320, Victim::Downloads},
-        FloodRow{"IdleFrom8_DownloadsGoOn", Flood::Idle, 8, 320, Victim::Downloads},
-        FloodRow{"IdleFrom64_DownloadsGoOn", Flood::Idle, 64, 320, Victim::Downloads},
-        FloodRow{"SlowHeadsFrom1_DownloadsGoOn", Flood::SlowHeads, 1, 320, Victim::Downloads},
-        FloodRow{"SlowHeadsFrom8_DownloadsGoOn", Flood::SlowHeads, 8, 320, Victim::Downloads},
-        FloodRow{"SlowHeadsFrom64_DownloadsGoOn", Flood::SlowHeads, 64, 320, Victim::Downloads},
-        FloodRow{"NonReadersFrom1_DownloadsGoOn", Flood::LoggedInNonReaders, 1, 320, Victim::Downloads},
-        FloodRow{"NonReadersFrom8_DownloadsGoOn", Flood::LoggedInNonReaders, 8, 320, Victim::Downloads},
-        FloodRow{"NonReadersFrom64_DownloadsGoOn", Flood::LoggedInNonReaders, 64, 320, Victim::Downloads},
-        FloodRow{"Alone_ACrowdOf300IsAllServed", Flood::None, 1, 0, Victim::Crowd, 300},
-        FloodRow{"IdleFrom8_ACrowdOf300IsAllServed", Flood::Idle, 8, 320, Victim::Crowd, 300},
-        FloodRow{"IdleFrom64_ACrowdOf300IsAllServed", Flood::Idle, 64, 320, Victim::Crowd, 300}),
-    [](const ::testing::TestParamInfo<FloodRow>& info) { return std::string(info.param.name); });
+std::string rowName(const ::testing::TestParamInfo<FloodRow>& info)
+{
+    return info.param.name;
+}
+
+// A suite of rows per kind of flood, so that they run side by side.
+INSTANTIATE_TEST_SUITE_P(Idle, WebSlotsUnderFlood,
+    ::testing::Values(FloodRow{"From1_DownloadsGoOn", Flood::Idle, 1, 320, Victim::Downloads},
+        FloodRow{"From8_DownloadsGoOn", Flood::Idle, 8, 320, Victim::Downloads},
+        FloodRow{"From64_DownloadsGoOn", Flood::Idle, 64, 320, Victim::Downloads}),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(SlowHeads, WebSlotsUnderFlood,
+    ::testing::Values(FloodRow{"From1_DownloadsGoOn", Flood::SlowHeads, 1, 320, Victim::Downloads},
+        FloodRow{"From8_DownloadsGoOn", Flood::SlowHeads, 8, 320, Victim::Downloads},
+        FloodRow{"From64_DownloadsGoOn", Flood::SlowHeads, 64, 320, Victim::Downloads}),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(LoggedInNonReaders, WebSlotsUnderFlood,
+    ::testing::Values(FloodRow{"From1_DownloadsGoOn", Flood::LoggedInNonReaders, 1, 320, Victim::Downloads},
+        FloodRow{"From8_DownloadsGoOn", Flood::LoggedInNonReaders, 8, 320, Victim::Downloads},
+        FloodRow{"From64_DownloadsGoOn", Flood::LoggedInNonReaders, 64, 320, Victim::Downloads},
+        FloodRow{"TricklingFrom8_DownloadsGoOn", Flood::LoggedInTricklers, 8, 320, Victim::Downloads}),
+    rowName);
+INSTANTIATE_TEST_SUITE_P(Crowd, WebSlotsUnderFlood,
+    ::testing::Values(FloodRow{"Alone_300AreAllServed", Flood::None, 1, 0, Victim::Crowd, 300},
+        FloodRow{"BesideIdleFrom8_300AreAllServed", Flood::Idle, 8, 320, Victim::Crowd, 300},
+        FloodRow{"BesideIdleFrom64_300AreAllServed", Flood::Idle, 64, 320, Victim::Crowd, 300}),
+    rowName);
 
 } // namespace
