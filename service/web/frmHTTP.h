@@ -119,7 +119,8 @@ public:
 
 private:
     // What the server knows of one peer address: the connections it holds,
-    // placed or in the line, and of those the ones waiting for their heads.
+    // placed or in the line, and of those in slots the ones waiting for
+    // their heads (its share's count).
     struct Peer {
         int held = 0;
         int waiting = 0;
@@ -134,8 +135,9 @@ private:
         Peer* peer = nullptr;
         quint64 order = 0; // acceptance order
         qint64 acceptedMs = 0; // of m_clock
-        bool waiting = false; // counted in peer->waiting
-        RoomRule::Rank rank = RoomRule::Rank::Answer; // as countRanks() found it
+        bool waiting = false; // in a slot, counted in peer->waiting
+        // As countRanks() found it; in the line, as its last read left it.
+        RoomRule::Rank rank = RoomRule::Rank::Answer;
     };
 
     void takeConnection(int fd);
@@ -163,8 +165,8 @@ private:
     quint64 countRanks();
     RoomRule::Rank rankOf(const Held& held) const;
     RoomRule::HeldByRank heldOf(const Peer* peer, quint64 pass) const;
-    // Reads the heads that have come of peer's connections that wait for
-    // theirs, so its count of them is not stale.
+    // Reads the heads that have come of peer's connections in slots that
+    // wait for theirs, so its count of them is not stale.
     void readHeadsOf(const Peer* peer);
     // Reads what came of a connection in the line: its head may be whole.
     void readLineHead(Held& held);

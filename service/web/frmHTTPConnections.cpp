@@ -45,9 +45,7 @@ void frmHTTP::forgetIfUnused(const Peer& peer)
 void frmHTTP::hold(Held& held)
 {
     ++held.peer->held;
-    held.waiting = held.connection->awaitsHead();
-    if (held.waiting)
-        ++held.peer->waiting;
+    held.rank = rankOf(held);
 }
 
 void frmHTTP::unhold(Held& held)
@@ -177,7 +175,7 @@ quint64 frmHTTP::countRanks()
         count(held, rank);
     }
     for (Held& held : m_line)
-        count(held, rankOf(held));
+        count(held, held.rank);
     return pass;
 }
 
@@ -213,9 +211,10 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
             return false;
         if (chosen >= kSlotCount) {
             Held& inLine = m_line.at(size_t(chosen - kSlotCount));
-            readLineHead(inLine);
+            const RoomRule::Rank was = inLine.rank;
+            readLineHead(inLine); // its head may have come meanwhile
             Held out = inLine;
-            if (out.connection->isOver() || rankOf(out) == out.rank) {
+            if (out.connection->isOver() || out.rank == was) {
                 m_line.erase(m_line.begin() + (chosen - kSlotCount));
                 qCDebug(lcWeb) << out.connection->peer() << "is turned away from the line to make room";
                 turnAway(out);
@@ -257,19 +256,12 @@ void frmHTTP::readHeadsOf(const Peer* peer)
                 connections[i]->readNow(); // a whole head is handed on, and counts no more
         }
     }
-    for (Held& held : m_line) {
-        if (held.peer == peer && held.waiting)
-            readLineHead(held);
-    }
 }
 
 void frmHTTP::readLineHead(Held& held)
 {
     held.connection->takeWhatCame();
-    if (held.waiting && !held.connection->isOver() && !held.connection->awaitsHead()) {
-        held.waiting = false;
-        --held.peer->waiting;
-    }
+    held.rank = rankOf(held);
 }
 
 void frmHTTP::serveLine()
@@ -283,7 +275,8 @@ void frmHTTP::serveLine()
         Held& held = m_line[i];
         readLineHead(held);
         const bool over = held.connection->isOver();
-        if (over || (held.waiting && now - held.acceptedMs >= kOverShareHeadMs)) {
+        if (over
+            || (held.rank == RoomRule::Rank::AwaitsRequest && now - held.acceptedMs >= kOverShareHeadMs)) {
             Held out = held;
             m_line.erase(m_line.begin() + qsizetype(i));
             if (over) {
@@ -301,8 +294,8 @@ void frmHTTP::serveLine()
     // answer has stalled; a turn gives up after a few such.
     std::vector<Held> turn = m_line;
     std::sort(turn.begin(), turn.end(), [](const Held& a, const Held& b) {
-        if (a.waiting != b.waiting)
-            return !a.waiting;
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
         if (a.peer->held != b.peer->held)
             return a.peer->held < b.peer->held;
         return a.order < b.order;
@@ -331,6 +324,9 @@ void frmHTTP::serveLine()
 void frmHTTP::place(Held held, int index)
 {
     HttpSlot* const slot = held.connection;
+    held.waiting = slot->awaitsHead();
+    if (held.waiting)
+        ++held.peer->waiting;
     m_slots.at(size_t(index)) = held;
     // Only connections that make the server wait for their heads are held
     // to a share per address: many clients behind one address (a proxy, a

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
         ChoiceRow{"ALoneStalledAnswerStays", kWaiting, {0, 0, 0, 0}, {{kStalled, 1, 1}}, -1},
         ChoiceRow{"AStalledAnswerOfTwoMoreGoes", kWaiting, {0, 0, 0, 0}, {{kStalled, 2, 1}}, 0},
         ChoiceRow{"AStalledAnswerOfOneMoreStays", kWaiting, {0, 3, 0, 0}, {{kStalled, 4, 1}}, -1},
-        ChoiceRow{"AStalledAnswerOfTwoMoreThanTheNewcomersGoes", kWaiting, {0, 3, 0, 0}, {{kStalled, 5, 1}}, 0},
+        ChoiceRow{
+            "AStalledAnswerOfTwoMoreThanTheNewcomersGoes", kWaiting, {0, 3, 0, 0}, {{kStalled, 5, 1}}, 0},
         // Requests in the line: of their own rank, only two more.
         ChoiceRow{"AWaitingRequestOfTwoMoreGoes", kWaiting, {0, 0, 8, 0}, {{kWaiting, 10, 1}}, 0},
         ChoiceRow{"AWaitingRequestOfOneMoreStays", kWaiting, {0, 0, 9, 0}, {{kWaiting, 10, 1}}, -1},
