@@ -19,10 +19,11 @@ bool goesBefore(const Holder& a, const Holder& b)
 
 bool mayEnd(Rank rank, const HeldByRank& held, const Holder& holder)
 {
-    if (holder.rank == Rank::Answer || holder.rank > rank)
+    if (holder.rank == Rank::Answer || holder.rank >= rank)
         return false;
-    // Any whole request goes before a connection that has sent none.
-    if (holder.rank == Rank::AwaitsRequest && rank > Rank::AwaitsRequest)
+    // One that has had its while to send a request goes for any newcomer
+    // that has sent one or may yet.
+    if (holder.rank == Rank::AwaitsRequest)
         return true;
     // Else only from an address that, without the one ended, would still
     // hold more than the newcomer's with it: a lone client is never ended for

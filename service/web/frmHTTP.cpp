@@ -121,7 +121,7 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     connect(&m_refusalSummaries, &QTimer::timeout, this, &frmHTTP::journalRefusalSummaries);
     m_clock.start();
     m_lineRetry.setInterval(kLineRetryMs);
-    connect(&m_lineRetry, &QTimer::timeout, this, &frmHTTP::serveLine);
+    connect(&m_lineRetry, &QTimer::timeout, this, &frmHTTP::lookAtLine);
     m_settled.setSingleShot(true);
     m_settled.setInterval(kSettleMs);
     connect(&m_settled, &QTimer::timeout, this, &frmHTTP::checkDescriptorLimit);

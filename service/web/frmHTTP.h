@@ -155,15 +155,20 @@ private:
     // A newcomer that has no slot waits in the line, which may turn one away
     // for it by the rule; false when it may not wait.
     bool enterLine(Held& held);
-    // Gives the line's connections the slots that are free or can be made
-    // free: whole requests first, then the address that holds the fewest,
-    // then the one accepted first. Heads that have not come in time, and
-    // peers gone, leave the line.
-    void serveLine();
+    // Reads what came of the line's connections: heads that have not come
+    // in time, and peers gone, leave it; then serveLine(true).
+    void lookAtLine();
+    // Gives the line's connections the slots that are free, and with endToo
+    // those that can be made free by the rule: whole requests first, then
+    // the address that holds the fewest, then the one accepted first.
+    void serveLine(bool endToo);
     // Ranks every connection held, and counts each address's by rank; the
     // pass's number.
     quint64 countRanks();
-    RoomRule::Rank rankOf(const Held& held) const;
+    // A connection without a slot, as it looks for one and as the line
+    // holds it.
+    RoomRule::Rank newcomerRank(const Held& held) const;
+    RoomRule::Rank inLineRank(const Held& held) const;
     RoomRule::HeldByRank heldOf(const Peer* peer, quint64 pass) const;
     // Reads the heads that have come of peer's connections in slots that
     // wait for theirs, so its count of them is not stale.
@@ -255,9 +260,10 @@ private:
     // The service opens its line and the rest after the web server starts.
     static constexpr int kSettleMs = 2000;
     QTimer m_settled;
-    // How long a connection over its address's share, or one in the line
-    // without its head, may take for its head.
-    static constexpr int kOverShareHeadMs = 1000;
+    // How long a head may be on its way: a connection over its address's
+    // share, or in the line, waits no longer for it, and one in a slot ranks
+    // above those that have waited longer.
+    static constexpr int kHeadOnItsWayMs = 1000;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
     const QByteArray m_unavailable = HttpAnswer::unavailable();

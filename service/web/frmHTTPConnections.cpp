@@ -45,7 +45,7 @@ void frmHTTP::forgetIfUnused(const Peer& peer)
 void frmHTTP::hold(Held& held)
 {
     ++held.peer->held;
-    held.rank = rankOf(held);
+    held.rank = inLineRank(held);
 }
 
 void frmHTTP::unhold(Held& held)
@@ -138,7 +138,7 @@ bool frmHTTP::enterLine(Held& held)
         }
         // A full line turns one of its own away by the same rule.
         const quint64 pass = countRanks();
-        RoomRule::Choice choice(rankOf(held), heldOf(held.peer, pass));
+        RoomRule::Choice choice(newcomerRank(held), heldOf(held.peer, pass));
         for (size_t i = 0; i < m_line.size(); ++i)
             choice.consider(
                 int(i), {m_line[i].rank, m_line[i].peer->byRank.at(size_t(m_line[i].rank)), m_line[i].order});
@@ -169,7 +169,8 @@ quint64 frmHTTP::countRanks()
             continue;
         RoomRule::Rank rank = RoomRule::Rank::Answer;
         if (held.connection->awaitsHead())
-            rank = RoomRule::Rank::AwaitsRequest;
+            rank = m_clock.elapsed() - held.acceptedMs < kHeadOnItsWayMs ? RoomRule::Rank::Arriving
+                                                                         : RoomRule::Rank::AwaitsRequest;
         else if (held.connection->answerStalledFor(m_options.limits.yieldMs, false))
             rank = RoomRule::Rank::StalledAnswer;
         count(held, rank);
@@ -179,10 +180,15 @@ quint64 frmHTTP::countRanks()
     return pass;
 }
 
-RoomRule::Rank frmHTTP::rankOf(const Held& held) const
+RoomRule::Rank frmHTTP::newcomerRank(const Held& held) const
 {
-    // A connection without a slot has had no answer yet.
-    return held.connection->awaitsHead() ? RoomRule::Rank::AwaitsRequest : RoomRule::Rank::Request;
+    return held.connection->awaitsHead() ? RoomRule::Rank::Arriving : RoomRule::Rank::Request;
+}
+
+RoomRule::Rank frmHTTP::inLineRank(const Held& held) const
+{
+    // It has had no answer yet, nor more than a moment for its head.
+    return held.connection->awaitsHead() ? RoomRule::Rank::Arriving : RoomRule::Rank::Queued;
 }
 
 RoomRule::HeldByRank frmHTTP::heldOf(const Peer* peer, quint64 pass) const
@@ -196,7 +202,7 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
     // answer taken meanwhile) has learnt that of one connection.
     for (int tries = 0; tries <= kSlotCount; ++tries) {
         const quint64 pass = countRanks();
-        RoomRule::Choice choice(rankOf(newcomer), heldOf(newcomer.peer, pass));
+        RoomRule::Choice choice(newcomerRank(newcomer), heldOf(newcomer.peer, pass));
         for (int i = 0; i < kSlotCount; ++i) {
             const Held& h = m_slots.at(size_t(i));
             if (h.connection)
@@ -223,7 +229,7 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
             continue;
         }
         HttpSlot* const slot = m_slots.at(size_t(chosen)).connection;
-        if (m_slots.at(size_t(chosen)).rank == RoomRule::Rank::AwaitsRequest) {
+        if (m_slots.at(size_t(chosen)).rank <= RoomRule::Rank::Arriving) {
             // A head already in the kernel's buffer is whole, only not read
             // yet: it is served, not ended.
             slot->readNow();
@@ -261,34 +267,38 @@ void frmHTTP::readHeadsOf(const Peer* peer)
 void frmHTTP::readLineHead(Held& held)
 {
     held.connection->takeWhatCame();
-    held.rank = rankOf(held);
+    held.rank = inLineRank(held);
 }
 
-void frmHTTP::serveLine()
+void frmHTTP::lookAtLine()
 {
-    if (m_servingLine)
-        return;
-    m_servingLine = true;
     // What came meanwhile, and who has waited too long for its head.
     const qint64 now = m_clock.elapsed();
-    for (size_t i = 0; i < m_line.size();) {
-        Held& held = m_line[i];
+    std::vector<Held> gone;
+    const auto leaves = [&](Held& held) {
         readLineHead(held);
-        const bool over = held.connection->isOver();
-        if (over
-            || (held.rank == RoomRule::Rank::AwaitsRequest && now - held.acceptedMs >= kOverShareHeadMs)) {
-            Held out = held;
-            m_line.erase(m_line.begin() + qsizetype(i));
-            if (over) {
-                unhold(out);
-                delete out.connection;
-            } else {
-                turnAway(out);
-            }
-            continue;
+        const bool late = held.rank == RoomRule::Rank::Arriving && now - held.acceptedMs >= kHeadOnItsWayMs;
+        if (held.connection->isOver() || late)
+            gone.push_back(held);
+        return held.connection->isOver() || late;
+    };
+    m_line.erase(std::remove_if(m_line.begin(), m_line.end(), leaves), m_line.end());
+    for (Held& held : gone) {
+        if (held.connection->isOver()) {
+            unhold(held);
+            delete held.connection;
+        } else {
+            turnAway(held);
         }
-        ++i;
     }
+    serveLine(true);
+}
+
+void frmHTTP::serveLine(bool endToo)
+{
+    if (m_servingLine || m_line.empty())
+        return;
+    m_servingLine = true;
     // Whole requests first, then the address that holds the fewest, then
     // the one accepted first. One that may end nobody now may once an
     // answer has stalled; a turn gives up after a few such.
@@ -302,7 +312,7 @@ void frmHTTP::serveLine()
     });
     int failed = 0;
     for (const Held& next : turn) {
-        if (failed >= kLineTriesPerTurn)
+        if (failed >= kLineTriesPerTurn || (!endToo && !hasFreeSlot()))
             break;
         const auto at = std::find_if(
             m_line.begin(), m_line.end(), [&](const Held& h) { return h.connection == next.connection; });
@@ -334,7 +344,7 @@ void frmHTTP::place(Held held, int index)
     // a moment for its head (it may be on its way), else it is told so.
     if (held.waiting && held.peer->waiting > m_options.waitingPerAddress) {
         qCDebug(lcWeb) << slot->peer() << "has its share of connections waiting already";
-        slot->limitHeadTime(kOverShareHeadMs, m_unavailable);
+        slot->limitHeadTime(kHeadOnItsWayMs, m_unavailable);
     }
     connect(slot, &HttpSlot::requestArrived, this, &frmHTTP::handleRequest);
     connect(slot, &HttpSlot::requestTooLarge, this, [this](HttpSlot* s, const QByteArray& start) {
@@ -369,8 +379,8 @@ void frmHTTP::onReleased(HttpSlot* slot)
     slot->disconnect(this);
     slot->deleteLater();
     // A newcomer making room takes the place itself.
-    if (!m_makingRoom && !m_line.empty())
-        serveLine();
+    if (!m_makingRoom)
+        serveLine(false);
 }
 
 bool frmHTTP::hasDescriptorsForAnother(bool forSlot)

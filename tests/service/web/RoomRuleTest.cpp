@@ -11,15 +11,21 @@ using RoomRule::Holder;
 using RoomRule::Rank;
 
 constexpr Rank kNone = Rank::AwaitsRequest;
+constexpr Rank kArriving = Rank::Arriving;
 constexpr Rank kStalled = Rank::StalledAnswer;
-constexpr Rank kWaiting = Rank::Request;
+constexpr Rank kWaiting = Rank::Queued;
+constexpr Rank kRequest = Rank::Request;
 constexpr Rank kAnswer = Rank::Answer;
+
+// What a newcomer's address holds of each rank, itself not counted.
+RoomRule::HeldByRank holds(int none, int arriving, int stalled, int waiting)
+{
+    return {none, arriving, stalled, waiting, 0, 0};
+}
 
 struct ChoiceRow {
     const char* name;
     Rank newcomer;
-    // What the newcomer's address holds of each rank, the newcomer not
-    // counted: none, stalled, waiting, answers.
     RoomRule::HeldByRank newcomerHeld;
     std::vector<Holder> holders;
     int ends; // the index of the one ended; -1: none
@@ -27,10 +33,11 @@ struct ChoiceRow {
 
 class RoomRuleTest : public ::testing::TestWithParam<ChoiceRow> { };
 
-// Each row's answer is read off the written rule: lower rank, or the same
-// rank from an address holding two more of it; a connection without a whole
-// request goes for any request; an answer in progress never goes; of those
-// that may, the lowest rank, the busiest address, the one accepted first.
+// Each row's answer is read off the written rule: only a lower rank; a
+// connection that has waited a while without a request goes of any address,
+// any other only from an address holding two more of that rank; an answer in
+// progress never goes; of those that may, the lowest rank, the busiest
+// address, the one accepted first.
 TEST_P(RoomRuleTest, EndsWhatTheWrittenRuleNames)
 {
     const ChoiceRow& row = GetParam();
@@ -42,36 +49,46 @@ TEST_P(RoomRuleTest, EndsWhatTheWrittenRuleNames)
 
 INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
     ::testing::Values(
-        // A request ends a connection without one of any address, even of
-        // an address that holds fewer than its own.
-        ChoiceRow{"RequestEndsALoneHeadlessOne", kWaiting, {30, 0, 0, 0}, {{kNone, 1, 5}}, 0},
+        // A request ends a connection that has waited a while without one,
+        // of any address, even of one that holds fewer than its own.
+        ChoiceRow{"RequestEndsALoneHeadlessOne", kRequest, holds(30, 0, 0, 0), {{kNone, 1, 5}}, 0},
+        // One accepted a moment ago may have its head on its way: it goes
+        // only for an address that holds two fewer of those, so a crowd's
+        // requests never end its own heads on their way.
+        ChoiceRow{
+            "RequestSparesArrivingOnesOfItsOwnAddress", kRequest, holds(0, 3, 0, 0), {{kArriving, 3, 1}}, -1},
+        ChoiceRow{
+            "RequestEndsArrivingOnesOfABusierAddress", kRequest, holds(0, 0, 0, 0), {{kArriving, 2, 1}}, 0},
+        ChoiceRow{
+            "ArrivingEndsOneThatHasWaitedOfAnyAddress", kArriving, holds(5, 5, 0, 0), {{kNone, 1, 1}}, 0},
+        // Not its equal, however busy its address: it may be a crowd's head
+        // on its way.
+        ChoiceRow{"ArrivingNeverEndsArriving", kArriving, holds(0, 0, 0, 0), {{kArriving, 30, 1}}, -1},
         // Never an answer in progress, however busy its address.
-        ChoiceRow{"NothingEndsAnAnswerInProgress", kWaiting, {0, 0, 0, 0}, {{kAnswer, 256, 1}}, -1},
+        ChoiceRow{"NothingEndsAnAnswerInProgress", kRequest, holds(0, 0, 0, 0), {{kAnswer, 256, 1}}, -1},
         // A lone answer that seems stalled (a slow reader's shut window)
         // stays; one of an address that holds two more goes.
-        ChoiceRow{"ALoneStalledAnswerStays", kWaiting, {0, 0, 0, 0}, {{kStalled, 1, 1}}, -1},
-        ChoiceRow{"AStalledAnswerOfTwoMoreGoes", kWaiting, {0, 0, 0, 0}, {{kStalled, 2, 1}}, 0},
-        ChoiceRow{"AStalledAnswerOfOneMoreStays", kWaiting, {0, 3, 0, 0}, {{kStalled, 4, 1}}, -1},
-        ChoiceRow{
-            "AStalledAnswerOfTwoMoreThanTheNewcomersGoes", kWaiting, {0, 3, 0, 0}, {{kStalled, 5, 1}}, 0},
-        // Requests in the line: of their own rank, only two more.
-        ChoiceRow{"AWaitingRequestOfTwoMoreGoes", kWaiting, {0, 0, 8, 0}, {{kWaiting, 10, 1}}, 0},
-        ChoiceRow{"AWaitingRequestOfOneMoreStays", kWaiting, {0, 0, 9, 0}, {{kWaiting, 10, 1}}, -1},
-        // A newcomer without a request ends only its equals of a busier
-        // address, never a request or an answer.
-        ChoiceRow{"HeadlessEndsHeadlessOfTwoMore", kNone, {0, 0, 0, 0}, {{kNone, 2, 1}}, 0},
-        ChoiceRow{"HeadlessSparesHeadlessOfOneMore", kNone, {1, 0, 0, 0}, {{kNone, 2, 1}}, -1},
-        ChoiceRow{"HeadlessNeverEndsAStalledAnswer", kNone, {0, 0, 0, 0}, {{kStalled, 256, 1}}, -1},
-        ChoiceRow{"HeadlessNeverEndsAWaitingRequest", kNone, {0, 0, 0, 0}, {{kWaiting, 256, 1}}, -1},
+        ChoiceRow{"ALoneStalledAnswerStays", kRequest, holds(0, 0, 0, 0), {{kStalled, 1, 1}}, -1},
+        ChoiceRow{"AStalledAnswerOfTwoMoreGoes", kRequest, holds(0, 0, 0, 0), {{kStalled, 2, 1}}, 0},
+        ChoiceRow{"AStalledAnswerOfOneMoreStays", kRequest, holds(0, 0, 3, 0), {{kStalled, 4, 1}}, -1},
+        ChoiceRow{"AStalledAnswerOfTwoMoreThanTheNewcomersGoes", kRequest, holds(0, 0, 3, 0),
+            {{kStalled, 5, 1}}, 0},
+        // Requests in the line give way to a newcomer's only from an address
+        // that holds two more of them.
+        ChoiceRow{"AWaitingRequestOfTwoMoreGoes", kRequest, holds(0, 0, 0, 8), {{kWaiting, 10, 1}}, 0},
+        ChoiceRow{"AWaitingRequestOfOneMoreStays", kRequest, holds(0, 0, 0, 9), {{kWaiting, 10, 1}}, -1},
+        // A newcomer without a request never ends a request or an answer.
+        ChoiceRow{"HeadlessNeverEndsAStalledAnswer", kArriving, holds(0, 0, 0, 0), {{kStalled, 256, 1}}, -1},
+        ChoiceRow{"HeadlessNeverEndsAWaitingRequest", kArriving, holds(0, 0, 0, 0), {{kWaiting, 256, 1}}, -1},
         // The lowest rank first, though a stalled answer is older and its
         // address busier.
-        ChoiceRow{"LowestRankFirst", kWaiting, {0, 0, 0, 0}, {{kStalled, 200, 1}, {kNone, 1, 50}}, 1},
+        ChoiceRow{"LowestRankFirst", kRequest, holds(0, 0, 0, 0), {{kStalled, 200, 1}, {kNone, 1, 50}}, 1},
         // Of one rank, the address that holds the most of it, then the
         // one accepted first.
-        ChoiceRow{"BusiestAddressThenEarliest", kWaiting, {0, 0, 0, 0},
+        ChoiceRow{"BusiestAddressThenEarliest", kRequest, holds(0, 0, 0, 0),
             {{kAnswer, 9, 1}, {kNone, 3, 8}, {kNone, 5, 9}, {kNone, 5, 4}, {kNone, 1, 2}}, 3},
-        ChoiceRow{"NoneThatMayGo", kWaiting, {0, 5, 0, 0},
-            {{kAnswer, 9, 1}, {kStalled, 6, 2}, {kWaiting, 1, 3}}, -1}),
+        ChoiceRow{"NoneThatMayGo", kRequest, holds(0, 0, 5, 0),
+            {{kAnswer, 9, 1}, {kStalled, 6, 2}, {kWaiting, 1, 3}, {kArriving, 1, 4}}, -1}),
     [](const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string(info.param.name); });
 
 } // namespace
