@@ -113,10 +113,10 @@ private:
 };
 
 // Clients behind one address that connect at once, each sending its request
-// as soon as its connection is made, and read their answers to the end.
-// Their answers: the bytes each got (empty when it got nothing, a reset
-// among them).
-std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& request)
+// as soon as its connection is made, or all of them thinkMs after all are
+// connected, and read their answers to the end. Their answers: the bytes
+// each got (empty when it got nothing, a reset among them).
+std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& request, int thinkMs)
 {
     sockaddr_in to{};
     to.sin_family = AF_INET;
@@ -131,6 +131,11 @@ std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& r
             continue;
         }
         fds.push_back({fd, POLLOUT, 0});
+    }
+    if (thinkMs > 0) {
+        for (pollfd& p : fds)
+            ::poll(&p, 1, testTimeout(5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(thinkMs));
     }
     std::vector<QByteArray> answers(fds.size());
     std::vector<bool> open(fds.size(), true);
@@ -189,6 +194,8 @@ struct FloodRow {
     int connections;
     Victim victim;
     int crowd = 0;
+    // How long the crowd thinks between connecting and asking.
+    int thinkMs = 0;
 };
 
 class WebSlotsUnderFlood : public LiveWeb, public ::testing::WithParamInterface<FloodRow> {
@@ -273,7 +280,7 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
     if (row.victim == Victim::Crowd) {
         int served = 0;
         QByteArray refused;
-        for (const QByteArray& answer : crowdAsks(port, row.crowd, kCallsPage)) {
+        for (const QByteArray& answer : crowdAsks(port, row.crowd, kCallsPage, row.thinkMs)) {
             if (answer.startsWith("HTTP/1.0 200 OK") && isWhole(answer))
                 ++served;
             else if (refused.isEmpty())
@@ -336,6 +343,9 @@ INSTANTIATE_TEST_SUITE_P(LoggedInNonReaders, WebSlotsUnderFlood,
     rowName);
 INSTANTIATE_TEST_SUITE_P(Crowd, WebSlotsUnderFlood,
     ::testing::Values(FloodRow{"Alone_300AreAllServed", Flood::None, 1, 0, Victim::Crowd, 300},
+        // Their heads come a moment after the connections: within the
+        // second a head may take.
+        FloodRow{"Alone_300ThatAskAMomentLaterAreAllServed", Flood::None, 1, 0, Victim::Crowd, 300, 200},
         FloodRow{"BesideIdleFrom8_300AreAllServed", Flood::Idle, 8, 320, Victim::Crowd, 300},
         FloodRow{"BesideIdleFrom64_300AreAllServed", Flood::Idle, 64, 320, Victim::Crowd, 300}),
     rowName);
