@@ -22,6 +22,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -197,6 +198,12 @@ struct FloodRow {
     // How long the crowd thinks between connecting and asking.
     int thinkMs = 0;
 };
+
+// A failing row is named by what must hold.
+void PrintTo(const FloodRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class WebSlotsUnderFlood : public LiveWeb, public ::testing::WithParamInterface<FloodRow> {
 protected:

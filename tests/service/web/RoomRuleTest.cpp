@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ struct ChoiceRow {
     std::vector<Holder> holders;
     int ends; // the index of the one ended; -1: none
 };
+
+void PrintTo(const ChoiceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
 
 class RoomRuleTest : public ::testing::TestWithParam<ChoiceRow> { };
 
