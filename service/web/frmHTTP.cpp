@@ -199,6 +199,7 @@ void frmHTTP::stop()
         dropped->abort();
         dropped->deleteLater();
     }
+    m_slotsTaken = 0;
     m_lineRetry.stop();
     for (const Held& held : std::exchange(m_line, {})) {
         held.connection->abort();

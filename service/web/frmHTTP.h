@@ -234,6 +234,7 @@ private:
     std::unique_ptr<QTcpServer> m_listener;
     QString m_listenError;
     std::array<Held, kSlotCount> m_slots{};
+    int m_slotsTaken = 0;
     std::vector<Held> m_line;
     quint64 m_accepted = 0;
     QElapsedTimer m_clock;

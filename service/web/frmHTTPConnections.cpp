@@ -17,12 +17,12 @@
 
 int frmHTTP::slotsTaken() const
 {
-    return int(std::count_if(m_slots.begin(), m_slots.end(), [](const Held& h) { return h.connection; }));
+    return m_slotsTaken;
 }
 
 bool frmHTTP::hasFreeSlot() const
 {
-    return std::any_of(m_slots.begin(), m_slots.end(), [](const Held& h) { return !h.connection; });
+    return m_slotsTaken < kSlotCount;
 }
 
 frmHTTP::Peer& frmHTTP::peerNamed(const QString& name)
@@ -92,10 +92,12 @@ void frmHTTP::takeConnection(int fd)
     }
     Held held{connection, &peer, ++m_accepted, m_clock.elapsed()};
     hold(held);
-    if (admit(held) || enterLine(held))
-        return;
-    qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
-    turnAway(held);
+    if (!admit(held) && !enterLine(held)) {
+        qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
+        turnAway(held);
+    }
+    // A place its answer, or one ended, left free meanwhile.
+    serveLine(false);
 }
 
 void frmHTTP::turnAway(Held& held)
@@ -199,8 +201,14 @@ RoomRule::HeldByRank frmHTTP::heldOf(const Peer* peer, quint64 pass) const
 bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
 {
     // Each pass that finds its choice mistaken (a head that had come, an
-    // answer taken meanwhile) has learnt that of one connection.
+    // answer taken meanwhile) has learnt that of one connection; one whose
+    // connection ended meanwhile (a head served at once, a peer gone) has
+    // room.
+    const int takenBefore = m_slotsTaken;
+    const size_t lineBefore = m_line.size();
     for (int tries = 0; tries <= kSlotCount; ++tries) {
+        if (m_slotsTaken < takenBefore || m_line.size() < lineBefore)
+            return true;
         const quint64 pass = countRanks();
         RoomRule::Choice choice(newcomerRank(newcomer), heldOf(newcomer.peer, pass));
         for (int i = 0; i < kSlotCount; ++i) {
@@ -296,34 +304,49 @@ void frmHTTP::lookAtLine()
 
 void frmHTTP::serveLine(bool endToo)
 {
-    if (m_servingLine || m_line.empty())
+    if (m_servingLine || m_line.empty() || (!endToo && !hasFreeSlot()))
         return;
     m_servingLine = true;
     // Whole requests first, then the address that holds the fewest, then
-    // the one accepted first. One that may end nobody now may once an
-    // answer has stalled; a turn gives up after a few such.
-    std::vector<Held> turn = m_line;
-    std::sort(turn.begin(), turn.end(), [](const Held& a, const Held& b) {
+    // the one accepted first.
+    const auto before = [](const Held& a, const Held& b) {
         if (a.rank != b.rank)
             return a.rank > b.rank;
         if (a.peer->held != b.peer->held)
             return a.peer->held < b.peer->held;
         return a.order < b.order;
-    });
-    int failed = 0;
-    for (const Held& next : turn) {
-        if (failed >= kLineTriesPerTurn || (!endToo && !hasFreeSlot()))
-            break;
-        const auto at = std::find_if(
-            m_line.begin(), m_line.end(), [&](const Held& h) { return h.connection == next.connection; });
-        if (at == m_line.end())
-            continue; // turned away meanwhile
-        // Out of the line while it looks for a slot, as a newcomer does.
-        Held held = *at;
-        m_line.erase(at);
-        if (!admit(held)) {
-            m_line.push_back(held);
-            ++failed;
+    };
+    if (!endToo) {
+        // The free slots, as they came free.
+        while (hasFreeSlot() && !m_line.empty()) {
+            const auto next = std::min_element(m_line.begin(), m_line.end(), before);
+            Held held = *next;
+            m_line.erase(next);
+            if (!admit(held)) {
+                m_line.push_back(held); // short of descriptors
+                break;
+            }
+        }
+    } else {
+        // One that may end nobody now may once an answer has stalled; a turn
+        // gives up after a few such.
+        std::vector<Held> turn = m_line;
+        std::sort(turn.begin(), turn.end(), before);
+        int failed = 0;
+        for (const Held& next : turn) {
+            if (failed >= kLineTriesPerTurn)
+                break;
+            const auto at = std::find_if(
+                m_line.begin(), m_line.end(), [&](const Held& h) { return h.connection == next.connection; });
+            if (at == m_line.end())
+                continue; // turned away meanwhile
+            // Out of the line while it looks for a slot, as a newcomer does.
+            Held held = *at;
+            m_line.erase(at);
+            if (!admit(held)) {
+                m_line.push_back(held);
+                ++failed;
+            }
         }
     }
     if (m_line.empty())
@@ -338,6 +361,7 @@ void frmHTTP::place(Held held, int index)
     if (held.waiting)
         ++held.peer->waiting;
     m_slots.at(size_t(index)) = held;
+    ++m_slotsTaken;
     // Only connections that make the server wait for their heads are held
     // to a share per address: many clients behind one address (a proxy, a
     // NAT) that send their requests are all served. One over the share has
@@ -375,6 +399,7 @@ void frmHTTP::onReleased(HttpSlot* slot)
     if (index >= 0 && index < kSlotCount && m_slots.at(size_t(index)).connection == slot) {
         unhold(m_slots.at(size_t(index)));
         m_slots.at(size_t(index)) = Held();
+        --m_slotsTaken;
     }
     slot->disconnect(this);
     slot->deleteLater();
