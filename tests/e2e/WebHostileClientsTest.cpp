@@ -234,6 +234,7 @@ TEST_F(WebHostileClients, WithNoRoomForAConnectionTheWebNamesTheLimitItNeedsAndT
     const int needed = said->left(said->indexOf(' ')).toInt(&isNumber);
     ASSERT_TRUE(isNumber) << said->constData();
     EXPECT_GT(needed, 116);
+    std::cout << "at 116 descriptors: \"..." << said->constData() << "\"\n";
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer timer;
         timer.start();
