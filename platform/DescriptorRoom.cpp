@@ -43,6 +43,14 @@ int DescriptorRoom::countOpen()
     return open - 1; // the folder's own
 }
 
+qint64 DescriptorRoom::limit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(std::min<rlim_t>(limit.rlim_cur, std::numeric_limits<qint64>::max()));
+}
+
 void DescriptorRoom::count(rlim_t limit)
 {
     m_open = countOpen();

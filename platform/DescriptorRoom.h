@@ -21,6 +21,8 @@ public:
 
     // Descriptors open in this process now; -1 when they cannot be counted.
     static int countOpen();
+    // The soft limit of open descriptors; -1 when there is none.
+    static qint64 limit();
 
 private:
     void count(rlim_t limit);

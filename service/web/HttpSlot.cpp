@@ -62,13 +62,16 @@ void sendAndClose(int fd, const QByteArray& answer)
     ::close(fd);
 }
 
-// Bytes the kernel holds for the peer and has not sent (the peer's window
-// keeps them back); -1 when it cannot say.
-qint64 unsentInKernel(int fd)
+// Bytes the kernel holds for the peer that the peer has not acknowledged
+// (sent or not); -1 when it cannot say.
+qint64 unackedInKernel(int fd)
 {
-    int unsent = 0;
-    return ::ioctl(fd, SIOCOUTQNSD, &unsent) == 0 ? unsent : -1;
+    int unacked = 0;
+    return ::ioctl(fd, SIOCOUTQ, &unacked) == 0 ? unacked : -1;
 }
+
+// The longest between two looks at an answer's progress.
+constexpr int kLookMs = 1000;
 
 // The head of an answer: up to and with the empty line.
 QByteArray headOf(const QByteArray& bytes)
@@ -186,21 +189,42 @@ void HttpSlot::watchTime()
 {
     m_timing = true;
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        qCDebug(lcWeb) << "slot" << m_index << "timed out";
-        if (m_state == State::Reading && !m_lateHeadAnswer.isEmpty()) {
-            sendAndClose(m_fd, m_lateHeadAnswer);
-            m_fd = -1;
-            release();
-            return;
-        }
-        drop();
-    });
+    connect(&m_timer, &QTimer::timeout, this, &HttpSlot::onTimeout);
     m_answerDeadline.setSingleShot(true);
     connect(&m_answerDeadline, &QTimer::timeout, this, [this] {
         qCDebug(lcWeb) << "slot" << m_index << "answer took too long";
         drop();
     });
+}
+
+void HttpSlot::onTimeout()
+{
+    if (m_state != State::Reading && m_takenAt.isValid()) {
+        lookAtPeer();
+        const qint64 since = m_takenAt.elapsed();
+        if (since < m_limits.stallMs) {
+            m_timer.start(int(qMin<qint64>(lookMs(), m_limits.stallMs - since)));
+            return;
+        }
+        qCDebug(lcWeb) << "slot" << m_index << "peer took nothing of the answer for" << since << "ms";
+        drop();
+        return;
+    }
+    qCDebug(lcWeb) << "slot" << m_index << "timed out";
+    if (m_state == State::Reading && !m_lateHeadAnswer.isEmpty()) {
+        sendAndClose(m_fd, m_lateHeadAnswer);
+        m_fd = -1;
+        release();
+        return;
+    }
+    drop();
+}
+
+bool HttpSlot::awaitsHead() const
+{
+    qsizetype length = 0;
+    return m_state == State::Reading
+        && HttpRequest::findHead(m_buffer, m_maxHeadBytes, length) == HttpRequest::HeadState::Incomplete;
 }
 
 void HttpSlot::takeWhatCame()
@@ -348,29 +372,42 @@ void HttpSlot::startAnswer()
 {
     const int sendBuffer = kSendBufferBytes;
     ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
-    m_timer.start(m_limits.stallMs);
+    m_takenAt.start();
+    m_timer.start(lookMs());
     if (!m_authenticated)
         m_answerDeadline.start(m_limits.unauthenticatedAnswerMs);
-    noteProgress();
 }
 
-void HttpSlot::noteProgress()
+int HttpSlot::lookMs() const
 {
-    m_movedAt.start();
-    m_unsentThen = unsentInKernel(m_fd);
+    return qMax(1, qMin(kLookMs, m_limits.stallMs));
 }
 
-bool HttpSlot::answerStalledFor(int ms)
+void HttpSlot::lookAtPeer()
 {
-    if (!answerWaitsForPeer() || m_movedAt.elapsed() < ms)
+    const qint64 unacked = unackedInKernel(m_fd);
+    // With nothing left for the peer, the wait is the server's own; what
+    // cannot be known is not held against the peer.
+    if (unacked < 0 || (unacked == 0 && pendingBytes() == 0)) {
+        m_taken = m_handed;
+        m_takenAt.start();
+        return;
+    }
+    const qint64 taken = m_handed - unacked;
+    if (taken > m_taken) {
+        m_taken = taken;
+        m_takenAt.start();
+    }
+}
+
+bool HttpSlot::answerStalledFor(int ms, bool look)
+{
+    if ((m_state != State::Answering && m_state != State::Closing) || !m_takenAt.isValid()
+        || m_takenAt.elapsed() < ms)
         return false;
-    const qint64 unsent = unsentInKernel(m_fd);
-    if (unsent > 0 && unsent >= m_unsentThen)
-        return true;
-    // Sent on since the last look (or all sent, the network's pace).
-    m_movedAt.start();
-    m_unsentThen = unsent;
-    return false;
+    if (look)
+        lookAtPeer();
+    return m_takenAt.elapsed() >= ms;
 }
 
 void HttpSlot::limitHeadTime(int ms, const QByteArray& answer)
@@ -444,8 +481,7 @@ bool HttpSlot::flushPending()
             return false;
         }
         m_pendingSent += n;
-        m_timer.start(m_limits.stallMs); // the peer is taking the answer
-        noteProgress();
+        m_handed += n;
     }
     m_pending.clear();
     m_pendingSent = 0;
@@ -509,10 +545,7 @@ bool HttpSlot::send(const QByteArray& first, const QByteArray& second)
             return false;
         }
         sent = qMax<ssize_t>(n, 0);
-        if (sent > 0) {
-            m_timer.start(m_limits.stallMs); // the peer is taking the answer
-            noteProgress();
-        }
+        m_handed += sent;
     }
     // What the kernel did not take waits for the socket to take more.
     for (const QByteArray* part : {&first, &second}) {

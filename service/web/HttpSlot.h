@@ -28,8 +28,16 @@ struct SlotLimits {
     // The whole request head, from the connection's acceptance; the time the
     // server itself takes to build the answer is not counted.
     int headMs = 10000;
-    // An answer of which the peer takes nothing for this long.
-    int stallMs = 15000;
+    // An answer of which the peer takes nothing for this long. A reader at
+    // 4 KB/s with the usual receive buffer takes nothing the server can see
+    // for half a minute at a time: its window opens again only once it has
+    // read most of what its buffer holds.
+    int stallMs = 60000;
+    // An answer of which the peer takes nothing for this long gives its
+    // slot to a request that waits (docs/architecture.md says to which):
+    // several seconds, as a slow reader's window may stay shut a while
+    // between its openings.
+    int yieldMs = 3000;
     // An answer to a request that did not authenticate (a refusal among them),
     // from its first byte to its last.
     int unauthenticatedAnswerMs = 60000;
@@ -68,6 +76,8 @@ public:
     void readNow() { onReadable(); }
 
     int index() const { return m_index; }
+    // The connection's socket; -1 once it is closed.
+    int socketDescriptor() const { return m_fd; }
     // The peer's address as the per-address count and the journal name it.
     const QString& peer() const { return m_peer; }
     // The peer's address itself; null when it could not be had.
@@ -84,8 +94,8 @@ public:
     static bool headHasCome(int fd, qsizetype maxHeadBytes);
     static void turnAway(int fd, const QByteArray& answer);
 
-    // No whole head has come yet, and the peer is still there.
-    bool awaitsHead() const { return m_state == State::Reading; }
+    // No whole head has come yet (read or not), and the peer is still there.
+    bool awaitsHead() const;
     // The connection has ended (before start: the peer went away first).
     bool isOver() const { return m_state == State::Released; }
 
@@ -98,18 +108,13 @@ public:
     // A HEAD request: every answer is cut to its head (up to the empty line).
     void setHeadOnly(bool headOnly) { m_headOnly = headOnly; }
 
-    // The answer has begun and bytes of it wait here for the kernel to
-    // take: the peer has yet to take what the kernel holds.
-    bool answerWaitsForPeer() const
-    {
-        return (m_state == State::Answering || m_state == State::Closing) && m_movedAt.isValid()
-            && pendingBytes() > 0;
-    }
-    // The answer waits for the peer, and the kernel has sent none of what
-    // it holds since a look at least ms ago: the peer's window stays shut,
-    // it reads nothing. A look that finds the kernel sent more counts as the
-    // peer taking some, from then on.
-    bool answerStalledFor(int ms);
+    // The answer has begun, bytes of it wait for the peer, and the peer has
+    // taken none of them for ms. What the peer takes is what its end
+    // acknowledges, not what the server hands the kernel: a socket that is
+    // full takes nothing from the server while its peer drains a third of
+    // it. look: ask the kernel now rather than trust the last look, which
+    // is at most a second old.
+    bool answerStalledFor(int ms, bool look);
 
     // Sends the whole answer, then closes. The bytes go to the socket a block
     // at a time, the next only when the peer has taken the last, so a peer
@@ -164,8 +169,11 @@ private:
     bool flushPending();
     qint64 pendingBytes() const { return m_pending.size() - m_pendingSent; }
     void startAnswer();
-    // The answer moved on: noted with what the kernel has yet to send.
-    void noteProgress();
+    // Notes what the peer has taken of the answer since the last look.
+    void lookAtPeer();
+    // How often an answer's progress is looked at.
+    int lookMs() const;
+    void onTimeout();
     void finish();
     void failed(int error);
     void release();
@@ -179,7 +187,7 @@ private:
     QString m_peer;
     mutable QHostAddress m_peerAddress;
     SlotLimits m_limits;
-    QTimer m_timer; // the head's time, then the answer's stall
+    QTimer m_timer; // the head's time, then the looks at the answer's progress
     QTimer m_answerDeadline; // an unauthenticated answer's whole time
     bool m_timing = false; // watchTime() was called
     qsizetype m_maxHeadBytes;
@@ -196,6 +204,7 @@ private:
     QByteArray m_lateHeadAnswer; // limitHeadTime's
     QByteArray m_pending; // handed over, not yet taken by the kernel
     qsizetype m_pendingSent = 0;
-    QElapsedTimer m_movedAt; // the answer last moved; valid once it has begun
-    qint64 m_unsentThen = 0; // what the kernel had yet to send then
+    qint64 m_handed = 0; // bytes of the answer handed to the kernel
+    qint64 m_taken = 0; // of those, what the peer had acknowledged at the last look
+    QElapsedTimer m_takenAt; // when a look last found the peer took some; valid once the answer has begun
 };

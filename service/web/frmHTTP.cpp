@@ -120,8 +120,11 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     m_refusalSummaries.setInterval(int(RefusedRequests::kMinuteMs));
     connect(&m_refusalSummaries, &QTimer::timeout, this, &frmHTTP::journalRefusalSummaries);
     m_clock.start();
-    m_nextRetry.setInterval(kNextRetryMs);
-    connect(&m_nextRetry, &QTimer::timeout, this, &frmHTTP::retryNext);
+    m_lineRetry.setInterval(kLineRetryMs);
+    connect(&m_lineRetry, &QTimer::timeout, this, &frmHTTP::lookAtLine);
+    m_settled.setSingleShot(true);
+    m_settled.setInterval(kSettleMs);
+    connect(&m_settled, &QTimer::timeout, this, &frmHTTP::checkDescriptorLimit);
 }
 
 frmHTTP::~frmHTTP()
@@ -159,9 +162,10 @@ bool frmHTTP::start()
         m_listener->pauseAccepting();
         m_accepting = new AcceptLoop(
             int(m_listener->socketDescriptor()), [this](int fd) { takeConnection(fd); },
-            [this] { onOutOfDescriptors(); }, this);
-        m_accepting->setRoomCheck([this] { return hasDescriptorsForAnother(); });
+            [this] { sayShortage(); }, this);
         m_refusalSummaries.start();
+        checkDescriptorLimit();
+        m_settled.start();
         return true;
     }
     m_settings.RCWWWAllow = 0;
@@ -187,21 +191,22 @@ void frmHTTP::stop()
         m_listener->close();
         m_listener.reset();
     }
-    for (HttpSlot*& slot : m_slots) {
-        if (!slot)
+    for (Held& held : m_slots) {
+        HttpSlot* const dropped = std::exchange(held, Held()).connection;
+        if (!dropped)
             continue;
-        HttpSlot* const dropped = std::exchange(slot, nullptr);
         dropped->disconnect(this);
         dropped->abort();
         dropped->deleteLater();
     }
-    m_nextRetry.stop();
-    if (m_next) {
-        m_next->abort();
-        delete std::exchange(m_next, nullptr);
+    m_slotsTaken = 0;
+    m_lineRetry.stop();
+    for (const Held& held : std::exchange(m_line, {})) {
+        held.connection->abort();
+        delete held.connection;
     }
-    m_waiting.fill(false);
-    m_waitingOf.clear();
+    m_peers.clear();
+    m_settled.stop();
 }
 
 bool frmHTTP::isListening() const

@@ -9,6 +9,7 @@
 #include "service/web/PageBuilder.h"
 #include "service/web/PageCache.h"
 #include "service/web/RefusedRequests.h"
+#include "service/web/RoomRule.h"
 #include "service/web/WebAccessSettings.h"
 #include "service/web/WebJournalBatch.h"
 #include "service/web/WebPages.h"
@@ -23,6 +24,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class AcceptLoop;
 class Journal;
@@ -39,14 +42,10 @@ class QTcpServer;
 // is held to its SlotLimits, one address keeps at most waitingPerAddress
 // connections waiting for their heads (one more has a second for its head,
 // else it is answered "503 Service Unavailable"), and when every slot is
-// taken, or the descriptors allow no more, the connection that has waited
-// longest without a whole head makes room; without one, an answer the peer
-// has taken nothing of for kStalledAnswerMs, of the address that holds the
-// most slots. A connection whose head is whole (read or still in the
-// kernel's buffer) and whose answer goes on, however slowly, is never ended
-// to make room: when every slot holds one, the new connection waits for a
-// place, and those after it in the kernel's queue, which is as long as the
-// system allows.
+// taken, or the descriptors allow no more, a newcomer ends a connection of
+// a lower rank than its own, as RoomRule says, or waits in a line of
+// kLineLength for a place. An answer in progress is never ended to make
+// room.
 //
 // The main form makes it with its web-settings record, calls start() when it
 // loads with remote access allowed and on "OPEN_WEB", and stop() (or deletes
@@ -55,6 +54,9 @@ class frmHTTP : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSlotCount = 256;
+    // Connections that wait for a slot, accepted and not yet served: many
+    // clients of one address whose requests come at once are served in turn.
+    static constexpr int kLineLength = 4 * kSlotCount;
     // Descriptors the server leaves free for the rest of the service: the
     // channels' own reserve (LocalListener::ChannelReserve, 64, of which the
     // line's control socket keeps 16 for the files of a call), and 16 for
@@ -116,37 +118,83 @@ public:
     void setSettings(const WebAccessSettings& settings);
 
 private:
+    // What the server knows of one peer address: the connections it holds,
+    // placed or in the line, and of those in slots the ones waiting for
+    // their heads (its share's count).
+    struct Peer {
+        int held = 0;
+        int waiting = 0;
+        // Its connections of each rank, as counted by countRanks() pass
+        // `counted`.
+        RoomRule::HeldByRank byRank{};
+        quint64 counted = 0;
+    };
+    // A connection the server holds, in a slot or in the line.
+    struct Held {
+        HttpSlot* connection = nullptr;
+        Peer* peer = nullptr;
+        quint64 order = 0; // acceptance order
+        qint64 acceptedMs = 0; // of m_clock
+        bool waiting = false; // in a slot, counted in peer->waiting
+        // As countRanks() found it; in the line, as its last read left it.
+        RoomRule::Rank rank = RoomRule::Rank::Answer;
+    };
+
     void takeConnection(int fd);
-    // Frees a slot when every one is taken (endOneForRoom); false when none
-    // can make room.
-    bool makeRoom();
-    // Ends a connection to make room: the one that has waited longest for
-    // its head (served instead when its head turns out whole in the
-    // kernel's buffer), else a stalled answer (stalledOfBusiestAddress). One
-    // placed within kFreshHeadMs may have its head on its way: it goes only
-    // when no answer waits for its peer, stalled or not yet. False when
-    // none can go now.
-    bool endOneForRoom();
-    // The answer stalled for kStalledAnswerMs of the address that holds the
-    // most slots, the one accepted first of those; none when no answer is
-    // stalled. waitsForPeer: whether any answer waits for its peer.
-    HttpSlot* stalledOfBusiestAddress(bool& waitsForPeer);
-    // Gives m_next a place when one can be made by now.
-    void retryNext();
-    // Gives the connection the first free slot.
-    void place(HttpSlot* slot);
-    // Accepting pauses while a connection waits for a place.
-    void updateAccepting();
+    Peer& peerNamed(const QString& name);
+    void forgetIfUnused(const Peer& peer);
+    // Counts a connection as its peer's, and forgets it.
+    void hold(Held& held);
+    void unhold(Held& held);
+    // Gives a connection a slot, ending one by the rule where none is free;
+    // false when it may end none.
+    bool admit(Held& held);
+    // Ends one connection for newcomer, as RoomRule picks it: of the slots,
+    // and of the line too when descriptors are short. False when none may go.
+    bool endOneForRoom(const Held& newcomer, bool lineToo);
+    // A newcomer that has no slot waits in the line, which may turn one away
+    // for it by the rule; false when it may not wait.
+    bool enterLine(Held& held);
+    // Reads what came of the line's connections: heads that have not come
+    // in time, and peers gone, leave it; then serveLine(true).
+    void lookAtLine();
+    // Gives the line's connections the slots that are free, and with endToo
+    // those that can be made free by the rule: whole requests first, then
+    // the address that holds the fewest, then the one accepted first.
+    void serveLine(bool endToo);
+    // Ranks every connection held, and counts each address's by rank; the
+    // pass's number.
+    quint64 countRanks();
+    // A connection without a slot, as it looks for one and as the line
+    // holds it.
+    RoomRule::Rank newcomerRank(const Held& held) const;
+    RoomRule::Rank inLineRank(const Held& held) const;
+    RoomRule::HeldByRank heldOf(const Peer* peer, quint64 pass) const;
+    // Reads the heads that have come of peer's connections in slots that
+    // wait for theirs, so its count of them is not stale.
+    void readHeadsOf(const Peer* peer);
+    // Reads what came of a connection in the line: its head may be whole.
+    void readLineHead(Held& held);
+    bool hasFreeSlot() const;
+    // Gives the connection the free slot index.
+    void place(Held held, int index);
     // The slot's head has come, or it is released: it waits no longer.
     void headEnded(HttpSlot* slot);
-    void onOutOfDescriptors();
-    // Whether one more connection leaves kDescriptorReserve free; said once
-    // when not. While a connection waits in the kernel's queue, one that
-    // keeps the server waiting makes room for it (endOneForRoom).
-    bool hasDescriptorsForAnother();
-    // The slot accepted first of those still waiting for a whole head; none
-    // when no slot waits.
-    HttpSlot* longestWaitingForHead() const;
+    void turnAway(Held& held);
+    // Whether one more connection, in a slot or in the line, leaves
+    // kDescriptorReserve free; a shortage is said once when not.
+    bool hasDescriptorsForAnother(bool forSlot);
+    // Says a shortage once: that the server holds fewer connections, or,
+    // holding none, sayTooFewDescriptors().
+    void sayShortage();
+    // Whether the limit leaves room for one connection beside what is open.
+    bool hasRoomForOne() const;
+    // Says once when the descriptor limit leaves no room for one
+    // connection: at start, and once the rest of the service has opened
+    // what it keeps open (kSettleMs later).
+    void checkDescriptorLimit();
+    // That no connection can be held, with the limit it needs.
+    void sayTooFewDescriptors();
     void handleRequest(HttpSlot* slot, const QByteArray& head);
     void answerRequest(HttpSlot* slot, const HttpRequest::Request& request, const QByteArray& head);
     // The request is answered in full: its head goes to the web journal.
@@ -185,37 +233,38 @@ private:
     std::unique_ptr<WebJournalBatch> m_wwwBatch; // with a journal and no wwwJournal
     std::unique_ptr<QTcpServer> m_listener;
     QString m_listenError;
-    std::array<HttpSlot*, kSlotCount> m_slots{};
-    // When each slot's connection was accepted, in acceptance order, and
-    // when it took its place (ms of m_clock).
-    std::array<quint64, kSlotCount> m_acceptedOrder{};
+    std::array<Held, kSlotCount> m_slots{};
+    int m_slotsTaken = 0;
+    std::vector<Held> m_line;
     quint64 m_accepted = 0;
-    std::array<qint64, kSlotCount> m_placedAtMs{};
     QElapsedTimer m_clock;
-    // Which slots wait for a whole head, and how many of them each peer
-    // address holds.
-    std::array<bool, kSlotCount> m_waiting{};
-    QHash<QString, int> m_waitingOf;
+    // Node-based: a connection keeps its peer's address while it is held.
+    std::unordered_map<QString, Peer> m_peers;
+    quint64 m_countPass = 0;
     AcceptLoop* m_accepting = nullptr; // while listening
-    // A connection accepted when no slot could be freed; it takes the next
-    // free one, and accepting pauses till then. Whether an answer has
-    // stalled meanwhile is looked at every kNextRetryMs.
-    HttpSlot* m_next = nullptr;
-    QTimer m_nextRetry;
-    static constexpr int kNextRetryMs = 100;
-    // An answer the peer takes nothing of for this long may make room: long
-    // enough for any reader to have taken some, short enough that a newcomer
-    // hardly notices the wait.
-    static constexpr int kStalledAnswerMs = 500;
+    // The line is looked at this often while anyone waits in it: answers
+    // stall, heads come.
+    QTimer m_lineRetry;
+    static constexpr int kLineRetryMs = 100;
+    // Line connections that may end nobody before a turn gives up.
+    static constexpr int kLineTriesPerTurn = 32;
+    bool m_servingLine = false;
+    bool m_makingRoom = false;
     DescriptorRoom m_descriptors;
-    // When accepting last failed for want of descriptors.
+    // When the shortage was last said.
     QElapsedTimer m_shortSaid;
     static constexpr qint64 kShortageQuietMs = 60 * 1000;
-    // How long a connection over its address's share may take for its head.
-    static constexpr int kOverShareHeadMs = 1000;
-    // A connection placed this recently may have its head on its way: it
-    // makes room only while no answer waits for its peer.
-    static constexpr int kFreshHeadMs = kOverShareHeadMs;
+    // A connection's socket and the file it sends, and the page builder's.
+    static constexpr int kDescriptorsForOne = 3;
+    // What the rest of the idle service holds comes and goes by this many.
+    static constexpr int kComingAndGoing = 8;
+    // The service opens its line and the rest after the web server starts.
+    static constexpr int kSettleMs = 2000;
+    QTimer m_settled;
+    // How long a head may be on its way: a connection over its address's
+    // share, or in the line, waits no longer for it, and one in a slot ranks
+    // above those that have waited longer.
+    static constexpr int kHeadOnItsWayMs = 1000;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
     const QByteArray m_unavailable = HttpAnswer::unavailable();

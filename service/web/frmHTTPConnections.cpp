@@ -5,149 +5,370 @@
 #include "service/web/HttpSlot.h"
 #include "service/web/WebLog.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
 
-// The web server's connections: accepting them, their slots, and which of
-// them makes room for a newcomer.
+#include <poll.h>
+#include <sys/resource.h>
+
+// The web server's connections: accepting them, their slots, the line of
+// those waiting for one, and which of them makes room for a newcomer.
 
 int frmHTTP::slotsTaken() const
 {
-    int taken = 0;
-    for (const HttpSlot* slot : m_slots)
-        taken += slot ? 1 : 0;
-    return taken;
+    return m_slotsTaken;
+}
+
+bool frmHTTP::hasFreeSlot() const
+{
+    return m_slotsTaken < kSlotCount;
+}
+
+frmHTTP::Peer& frmHTTP::peerNamed(const QString& name)
+{
+    return m_peers[name];
+}
+
+void frmHTTP::forgetIfUnused(const Peer& peer)
+{
+    if (peer.held > 0)
+        return;
+    for (auto it = m_peers.begin(); it != m_peers.end(); ++it) {
+        if (&it->second == &peer) {
+            m_peers.erase(it);
+            return;
+        }
+    }
+}
+
+void frmHTTP::hold(Held& held)
+{
+    ++held.peer->held;
+    held.rank = inLineRank(held);
+}
+
+void frmHTTP::unhold(Held& held)
+{
+    if (held.waiting)
+        --held.peer->waiting;
+    held.waiting = false;
+    --held.peer->held;
+    if (held.peer->held <= 0) {
+        const auto it = m_peers.find(held.connection->peer());
+        if (it != m_peers.end() && &it->second == held.peer)
+            m_peers.erase(it);
+        else
+            forgetIfUnused(*held.peer);
+    }
+    held.peer = nullptr;
 }
 
 void frmHTTP::takeConnection(int fd)
 {
     m_descriptors.took(1);
-    // With every slot taken, a connection over its address's share is told
-    // so before it costs a slot's making: one address that connects again
-    // each time it is turned away must not slow the others' accepting.
-    if (!std::count(m_slots.begin(), m_slots.end(), nullptr)
-        && m_waitingOf.value(HttpSlot::peerOf(fd)) >= m_options.waitingPerAddress
+    Peer& peer = peerNamed(HttpSlot::peerOf(fd));
+    const int share = m_options.waitingPerAddress;
+    // Over its address's share of connections without a request, with no
+    // slot free and the line full: told so before it costs a slot's making,
+    // so that one address that connects again each time it is turned away
+    // does not slow the others' accepting. Heads that have come count as
+    // come.
+    if (peer.waiting >= share && !hasFreeSlot() && int(m_line.size()) >= kLineLength
         && !HttpSlot::headHasCome(fd, m_options.maxRequestBytes)) {
-        HttpSlot::turnAway(fd, m_unavailable);
+        readHeadsOf(&peer);
+        if (peer.waiting >= share) {
+            HttpSlot::turnAway(fd, m_unavailable);
+            forgetIfUnused(peer);
+            return;
+        }
+    }
+    auto* const connection = new HttpSlot(fd, m_options.limits, m_options.maxRequestBytes, this);
+    connection->takeWhatCame();
+    if (connection->isOver()) {
+        delete connection; // gone before it was taken
+        forgetIfUnused(peer);
         return;
     }
-    auto* const slot = new HttpSlot(fd, m_options.limits, m_options.maxRequestBytes, this);
-    slot->takeWhatCame();
-    if (slot->isOver()) {
-        delete slot; // gone before it was taken
-        return;
+    Held held{connection, &peer, ++m_accepted, m_clock.elapsed()};
+    hold(held);
+    if (!admit(held) && !enterLine(held)) {
+        qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
+        turnAway(held);
     }
-    // Only connections that make the server wait for their head are held to
-    // a share per address: many clients behind one address (a proxy, a NAT)
-    // that send their requests are all served. One over the share has a
-    // moment for its head (it may be on its way), else it is told so.
-    const bool overShare
-        = slot->awaitsHead() && m_waitingOf.value(slot->peer()) >= m_options.waitingPerAddress;
-    if (overShare && !std::count(m_slots.begin(), m_slots.end(), nullptr)) {
-        slot->turnAway(m_unavailable);
-        delete slot;
-        return;
-    }
-    if (overShare) {
-        qCDebug(lcWeb) << slot->peer() << "has its share of connections waiting already";
-        slot->limitHeadTime(kOverShareHeadMs, m_unavailable);
-    }
-    if (!makeRoom()) {
-        // Every slot holds a whole request after all: this one waits for a
-        // place as it would in the kernel's queue, and accepting pauses.
-        m_next = slot;
-        updateAccepting();
-        return;
-    }
-    place(slot);
+    // A place its answer, or one ended, left free meanwhile.
+    serveLine(false);
 }
 
-bool frmHTTP::makeRoom()
+void frmHTTP::turnAway(Held& held)
 {
-    while (std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end()) {
-        if (!endOneForRoom())
-            return false;
-    }
-    return true;
+    HttpSlot* const connection = held.connection;
+    unhold(held);
+    connection->turnAway(m_unavailable);
+    delete connection;
 }
 
-bool frmHTTP::endOneForRoom()
+bool frmHTTP::admit(Held& held)
 {
-    HttpSlot* const waiting = longestWaitingForHead();
-    if (!waiting || m_clock.elapsed() - m_placedAtMs.at(waiting->index()) < kFreshHeadMs) {
-        bool waitsForPeer = false;
-        if (HttpSlot* const stalled = stalledOfBusiestAddress(waitsForPeer)) {
-            qCDebug(lcWeb) << "slot" << stalled->index()
-                           << "makes room: its peer takes nothing of the answer";
-            stalled->abort();
+    const bool wasMaking = std::exchange(m_makingRoom, true);
+    bool placed = false;
+    for (;;) {
+        const bool room = hasDescriptorsForAnother(true);
+        if (room && hasFreeSlot()) {
+            const auto free
+                = std::find_if(m_slots.begin(), m_slots.end(), [](const Held& h) { return !h.connection; });
+            place(held, int(free - m_slots.begin()));
+            placed = true;
+            break;
+        }
+        // Short of descriptors, a place in the line frees some too.
+        if (!endOneForRoom(held, !room))
+            break;
+    }
+    m_makingRoom = wasMaking;
+    return placed;
+}
+
+bool frmHTTP::enterLine(Held& held)
+{
+    for (;;) {
+        if (int(m_line.size()) < kLineLength && hasDescriptorsForAnother(false)) {
+            m_line.push_back(held);
+            if (!m_lineRetry.isActive())
+                m_lineRetry.start();
             return true;
         }
-        // An answer that may yet stall goes before a head that may be on its
-        // way: the newcomer waits for it.
-        if (waitsForPeer)
+        // A full line turns one of its own away by the same rule.
+        const quint64 pass = countRanks();
+        RoomRule::Choice choice(newcomerRank(held), heldOf(held.peer, pass));
+        for (size_t i = 0; i < m_line.size(); ++i)
+            choice.consider(
+                int(i), {m_line[i].rank, m_line[i].peer->byRank.at(size_t(m_line[i].rank)), m_line[i].order});
+        if (choice.chosen() < 0)
             return false;
+        Held out = m_line.at(size_t(choice.chosen()));
+        m_line.erase(m_line.begin() + choice.chosen());
+        qCDebug(lcWeb) << out.connection->peer() << "is turned away from the line for"
+                       << held.connection->peer();
+        turnAway(out);
     }
-    if (waiting) {
-        const int index = waiting->index();
-        // A head already in the kernel's buffer is whole, only not read yet:
-        // it is served, not ended.
-        waiting->readNow();
-        if (m_slots.at(index) == waiting && m_waiting.at(index)) {
-            qCDebug(lcWeb) << "slot" << index << "makes room";
-            waiting->abort(); // released: its place is free now
+}
+
+quint64 frmHTTP::countRanks()
+{
+    const quint64 pass = ++m_countPass;
+    const auto count = [pass](Held& held, RoomRule::Rank rank) {
+        held.rank = rank;
+        Peer& peer = *held.peer;
+        if (peer.counted != pass) {
+            peer.byRank.fill(0);
+            peer.counted = pass;
         }
+        ++peer.byRank.at(size_t(rank));
+    };
+    for (Held& held : m_slots) {
+        if (!held.connection)
+            continue;
+        RoomRule::Rank rank = RoomRule::Rank::Answer;
+        if (held.connection->awaitsHead())
+            rank = m_clock.elapsed() - held.acceptedMs < kHeadOnItsWayMs ? RoomRule::Rank::Arriving
+                                                                         : RoomRule::Rank::AwaitsRequest;
+        else if (held.connection->answerStalledFor(m_options.limits.yieldMs, false))
+            rank = RoomRule::Rank::StalledAnswer;
+        count(held, rank);
+    }
+    for (Held& held : m_line)
+        count(held, held.rank);
+    return pass;
+}
+
+RoomRule::Rank frmHTTP::newcomerRank(const Held& held) const
+{
+    return held.connection->awaitsHead() ? RoomRule::Rank::Arriving : RoomRule::Rank::Request;
+}
+
+RoomRule::Rank frmHTTP::inLineRank(const Held& held) const
+{
+    // It has had no answer yet, nor more than a moment for its head.
+    return held.connection->awaitsHead() ? RoomRule::Rank::Arriving : RoomRule::Rank::Queued;
+}
+
+RoomRule::HeldByRank frmHTTP::heldOf(const Peer* peer, quint64 pass) const
+{
+    return peer->counted == pass ? peer->byRank : RoomRule::HeldByRank{};
+}
+
+bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
+{
+    // Each pass that finds its choice mistaken (a head that had come, an
+    // answer taken meanwhile) has learnt that of one connection; one whose
+    // connection ended meanwhile (a head served at once, a peer gone) has
+    // room.
+    const int takenBefore = m_slotsTaken;
+    const size_t lineBefore = m_line.size();
+    for (int tries = 0; tries <= kSlotCount; ++tries) {
+        if (m_slotsTaken < takenBefore || m_line.size() < lineBefore)
+            return true;
+        const quint64 pass = countRanks();
+        RoomRule::Choice choice(newcomerRank(newcomer), heldOf(newcomer.peer, pass));
+        for (int i = 0; i < kSlotCount; ++i) {
+            const Held& h = m_slots.at(size_t(i));
+            if (h.connection)
+                choice.consider(i, {h.rank, h.peer->byRank.at(size_t(h.rank)), h.order});
+        }
+        for (size_t i = 0; lineToo && i < m_line.size(); ++i) {
+            const Held& h = m_line[i];
+            choice.consider(kSlotCount + int(i), {h.rank, h.peer->byRank.at(size_t(h.rank)), h.order});
+        }
+        const int chosen = choice.chosen();
+        if (chosen < 0)
+            return false;
+        if (chosen >= kSlotCount) {
+            Held& inLine = m_line.at(size_t(chosen - kSlotCount));
+            const RoomRule::Rank was = inLine.rank;
+            readLineHead(inLine); // its head may have come meanwhile
+            Held out = inLine;
+            if (out.connection->isOver() || out.rank == was) {
+                m_line.erase(m_line.begin() + (chosen - kSlotCount));
+                qCDebug(lcWeb) << out.connection->peer() << "is turned away from the line to make room";
+                turnAway(out);
+                return true;
+            }
+            continue;
+        }
+        HttpSlot* const slot = m_slots.at(size_t(chosen)).connection;
+        if (m_slots.at(size_t(chosen)).rank <= RoomRule::Rank::Arriving) {
+            // A head already in the kernel's buffer is whole, only not read
+            // yet: it is served, not ended.
+            slot->readNow();
+            if (m_slots.at(size_t(chosen)).connection != slot || !slot->awaitsHead())
+                continue;
+        } else if (!slot->answerStalledFor(m_options.limits.yieldMs, true)) {
+            continue; // its peer took some since the last look
+        }
+        qCDebug(lcWeb) << "slot" << chosen << "makes room, ranked" << int(m_slots.at(size_t(chosen)).rank)
+                       << "for" << newcomer.connection->peer();
+        slot->abort(); // released: its place is free now
         return true;
     }
     return false;
 }
 
-HttpSlot* frmHTTP::stalledOfBusiestAddress(bool& waitsForPeer)
+void frmHTTP::readHeadsOf(const Peer* peer)
 {
-    QHash<QString, int> held;
-    std::vector<int> stalled;
-    waitsForPeer = false;
-    for (int i = 0; i < kSlotCount; ++i) {
-        HttpSlot* const slot = m_slots.at(i);
-        if (!slot)
-            continue;
-        ++held[slot->peer()];
-        waitsForPeer = waitsForPeer || slot->answerWaitsForPeer();
-        if (slot->answerStalledFor(kStalledAnswerMs))
-            stalled.push_back(i);
+    std::vector<pollfd> waiting;
+    std::vector<HttpSlot*> connections;
+    for (const Held& held : m_slots) {
+        if (held.connection && held.peer == peer && held.waiting) {
+            waiting.push_back({held.connection->socketDescriptor(), POLLIN, 0});
+            connections.push_back(held.connection);
+        }
     }
-    // Many clients behind one address that read their answers are all
-    // served; one that reads nothing, of the address that holds the most,
-    // goes first.
-    const auto before = [&](int a, int b) {
-        const int heldA = held.value(m_slots.at(a)->peer());
-        const int heldB = held.value(m_slots.at(b)->peer());
-        return heldA != heldB ? heldA > heldB : m_acceptedOrder.at(a) < m_acceptedOrder.at(b);
+    if (!waiting.empty() && ::poll(waiting.data(), waiting.size(), 0) > 0) {
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            if (waiting[i].revents)
+                connections[i]->readNow(); // a whole head is handed on, and counts no more
+        }
+    }
+}
+
+void frmHTTP::readLineHead(Held& held)
+{
+    held.connection->takeWhatCame();
+    held.rank = inLineRank(held);
+}
+
+void frmHTTP::lookAtLine()
+{
+    // What came meanwhile, and who has waited too long for its head.
+    const qint64 now = m_clock.elapsed();
+    std::vector<Held> gone;
+    const auto leaves = [&](Held& held) {
+        readLineHead(held);
+        const bool late = held.rank == RoomRule::Rank::Arriving && now - held.acceptedMs >= kHeadOnItsWayMs;
+        if (held.connection->isOver() || late)
+            gone.push_back(held);
+        return held.connection->isOver() || late;
     };
-    const auto first = std::min_element(stalled.begin(), stalled.end(), before);
-    return first == stalled.end() ? nullptr : m_slots.at(*first);
-}
-
-void frmHTTP::retryNext()
-{
-    // A place that comes free goes to m_next at once (onReleased).
-    while (m_next && std::find(m_slots.begin(), m_slots.end(), nullptr) == m_slots.end() && endOneForRoom()) {
+    m_line.erase(std::remove_if(m_line.begin(), m_line.end(), leaves), m_line.end());
+    for (Held& held : gone) {
+        if (held.connection->isOver()) {
+            unhold(held);
+            delete held.connection;
+        } else {
+            turnAway(held);
+        }
     }
-    updateAccepting();
+    serveLine(true);
 }
 
-void frmHTTP::place(HttpSlot* slot)
+void frmHTTP::serveLine(bool endToo)
 {
-    const auto free = std::find(m_slots.begin(), m_slots.end(), nullptr);
-    const int index = int(free - m_slots.begin());
-    *free = slot;
-    m_acceptedOrder.at(index) = ++m_accepted;
-    m_placedAtMs.at(index) = m_clock.elapsed();
-    if (slot->awaitsHead()) {
-        m_waiting.at(index) = true;
-        ++m_waitingOf[slot->peer()];
+    if (m_servingLine || m_line.empty() || (!endToo && !hasFreeSlot()))
+        return;
+    m_servingLine = true;
+    // Whole requests first, then the address that holds the fewest, then
+    // the one accepted first.
+    const auto before = [](const Held& a, const Held& b) {
+        if (a.rank != b.rank)
+            return a.rank > b.rank;
+        if (a.peer->held != b.peer->held)
+            return a.peer->held < b.peer->held;
+        return a.order < b.order;
+    };
+    if (!endToo) {
+        // The free slots, as they came free.
+        while (hasFreeSlot() && !m_line.empty()) {
+            const auto next = std::min_element(m_line.begin(), m_line.end(), before);
+            Held held = *next;
+            m_line.erase(next);
+            if (!admit(held)) {
+                m_line.push_back(held); // short of descriptors
+                break;
+            }
+        }
+    } else {
+        // One that may end nobody now may once an answer has stalled; a turn
+        // gives up after a few such.
+        std::vector<Held> turn = m_line;
+        std::sort(turn.begin(), turn.end(), before);
+        int failed = 0;
+        for (const Held& next : turn) {
+            if (failed >= kLineTriesPerTurn)
+                break;
+            const auto at = std::find_if(
+                m_line.begin(), m_line.end(), [&](const Held& h) { return h.connection == next.connection; });
+            if (at == m_line.end())
+                continue; // turned away meanwhile
+            // Out of the line while it looks for a slot, as a newcomer does.
+            Held held = *at;
+            m_line.erase(at);
+            if (!admit(held)) {
+                m_line.push_back(held);
+                ++failed;
+            }
+        }
+    }
+    if (m_line.empty())
+        m_lineRetry.stop();
+    m_servingLine = false;
+}
+
+void frmHTTP::place(Held held, int index)
+{
+    HttpSlot* const slot = held.connection;
+    held.waiting = slot->awaitsHead();
+    if (held.waiting)
+        ++held.peer->waiting;
+    m_slots.at(size_t(index)) = held;
+    ++m_slotsTaken;
+    // Only connections that make the server wait for their heads are held
+    // to a share per address: many clients behind one address (a proxy, a
+    // NAT) that send their requests are all served. One over the share has
+    // a moment for its head (it may be on its way), else it is told so.
+    if (held.waiting && held.peer->waiting > m_options.waitingPerAddress) {
+        qCDebug(lcWeb) << slot->peer() << "has its share of connections waiting already";
+        slot->limitHeadTime(kHeadOnItsWayMs, m_unavailable);
     }
     connect(slot, &HttpSlot::requestArrived, this, &frmHTTP::handleRequest);
     connect(slot, &HttpSlot::requestTooLarge, this, [this](HttpSlot* s, const QByteArray& start) {
@@ -157,43 +378,59 @@ void frmHTTP::place(HttpSlot* slot)
     });
     connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
     connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);
-    updateAccepting();
     slot->start(index); // may answer, and release the slot, at once
-}
-
-void frmHTTP::updateAccepting()
-{
-    if (!m_accepting)
-        return;
-    // The connections after the one waiting for a place wait in the
-    // kernel's queue.
-    m_accepting->setPaused(m_next != nullptr);
-    if (!m_next)
-        m_nextRetry.stop();
-    else if (!m_nextRetry.isActive())
-        m_nextRetry.start();
 }
 
 void frmHTTP::headEnded(HttpSlot* slot)
 {
     const int index = slot->index();
-    if (index < 0 || index >= kSlotCount || m_slots.at(index) != slot || !m_waiting.at(index))
+    if (index < 0 || index >= kSlotCount)
         return;
-    m_waiting.at(index) = false;
-    const auto held = m_waitingOf.find(slot->peer());
-    if (held != m_waitingOf.end() && --*held <= 0)
-        m_waitingOf.erase(held);
-    updateAccepting();
+    Held& held = m_slots.at(size_t(index));
+    if (held.connection != slot || !held.waiting)
+        return;
+    held.waiting = false;
+    --held.peer->waiting;
 }
 
-void frmHTTP::onOutOfDescriptors()
+void frmHTTP::onReleased(HttpSlot* slot)
+{
+    const int index = slot->index();
+    if (index >= 0 && index < kSlotCount && m_slots.at(size_t(index)).connection == slot) {
+        unhold(m_slots.at(size_t(index)));
+        m_slots.at(size_t(index)) = Held();
+        --m_slotsTaken;
+    }
+    slot->disconnect(this);
+    slot->deleteLater();
+    // A newcomer making room takes the place itself.
+    if (!m_makingRoom)
+        serveLine(false);
+}
+
+bool frmHTTP::hasDescriptorsForAnother(bool forSlot)
+{
+    // A connection in a slot may come to hold a file it sends besides its
+    // socket, and the page builder reads one file at a time: room is kept
+    // for those too. The newcomer's socket is open already.
+    if (m_descriptors.leaves(kDescriptorReserve + slotsTaken() + 1, forSlot ? 1 : 0))
+        return true;
+    sayShortage();
+    return false;
+}
+
+void frmHTTP::sayShortage()
 {
     // Said once for a shortage, however often accepting fails, and once
     // more for one that comes back after a quiet while.
     const bool said = m_shortSaid.isValid() && m_shortSaid.elapsed() < kShortageQuietMs;
-    m_shortSaid.start();
     if (said)
         return;
+    m_shortSaid.start();
+    if (slotsTaken() == 0 && m_line.empty()) {
+        sayTooFewDescriptors();
+        return;
+    }
     const QString text = QStringLiteral(
         "The web server ran short of descriptors: it holds fewer connections until some are free");
     sys(text, 0, QStringLiteral("listener_ConnectionRequest"));
@@ -201,52 +438,42 @@ void frmHTTP::onOutOfDescriptors()
         m_options.say(text);
 }
 
-bool frmHTTP::hasDescriptorsForAnother()
+bool frmHTTP::hasRoomForOne() const
 {
-    // A connection may come to hold a file it sends besides its socket, and
-    // the page builder reads one file at a time: room is kept for those too.
-    const auto leavesReserve = [this] {
-        const int held = slotsTaken() + (m_next ? 1 : 0);
-        return m_descriptors.leaves(kDescriptorReserve + held + 1, 2);
-    };
-    if (leavesReserve())
-        return true;
-    onOutOfDescriptors();
-    // The reserve may leave room for fewer slots than one address's share
-    // of those waiting for their heads: a connection that keeps the server
-    // waiting gives its place to one in the queue, as when every slot is
-    // taken, so that no stranger keeps others out.
-    while (m_accepting && m_accepting->hasWaiting() && endOneForRoom()) {
-        if (leavesReserve())
-            return true;
-    }
-    return false;
+    const qint64 limit = DescriptorRoom::limit();
+    const int open = DescriptorRoom::countOpen();
+    return limit < 0 || open < 0 || limit >= open + kDescriptorReserve + kDescriptorsForOne;
 }
 
-HttpSlot* frmHTTP::longestWaitingForHead() const
+void frmHTTP::checkDescriptorLimit()
 {
-    HttpSlot* oldest = nullptr;
-    quint64 oldestOrder = 0;
-    for (int i = 0; i < kSlotCount; ++i) {
-        HttpSlot* const slot = m_slots.at(i);
-        if (slot && m_waiting.at(i) && (!oldest || m_acceptedOrder.at(i) < oldestOrder)) {
-            oldest = slot;
-            oldestOrder = m_acceptedOrder.at(i);
-        }
-    }
-    return oldest;
+    if (hasRoomForOne())
+        return;
+    const bool said = m_shortSaid.isValid() && m_shortSaid.elapsed() < kShortageQuietMs;
+    if (said)
+        return;
+    m_shortSaid.start();
+    sayTooFewDescriptors();
 }
 
-void frmHTTP::onReleased(HttpSlot* slot)
+void frmHTTP::sayTooFewDescriptors()
 {
-    const int index = slot->index();
-    if (index >= 0 && index < kSlotCount && m_slots.at(index) == slot) {
-        headEnded(slot);
-        m_slots.at(index) = nullptr;
-    }
-    slot->disconnect(this);
-    slot->deleteLater();
-    if (m_next && std::find(m_slots.begin(), m_slots.end(), nullptr) != m_slots.end())
-        place(std::exchange(m_next, nullptr));
-    updateAccepting();
+    const qint64 limit = DescriptorRoom::limit();
+    const int open = qMax(0, DescriptorRoom::countOpen());
+    // A connection's socket and the file it sends, and the page builder's;
+    // each of all the slots' two. What the rest of the service holds comes
+    // and goes by a few (a tool's channel connections): room for those too.
+    const qint64 forOne = open + kDescriptorReserve + kDescriptorsForOne + kComingAndGoing;
+    const qint64 forAll = open + kDescriptorReserve + 2 * qint64(kSlotCount) + 1 + kComingAndGoing;
+    const QString text
+        = QStringLiteral("The web server has too few descriptors for a connection: the limit of "
+                         "open files is %1, it needs at least %2 (%3 for all %4 connections); "
+                         "it turns connections away until there are more")
+              .arg(limit)
+              .arg(forOne)
+              .arg(forAll)
+              .arg(kSlotCount);
+    sys(text, 0, QStringLiteral("listener_ConnectionRequest"));
+    if (m_options.say)
+        m_options.say(text);
 }

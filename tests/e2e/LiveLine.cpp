@@ -60,7 +60,7 @@ void LiveLine::set(const QString& section, const QString& name, const QString& v
 void LiveLine::start()
 {
     svc = std::make_unique<Svc>(
-        env, QStringList{QStringLiteral("-gc")}, std::nullopt, false, QString(), extra);
+        env, QStringList{QStringLiteral("-gc")}, std::nullopt, false, QString(), extra, inChild);
     ASSERT_TRUE(waitUntil([&] { return !events.isEmpty(); }, 5000)) << svc->userStderr().toStdString();
     ASSERT_EQ(events, QStringList{QStringLiteral("LineStatus\r\n0\r\n0\r\nFalse")});
     events.clear();

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -67,6 +68,8 @@ protected:
     TestEnvironment env;
     QTemporaryDir sink;
     QProcessEnvironment extra;
+    // Runs in the service's process before it starts (a limit set there).
+    std::function<void()> inChild;
     std::unique_ptr<Svc> svc;
 
 private:

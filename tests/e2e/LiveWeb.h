@@ -110,6 +110,24 @@ protected:
         return answer;
     }
 
+    // The Content-Length of an answer's head; -1 when it has none.
+    static qint64 announcedLength(const QByteArray& answer)
+    {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        for (const QByteArray& line : answer.left(end).split('\n')) {
+            if (line.toLower().startsWith("content-length:"))
+                return line.mid(15).trimmed().toLongLong();
+        }
+        return -1;
+    }
+
+    // The answer is whole: the body is as long as its head says.
+    static bool isWhole(const QByteArray& answer)
+    {
+        const qsizetype end = answer.indexOf("\r\n\r\n");
+        return end >= 0 && announcedLength(answer) == answer.size() - end - 4;
+    }
+
     // The whole answer to request from 127.0.0.1, read to its end.
     QByteArray ask(const QByteArray& request) const { return readToEnd(openAndAsk(request)); }
 

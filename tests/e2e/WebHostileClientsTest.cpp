@@ -25,24 +25,6 @@ namespace {
 
 const QByteArray kCalls = "GET /calls HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
 
-// The Content-Length of an answer's head; -1 when it has none.
-qint64 announcedLength(const QByteArray& answer)
-{
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    for (const QByteArray& line : answer.left(end).split('\n')) {
-        if (line.toLower().startsWith("content-length:"))
-            return line.mid(15).trimmed().toLongLong();
-    }
-    return -1;
-}
-
-// The answer is whole: the body is as long as its head says.
-bool isWhole(const QByteArray& answer)
-{
-    const qsizetype end = answer.indexOf("\r\n\r\n");
-    return end >= 0 && announcedLength(answer) == answer.size() - end - 4;
-}
-
 class WebHostileClients : public LiveWeb {
 protected:
     static QByteArray withCredentials(const QByteArray& userAndPassword)
@@ -185,7 +167,8 @@ TEST_F(WebHostileClients, AHalfClosedRequestGetsTheWholeAnswerOnEveryRoute)
 }
 
 // Descriptors run out while many connections are held, then come back: the
-// port answers again, and the shortage is said once.
+// port answers again, and the shortage is said once. The limit leaves no room
+// for a connection at all, so it is said as such: the web holds none.
 TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
 {
     ASSERT_NO_FATAL_FAILURE(startServing());
@@ -203,8 +186,11 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
         if (fd >= 0)
             idle.push_back(fd);
     }
-    const QByteArray said = "RingvaleSvc: The web server ran short of descriptors";
-    EXPECT_TRUE(svc->waitForLine(said, 10000)) << svc->userStderr().constData();
+    const QByteArray tooFew = "RingvaleSvc: The web server has too few descriptors for a connection: the "
+                              "limit of open files is "
+        + QByteArray::number(qulonglong(low.rlim_cur)) + ", it needs at least ";
+    const std::optional<QByteArray> said = svc->waitForLine(tooFew, 10000);
+    EXPECT_TRUE(said) << svc->userStderr().constData();
     for (const int fd : idle)
         ::close(fd);
     ASSERT_EQ(::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &old, nullptr), 0);
@@ -221,7 +207,56 @@ TEST_F(WebHostileClients, TheWebPortAnswersAgainAfterADescriptorShortage)
     ASSERT_TRUE(svc->isRunning());
     svc->signal(SIGTERM);
     EXPECT_EQ(svc->waitForExit(testTimeout(10000)), 0);
-    EXPECT_EQ(svc->userStderr(), said + ": it holds fewer connections until some are free\n");
+    EXPECT_EQ(svc->userStderr(), tooFew + said.value_or(QByteArray()) + '\n');
+}
+
+// Started under a hard limit of descriptors that leaves the web server no
+// room for one connection, the service says so once, with the limit it
+// needs, and turns every request away at once instead of leaving it to wait
+// until its client gives up; it never says the web holds fewer connections.
+// Started again at the limit it named, it serves.
+TEST_F(WebHostileClients, WithNoRoomForAConnectionTheWebNamesTheLimitItNeedsAndTurnsRequestsAway)
+{
+    const auto heldTo = [](rlim_t limit) {
+        return [limit] {
+            const rlimit held{limit, limit};
+            ::setrlimit(RLIMIT_NOFILE, &held);
+        };
+    };
+    inChild = heldTo(116);
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const QByteArray prefix
+        = "RingvaleSvc: The web server has too few descriptors for a connection: the limit "
+          "of open files is 116, it needs at least ";
+    const std::optional<QByteArray> said = svc->waitForLine(prefix);
+    ASSERT_TRUE(said) << svc->userStderr().constData();
+    bool isNumber = false;
+    const int needed = said->left(said->indexOf(' ')).toInt(&isNumber);
+    ASSERT_TRUE(isNumber) << said->constData();
+    EXPECT_GT(needed, 116);
+    std::cout << "at 116 descriptors: \"..." << said->constData() << "\"\n";
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        bool reset = false;
+        const QByteArray answer = readToEnd(openAndAsk(kCalls), &reset);
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 503 Service Unavailable") || (answer.isEmpty() && !reset))
+            << i << ": " << answer.left(100).toStdString();
+        // With the fault, until the client gives up.
+        EXPECT_LT(timer.elapsed(), testTimeout(500)) << "request " << i;
+    }
+    const ToolRun unloaded = tool(u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
+    EXPECT_EQ(svc->waitForExit(), 0);
+    EXPECT_EQ(svc->userStderr(), prefix + *said + '\n');
+    EXPECT_EQ(journalFiles().count("The web server has too few descriptors"), 1);
+
+    inChild = heldTo(rlim_t(needed));
+    events.clear(); // the line's closing, of the first
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    const QByteArray answer = ask(kCalls);
+    EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.left(100).toStdString();
+    unload();
 }
 
 struct DescriptorLimitRow {
@@ -277,8 +312,8 @@ INSTANTIATE_TEST_SUITE_P(Limits, WebDescriptorLimit,
 // 256 logged-in clients of one address ask for a large file and read none of
 // it (a small receive buffer), each connecting again as soon as it is ended:
 // every slot holds an answer that goes nowhere. A logged-in request from
-// another address is answered within a second all the same, and the file's
-// clients keep the slots it leaves.
+// another address is answered within a few seconds all the same, and the
+// file's clients keep the slots it leaves.
 TEST_F(WebHostileClients, LoggedInClientsThatReadNothingKeepNoOtherAddressWaiting)
 {
     raiseDescriptorLimit();
@@ -304,7 +339,10 @@ TEST_F(WebHostileClients, LoggedInClientsThatReadNothingKeepNoOtherAddressWaitin
         qint64 took = 0;
         const QByteArray answer = timedLoggedInRequest(took, times);
         EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << i << ": " << answer.left(100).toStdString();
-        EXPECT_LT(took, 1000) << "request " << i;
+        // An answer gives way once its peer has taken nothing of it for a
+        // few seconds (3 s, seen at the next look, within a second): a
+        // slow reader's window may stay shut that long.
+        EXPECT_LT(took, testTimeout(1500)) << "request " << i;
     }
     std::cout << "10 logged-in requests beside 256 non-readers of one address, ms:" << times.constData()
               << "\n";

@@ -14,7 +14,8 @@ const QByteArray kLoaded = "ringvale.host: main form loaded";
 } // namespace
 
 Svc::Svc(const TestEnvironment& env, const QStringList& args, const std::optional<QString>& notifySocket,
-    bool debug, const QString& runtimeBase, const QProcessEnvironment& extra)
+    bool debug, const QString& runtimeBase, const QProcessEnvironment& extra,
+    const std::function<void()>& inChild)
 {
     QProcessEnvironment e = env.processEnvironment();
     if (!runtimeBase.isEmpty())
@@ -31,6 +32,8 @@ Svc::Svc(const TestEnvironment& env, const QStringList& args, const std::optiona
         e.insert(name, extra.value(name));
     m_process.setProcessEnvironment(e);
     m_process.setReadChannel(QProcess::StandardError);
+    if (inChild)
+        m_process.setChildProcessModifier(inChild);
     m_process.start(TestEnvironment::binary(QStringLiteral("RingvaleSvc")), args);
     m_process.waitForStarted(testTimeout(5000));
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class TestEnvironment;
@@ -17,9 +18,11 @@ public:
     // debug: turn on the host's diagnostics, whose "main form loaded" line
     // tells that the program runs; left off, standard error holds exactly
     // what a user would see. extra: further environment variables.
+    // inChild runs in the child before the program starts (a limit set
+    // there is the program's from its first moment).
     Svc(const TestEnvironment& env, const QStringList& args, const std::optional<QString>& notifySocket,
         bool debug, const QString& runtimeBase = QString(),
-        const QProcessEnvironment& extra = QProcessEnvironment());
+        const QProcessEnvironment& extra = QProcessEnvironment(), const std::function<void()>& inChild = {});
     ~Svc();
     Svc(const Svc&) = delete;
     Svc& operator=(const Svc&) = delete;

@@ -209,33 +209,55 @@ TEST_F(WebSlotsTest, AnswersThatGoOnAreNeverEndedToMakeRoom)
 }
 
 // Clients that take nothing of their answers hold every slot but one, whose
-// head is on its way: a new connection does not wait for their time to run
-// out. One of the address that holds the most slots makes room, though
-// another's came first, and the head on its way is not ended for it.
-TEST_F(WebSlotsTest, AnAnswerThatGoesNowhereMakesRoomFromTheBusiestAddress)
+// head is on its way. A whole request ends an answer that goes nowhere, of
+// the address that holds the most of them, not the lone one of another
+// address, nor the head on its way. Once that head has had its second, the
+// next request ends it before any answer: a request that has come outranks
+// one that has not.
+TEST_F(WebSlotsTest, ARequestEndsAnAnswerThatGoesNowhereThenAHeadThatHasNotCome)
 {
-    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true,
-        [](frmHTTP::Options& options) { options.limits.unauthenticatedAnswerMs = kNeverMs; });
+    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true, [](frmHTTP::Options& options) {
+        options.limits.unauthenticatedAnswerMs = kNeverMs;
+        options.limits.yieldMs = 300;
+    });
     WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
+    const auto stalledRequest = [&](std::list<Client>& clients, int address) {
+        clients.emplace_back(server.port(), otherAddress(address).constData(), kSmallReceiveBuffer);
+        ASSERT_TRUE(clients.back().send("GET /huge.bin HTTP/1.0\r\n\r\n"));
+        ASSERT_TRUE(clients.back().readSome(1, testTimeout(3000))) << "no answer";
+    };
     std::list<Client> stalled;
-    for (int i = 0; i < frmHTTP::kSlotCount - 1; ++i) {
-        stalled.emplace_back(server.port(), otherAddress(i == 0 ? 1 : 0).constData(), kSmallReceiveBuffer);
-        ASSERT_TRUE(stalled.back().send("GET /huge.bin HTTP/1.0\r\n\r\n")) << i;
-        ASSERT_TRUE(stalled.back().readSome(1, testTimeout(3000))) << "client " << i << " has no answer";
-    }
+    for (int i = 0; i < frmHTTP::kSlotCount - 1; ++i)
+        ASSERT_NO_FATAL_FAILURE(stalledRequest(stalled, i == 0 ? 1 : 0)) << i;
+    QElapsedTimer comingFor;
+    comingFor.start();
     Client coming(server.port(), otherAddress(2).constData());
     ASSERT_TRUE(coming.send("GET /calls HTTP/1.0\r\n"));
     ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
+    const auto endedOfTheBusiest = [&] {
+        return std::count_if(
+            std::next(stalled.begin()), stalled.end(), [](const Client& c) { return c.ended(); });
+    };
 
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
     EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
-    ASSERT_TRUE(coming.send("\r\n"));
-    EXPECT_EQ(splitAnswer(coming.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    if (comingFor.elapsed() < 1000) { // else its second was over already
+        EXPECT_FALSE(coming.ended()) << "the head on its way kept its slot";
+    }
     EXPECT_FALSE(stalled.front().ended()) << "the other address keeps its slot";
-    EXPECT_EQ(
-        std::count_if(std::next(stalled.begin()), stalled.end(), [](const Client& c) { return c.ended(); }),
-        1);
+    EXPECT_EQ(endedOfTheBusiest(), 1);
+
+    // The late one's place is taken again by one that reads nothing.
+    ASSERT_NO_FATAL_FAILURE(stalledRequest(stalled, 0));
+    ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
+    // The head's second is over.
+    ASSERT_TRUE(waitUntil([&] { return comingFor.elapsed() > 1100; }));
+    Client later(server.port());
+    ASSERT_TRUE(later.send(kCalls));
+    EXPECT_EQ(splitAnswer(later.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
+    EXPECT_TRUE(coming.ended()) << "the head that had not come made room";
+    EXPECT_EQ(endedOfTheBusiest(), 1);
     // The one that kept its slot still has the whole answer coming.
     EXPECT_TRUE(stalled.front().readSome(1024 * 1024, testTimeout(3000)));
 }
@@ -344,6 +366,35 @@ TEST_F(WebSlotsTest, AnswersThatStallOrTakeTooLongUnauthenticatedEnd)
         EXPECT_LT(taken, 1024 * 1024) << "cut, not finished";
         EXPECT_TRUE(waitForSlots(server, 0));
     }
+}
+
+// A peer that reads steadily but slowly takes bytes all the time, while the
+// server's socket, full, takes none from the server for seconds (it wants a
+// third of its buffer free first): the answer goes on past the stall limit.
+TEST_F(WebSlotsTest, AReaderThatTakesSlowlyKeepsItsAnswerThoughTheSocketStaysFull)
+{
+    const int stallMs = 1500;
+    ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true, [](frmHTTP::Options& options) {
+        options.limits.stallMs = stallMs;
+        options.limits.unauthenticatedAnswerMs = kNeverMs;
+    });
+    WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
+    Client reader(server.port(), "127.0.0.1", kSmallReceiveBuffer);
+    ASSERT_TRUE(reader.send("GET /huge.bin HTTP/1.0\r\n\r\n"));
+    ASSERT_TRUE(reader.readSome(1, testTimeout(3000)));
+    // 16 KB/s: the server's socket holds far more than that reads in the
+    // whole test, so the server hands it nothing new meanwhile.
+    QElapsedTimer reading;
+    reading.start();
+    qint64 taken = 0;
+    while (reading.elapsed() < 3 * stallMs) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250)); // the reader's pace
+        taken += reader.readWaiting(4096);
+        ASSERT_FALSE(reader.ended()) << "cut after " << reading.elapsed() << " ms, " << taken
+                                     << " bytes read";
+    }
+    EXPECT_GT(taken, 3 * stallMs / 250 * 4096 / 2) << "the reader was kept waiting";
+    EXPECT_EQ(server.slotsTaken(), 1);
 }
 
 TEST_F(WebSlotsTest, ClosedConnectionsFreeTheirSlotsAtOnce)

@@ -1,0 +1,100 @@
+#include "service/web/RoomRule.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using RoomRule::Holder;
+using RoomRule::Rank;
+
+constexpr Rank kNone = Rank::AwaitsRequest;
+constexpr Rank kArriving = Rank::Arriving;
+constexpr Rank kStalled = Rank::StalledAnswer;
+constexpr Rank kWaiting = Rank::Queued;
+constexpr Rank kRequest = Rank::Request;
+constexpr Rank kAnswer = Rank::Answer;
+
+// What a newcomer's address holds of each rank, itself not counted.
+RoomRule::HeldByRank holds(int none, int arriving, int stalled, int waiting)
+{
+    return {none, arriving, stalled, waiting, 0, 0};
+}
+
+struct ChoiceRow {
+    const char* name;
+    Rank newcomer;
+    RoomRule::HeldByRank newcomerHeld;
+    std::vector<Holder> holders;
+    int ends; // the index of the one ended; -1: none
+};
+
+void PrintTo(const ChoiceRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RoomRuleTest : public ::testing::TestWithParam<ChoiceRow> { };
+
+// Each row's answer is read off the written rule: only a lower rank; a
+// connection that has waited a while without a request goes of any address,
+// any other only from an address holding two more of that rank; an answer in
+// progress never goes; of those that may, the lowest rank, the busiest
+// address, the one accepted first.
+TEST_P(RoomRuleTest, EndsWhatTheWrittenRuleNames)
+{
+    const ChoiceRow& row = GetParam();
+    RoomRule::Choice choice(row.newcomer, row.newcomerHeld);
+    for (size_t i = 0; i < row.holders.size(); ++i)
+        choice.consider(int(i), row.holders[i]);
+    EXPECT_EQ(choice.chosen(), row.ends);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
+    ::testing::Values(
+        // A request ends a connection that has waited a while without one,
+        // of any address, even of one that holds fewer than its own.
+        ChoiceRow{"RequestEndsALoneHeadlessOne", kRequest, holds(30, 0, 0, 0), {{kNone, 1, 5}}, 0},
+        // One accepted a moment ago may have its head on its way: it goes
+        // only for an address that holds two fewer of those, so a crowd's
+        // requests never end its own heads on their way.
+        ChoiceRow{
+            "RequestSparesArrivingOnesOfItsOwnAddress", kRequest, holds(0, 3, 0, 0), {{kArriving, 3, 1}}, -1},
+        ChoiceRow{
+            "RequestEndsArrivingOnesOfABusierAddress", kRequest, holds(0, 0, 0, 0), {{kArriving, 2, 1}}, 0},
+        ChoiceRow{
+            "ArrivingEndsOneThatHasWaitedOfAnyAddress", kArriving, holds(5, 5, 0, 0), {{kNone, 1, 1}}, 0},
+        // Not its equal, however busy its address: it may be a crowd's head
+        // on its way.
+        ChoiceRow{"ArrivingNeverEndsArriving", kArriving, holds(0, 0, 0, 0), {{kArriving, 30, 1}}, -1},
+        // Never an answer in progress, however busy its address.
+        ChoiceRow{"NothingEndsAnAnswerInProgress", kRequest, holds(0, 0, 0, 0), {{kAnswer, 256, 1}}, -1},
+        // A lone answer that seems stalled (a slow reader's shut window)
+        // stays; one of an address that holds two more goes.
+        ChoiceRow{"ALoneStalledAnswerStays", kRequest, holds(0, 0, 0, 0), {{kStalled, 1, 1}}, -1},
+        ChoiceRow{"AStalledAnswerOfTwoMoreGoes", kRequest, holds(0, 0, 0, 0), {{kStalled, 2, 1}}, 0},
+        ChoiceRow{"AStalledAnswerOfOneMoreStays", kRequest, holds(0, 0, 3, 0), {{kStalled, 4, 1}}, -1},
+        ChoiceRow{"AStalledAnswerOfTwoMoreThanTheNewcomersGoes", kRequest, holds(0, 0, 3, 0),
+            {{kStalled, 5, 1}}, 0},
+        // Requests in the line give way to a newcomer's only from an address
+        // that holds two more of them.
+        ChoiceRow{"AWaitingRequestOfTwoMoreGoes", kRequest, holds(0, 0, 0, 8), {{kWaiting, 10, 1}}, 0},
+        ChoiceRow{"AWaitingRequestOfOneMoreStays", kRequest, holds(0, 0, 0, 9), {{kWaiting, 10, 1}}, -1},
+        // A newcomer without a request never ends a request or an answer.
+        ChoiceRow{"HeadlessNeverEndsAStalledAnswer", kArriving, holds(0, 0, 0, 0), {{kStalled, 256, 1}}, -1},
+        ChoiceRow{"HeadlessNeverEndsAWaitingRequest", kArriving, holds(0, 0, 0, 0), {{kWaiting, 256, 1}}, -1},
+        // The lowest rank first, though a stalled answer is older and its
+        // address busier.
+        ChoiceRow{"LowestRankFirst", kRequest, holds(0, 0, 0, 0), {{kStalled, 200, 1}, {kNone, 1, 50}}, 1},
+        // Of one rank, the address that holds the most of it, then the
+        // one accepted first.
+        ChoiceRow{"BusiestAddressThenEarliest", kRequest, holds(0, 0, 0, 0),
+            {{kAnswer, 9, 1}, {kNone, 3, 8}, {kNone, 5, 9}, {kNone, 5, 4}, {kNone, 1, 2}}, 3},
+        ChoiceRow{"NoneThatMayGo", kRequest, holds(0, 0, 5, 0),
+            {{kAnswer, 9, 1}, {kStalled, 6, 2}, {kWaiting, 1, 3}, {kArriving, 1, 4}}, -1}),
+    [](const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string(info.param.name); });
+
+} // namespace
