@@ -163,16 +163,31 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
     marked[web].prepend("\xEF\xBB\xBF");
     QByteArray crEnds = installed;
     crEnds.replace('\n', '\r');
+    // What a damaged disk block or a copy leaves before the web key's "[".
+    const auto before = [&](const QByteArray& damage) {
+        QList<QByteArray> damaged = lines;
+        damaged[web].prepend(damage);
+        return damaged.join('\n');
+    };
+    const QString webAside = u"line %1 and the %2 lines under it"_s.arg(web + 1).arg(under);
     const struct {
         const char* name;
         QByteArray text;
         bool webReads;
         QString named; // the lines a write sets aside; empty: none
+        // The service reads the store by the same rule as the tool: it
+        // starts for some rows only.
+        bool service = false;
     } rows[] = {
-        {"the web key's line without its ]", unclosed.join('\n'), false,
-            u"line %1 and the %2 lines under it"_s.arg(web + 1).arg(under)},
-        {"a byte-order mark before the web key's line", marked.join('\n'), true, QString()},
-        {"CR line ends", crEnds, true, QString()},
+        {"the web key's line without its ]", unclosed.join('\n'), false, webAside, true},
+        {"a NUL before the web key's [", before(QByteArray(1, '\0')), false, webAside},
+        {"a form feed before the web key's [", before("\f"), false, webAside},
+        {"a second byte-order mark before the web key's [", before("\xEF\xBB\xBF\xEF\xBB\xBF"), false,
+            webAside},
+        {"a blank and a byte-order mark before the web key's [", before(" \xEF\xBB\xBF"), false, webAside,
+            true},
+        {"a byte-order mark before the web key's line", marked.join('\n'), true, QString(), true},
+        {"CR line ends", crEnds, true, QString(), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +209,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         EXPECT_FALSE(listed.out.contains(u"txtWWW"_s, Qt::CaseInsensitive)) << listed.out.toStdString();
 
         // The service reads its settings: ChkRunAsProc "0" ends it.
-        {
+        if (row.service) {
             Svc svc(env, {}, std::nullopt, false);
             EXPECT_EQ(svc.waitForExit(), 0);
             EXPECT_TRUE(svc.userStderr().contains(kOnlyWithGc)) << svc.userStderr().constData();
@@ -210,6 +225,9 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         const Ran set = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"1"_s});
         EXPECT_EQ(set.exit, 0) << set.err.toStdString();
         const QByteArray after = bytesOnDisk(store());
+        const Ran listedAfter = runSettingsTool(env, {u"list"_s, above});
+        EXPECT_FALSE(listedAfter.out.contains(u"txtWWW"_s, Qt::CaseInsensitive))
+            << listedAfter.out.toStdString();
         if (row.named.isEmpty()) {
             EXPECT_EQ(set.err, QString());
         } else {
@@ -220,7 +238,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         }
         // Every copy is the store as it was: one for the start, one for the write.
         const QStringList kept = copies();
-        EXPECT_EQ(kept.size(), row.named.isEmpty() ? 0 : 2);
+        EXPECT_EQ(kept.size(), row.named.isEmpty() ? 0 : row.service ? 2 : 1);
         for (const QString& copy : kept)
             EXPECT_EQ(bytesOnDisk(env.registryFolder() + u'/' + copy), row.text);
         // The other lines as they were, with their ends, and the new value.
