@@ -17,6 +17,19 @@ std::optional<KeyName> parseKey(const QString& text)
     return std::nullopt;
 }
 
+namespace {
+
+bool looksLikeDamagedKey(QStringView line)
+{
+    for (const QChar c : line) {
+        if (c == u'[' || c == u']' || (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QList<Line> parse(const QByteArray& text)
 {
     QList<Line> lines;
@@ -41,6 +54,11 @@ QList<Line> parse(const QByteArray& text)
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!current || eq <= 0) {
+            // A key line damaged in place (its "[" behind other bytes, its
+            // "]" alone, NULs): the lines after it are no longer known to
+            // be the key above's.
+            if (looksLikeDamagedKey(line))
+                current.reset();
             parsed.kind = Line::Kind::NotAValue;
             lines.append(parsed);
             continue;

@@ -25,7 +25,10 @@ struct Line {
         Key, // a key line
         Value, // a value line of key
         BadKey, // a key line of an unknown root
-        NotAValue, // no '=', or no key before it
+        // No '=', or no key before it; one that holds a bracket or a control
+        // byte stands for a damaged key line: the lines after it have no key
+        // until the next key line.
+        NotAValue,
     };
     Kind kind = Kind::Key;
     int number = 0; // from 1

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -169,6 +170,24 @@ bool copyRange(int from, int to, qint64 offset, qint64 length, QByteArray& buffe
     return true;
 }
 
+// What mkostemp puts in place of these six: letters and digits.
+constexpr char kTemporaryEnd[] = ".XXXXXX";
+constexpr qsizetype kTemporaryEndSize = sizeof kTemporaryEnd - 1;
+
+// The file name whose temporary this is, or nothing.
+std::optional<QString> writtenNameOf(const QString& name)
+{
+    const qsizetype size = name.size();
+    if (size <= 1 + kTemporaryEndSize || !name.startsWith(u'.') || name[size - kTemporaryEndSize] != u'.')
+        return std::nullopt;
+    for (qsizetype i = size - kTemporaryEndSize + 1; i < size; ++i) {
+        const char16_t c = name[i].unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')))
+            return std::nullopt;
+    }
+    return name.mid(1, size - 1 - kTemporaryEndSize);
+}
+
 void syncFolder(const QByteArray& folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -196,8 +215,8 @@ bool replaceReading(
     const QFileInfo info(path);
     const QByteArray target = QFile::encodeName(path);
     const QByteArray folder = QFile::encodeName(info.absolutePath());
-    QByteArray temporary
-        = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
+    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName())
+        + QByteArray(kTemporaryEnd);
     mode_t mode = modeOf(permissions);
     // The rename replaces what stands at the name, a link too: nothing is
     // written where a link put there leads. Only a file keeps its mode.
@@ -288,6 +307,34 @@ QString errorText(int error)
     if (error == ELOOP)
         return QStringLiteral("a link stands at its name, and files are never written through one");
     return qt_error_string(error);
+}
+
+void removeKilledWriteTemporaries(const QString& folder, const std::function<bool(QStringView name)>& written)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR* const entries = ::fdopendir(fd);
+    if (!entries) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        const std::optional<QString> of = writtenNameOf(name);
+        if (!of || !written(*of))
+            continue;
+        struct stat info { };
+        // The entry itself: a link or a folder of that name is none, nor is
+        // a file of another user's.
+        if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)
+            || info.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(fd, entry->d_name, 0) != 0 && errno != ENOENT)
+            qWarning("cannot remove %s, left by a write that was stopped: %s",
+                QFile::encodeName(folder + u'/' + name).constData(), std::strerror(errno));
+    }
+    ::closedir(entries); // closes fd too
 }
 
 QString lastWriteFailure()

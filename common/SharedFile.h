@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Files that both programs change (settings, Data, Data/Last, Contactes,
@@ -62,6 +63,15 @@ struct Piece {
 // writeAtomically with a copy of the file source.
 [[nodiscard]] bool replaceWithCopyOf(
     const QString& path, const QString& source, QFileDevice::Permissions permissions = {});
+
+// Removes the temporaries that writeAtomically left in folder when a write
+// was killed midway (".<name>.XXXXXX"), of each file name that written
+// accepts: regular files of this user with exactly that shape, looked at
+// through the folder and never through a link. The caller holds the lock
+// under which every write of those files runs, so no live write's temporary
+// is among them.
+void removeKilledWriteTemporaries(
+    const QString& folder, const std::function<bool(QStringView name)>& written);
 
 // Why this thread's last failed write, append or folder creation failed, e.g.
 // "cannot write /x/Data: No space left on device".

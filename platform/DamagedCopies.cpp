@@ -106,17 +106,16 @@ QStringList list(const QString& store)
     return paths;
 }
 
-void keepNewest(const QString& store, const QString& made)
+bool isCopyName(const QString& store, QStringView fileName)
 {
-    // All are in the store's folder: a name tells them apart, however the
-    // folder was written.
-    QStringList older = list(store);
-    const QString madeName = QFileInfo(made).fileName();
-    const qsizetype removed
-        = older.removeIf([&](const QString& path) { return QFileInfo(path).fileName() == madeName; });
-    const qsizetype keepOthers = removed > 0 ? kKept - 1 : kKept;
-    for (qsizetype i = 0; i + keepOthers < older.size(); ++i) {
-        const QString& path = older[i];
+    return stampOf(fileName.toString(), copyPrefix(store)).has_value();
+}
+
+void makeRoomForOne(const QString& store)
+{
+    const QStringList copies = list(store);
+    for (qsizetype i = 0; i + kKept - 1 < copies.size(); ++i) {
+        const QString& path = copies[i];
         // Looked at again right before: only a copy of ours goes.
         if (!isOwnRegularFile(path))
             continue;

@@ -19,9 +19,14 @@ QString nextName(const QString& store);
 // such a name (a link or a folder of that name is none).
 QStringList list(const QString& store);
 
-// Removes the oldest copies until kKept are left, never made (the copy just
-// kept, whatever the clock says of it). A name is removed only while it is
-// still such a copy; one that cannot be removed is said on standard error.
-void keepNewest(const QString& store, const QString& made);
+// Whether fileName, in the store's folder, is named as a copy of store.
+bool isCopyName(const QString& store, QStringView fileName);
+
+// Removes the oldest copies until one fewer than kKept are left: called
+// under the store's lock right before a copy is made, so the bound holds at
+// every moment, also when the program is stopped before the store is
+// written. A name is removed only while it is still such a copy; one that
+// cannot be removed is said on standard error.
+void makeRoomForOne(const QString& store);
 
 } // namespace DamagedCopies

@@ -103,6 +103,26 @@ QByteArray unescape(const QByteArray& text)
     return out;
 }
 
+// No program writes a control byte into a line (it writes %XX), and nobody
+// types one but a tab: a NUL run is what a damaged disk block leaves, and it
+// may have taken line ends with it, a key line's among them.
+bool holdsControlBytes(QByteArrayView line)
+{
+    for (char c : line) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t') || u == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Bytes of text only: no control byte but a tab, no byte-order mark past
+// the line's start (the caller takes off one there), UTF-8.
+bool holdsOnlyText(QByteArrayView line)
+{
+    return !holdsControlBytes(line) && !line.contains(kLineByteOrderMark) && line.isValidUtf8();
+}
+
 QByteArray encodeValue(const RegistryBackend::Value& value)
 {
     const QByteArray& data = value.data;
@@ -159,17 +179,22 @@ Read read(QByteArray line)
 {
     if (line.startsWith(kLineByteOrderMark))
         line.remove(0, kLineByteOrderMark.size());
+    Read out;
+    if (holdsControlBytes(line)) {
+        out.kind = Read::Kind::DamagedKey;
+        return out;
+    }
     // Read as a person writes such a file: blanks before a line, comments
     // with ";" or "#", blanks after a key's "]" and around "=".
     line = trimmedStart(line);
-    Read out;
     if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
         return out;
     // The programs write "[" at the start of a name as %5B, so a line that
-    // begins with it is a key line or no line at all.
+    // begins with it is a key line or no line at all; a key's name they
+    // write is UTF-8 without a byte-order mark.
     if (line.startsWith('[')) {
         line = trimmedEnd(line);
-        if (!line.endsWith(']')) {
+        if (!line.endsWith(']') || !holdsOnlyText(line)) {
             out.kind = Read::Kind::DamagedKey;
             return out;
         }
@@ -179,7 +204,12 @@ Read read(QByteArray line)
     }
     const qsizetype eq = line.indexOf('=');
     if (eq < 0 || !decodeValue(trimmedStart(line.mid(eq + 1)), out.value)) {
-        out.kind = Read::Kind::Damaged;
+        // What a key line damaged in place leaves (its "[" gone or behind
+        // other bytes, its "]" alone) stands for a key line: the lines under
+        // it are no longer known to be the key above's. A line of plain
+        // text without them is a typing slip, and loses only itself.
+        const bool keyLike = line.contains('[') || line.contains(']') || !holdsOnlyText(line);
+        out.kind = keyLike ? Read::Kind::DamagedKey : Read::Kind::Damaged;
         out.value = {};
         return out;
     }
@@ -187,6 +217,30 @@ Read read(QByteArray line)
     out.name = QString::fromUtf8(unescape(trimmedEnd(line.left(eq))));
     return out;
 }
+
+namespace {
+
+// A comment that but for its mark is a key line: one a person commented out
+// (";[Key\Path]", "# [Key\Path]"), or whose "[" a damaged byte turned
+// into a comment's mark ("#Key\Path]").
+bool isCommentedKey(const QByteArray& line)
+{
+    QByteArray text = line.startsWith(kLineByteOrderMark) ? line.mid(kLineByteOrderMark.size()) : line;
+    text = trimmedStart(text);
+    if (text.size() < 3 || (text[0] != ';' && text[0] != '#'))
+        return false;
+    QByteArray key = trimmedEnd(text.mid(1));
+    if (!key.isEmpty() && !isBlank(key[0]) && key[0] != '[')
+        key.prepend('[');
+    key = trimmedStart(key);
+    // One key's name in brackets and nothing else: a comment that names a
+    // key among other words is none.
+    const QByteArray name = key.mid(1, key.size() - 2);
+    return key.startsWith('[') && key.endsWith(']') && !name.contains('[') && !name.contains(']')
+        && read(key).kind == Read::Kind::Key;
+}
+
+} // namespace
 
 QByteArray endBytes(End end)
 {
@@ -230,11 +284,15 @@ bool LineReader::next(FileLine& line)
     }
     m_from = at;
     line.read = read(line.text);
+    line.underDamagedKey = m_under == Under::DamagedKey && line.read.kind != Read::Kind::Key;
     if (line.read.kind == Read::Kind::Key)
-        m_underDamagedKey = false;
-    line.underDamagedKey = m_underDamagedKey;
-    if (line.read.kind == Read::Kind::DamagedKey)
-        m_underDamagedKey = true;
+        m_under = Under::Key;
+    else if (line.read.kind == Read::Kind::DamagedKey)
+        m_under = Under::DamagedKey;
+    else if (m_under == Under::CommentedKey)
+        line.read = {}; // commented out with its key line: kept as it stands, not read
+    else if (!line.underDamagedKey && line.read.kind == Read::Kind::Kept && isCommentedKey(line.text))
+        m_under = Under::CommentedKey;
     line.setAside = line.underDamagedKey || line.read.kind == Read::Kind::DamagedKey
         || line.read.kind == Read::Kind::Damaged;
     return true;
@@ -242,7 +300,8 @@ bool LineReader::next(FileLine& line)
 
 QByteArray keyLine(const QString& path)
 {
-    return '[' + escape(path.toUtf8(), "[]") + ']';
+    // A byte-order mark inside a key line marks it damaged: written as %XX.
+    return '[' + escape(path.toUtf8(), "[]").replace(kLineByteOrderMark, "%EF%BB%BF") + ']';
 }
 
 QByteArray valueLine(const QString& name, const RegistryBackend::Value& value)

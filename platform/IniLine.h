@@ -15,9 +15,15 @@ struct Read {
         Kept, // blank, or a comment ("#" or ";", indented too): no write changes it
         Key, // "[Key\Path]"
         Value, // "Name=kind:data"
-        Damaged, // none of these: no program can read it
-        // Begins as a key line does but is none ("[Key\Path" without its
-        // "]"): the lines under it stand under no key that can be read.
+        Damaged, // plain text that is none of these: no program can read it
+        // A line that stands for a key line no program can read: the lines
+        // under it stand under no key that can be read. One that holds a
+        // control byte other than a tab (NULs of a damaged disk block, which
+        // may have taken a key line's end with them); one that begins as a
+        // key line does but is none ("[Key\Path" without its "]") or is a key
+        // line holding bytes no key's name holds (a byte-order mark, bytes
+        // that are no UTF-8); and a line that is none of the kinds above and
+        // holds a "[" or "]" or such bytes, as a key line damaged in place.
         DamagedKey,
     };
     Kind kind = Kind::Kept;
@@ -41,7 +47,9 @@ struct FileLine {
     End end = End::None;
     Read read;
     // Under a key line above it that cannot be read, with no readable key
-    // line between: its values are read under no key.
+    // line between: its values are read under no key. Under a key line
+    // commented out (";[Key]", "#[Key]") the lines are read as comments, up
+    // to the next key line: kept as they stand, and none read.
     bool underDamagedKey = false;
     // No write keeps it: a line no program can read, or a key line that
     // cannot be read with every line under it up to the next key line.
@@ -58,7 +66,9 @@ public:
 private:
     const QByteArray m_body;
     qsizetype m_from = 0;
-    bool m_underDamagedKey = false;
+    // What the last key line, or line standing for one, was.
+    enum class Under : quint8 { Key, DamagedKey, CommentedKey };
+    Under m_under = Under::Key;
 };
 
 // "[path]" and "name=kind:data", escaped so that read() gives them back.

@@ -6,6 +6,7 @@
 #include "platform/IniLayout.h"
 #include "platform/IniLine.h"
 #include "platform/SettingsFileRead.h"
+#include "platform/StoreLeftovers.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -292,6 +293,7 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
         SharedFile::setWriteFailure(QStringLiteral("cannot lock ") + file);
         return AccessDenied;
     }
+    StoreLeftovers::removeKilledWrites(file);
     const SettingsFileRead::Result text = SettingsFileRead::read(file, MaxStoreBytes);
     if (text.state == SettingsFileRead::Result::State::Unreadable) {
         SharedFile::setWriteFailure(SettingsFileRead::unreadable(file, text.why));
@@ -310,6 +312,7 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
     // was is kept: a person may have typed it.
     QString copy;
     if (damaged.count > 0) {
+        DamagedCopies::makeRoomForOne(file);
         copy = DamagedCopies::nextName(file);
         if (!SharedFile::writeAtomically(copy, text.bytes, kPrivate)) {
             SharedFile::setWriteFailure(
@@ -329,10 +332,8 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
             QFile::remove(copy); // the lines are still in the store
         return AccessDenied;
     }
-    if (!copy.isEmpty()) {
-        DamagedCopies::keepNewest(file, copy);
+    if (!copy.isEmpty())
         done = SetAside{file, copy, damaged.said(), damaged.settings};
-    }
     return Success;
 }
 

@@ -28,10 +28,11 @@
 // CR alone. A write changes only the lines of what it changes (IniLayout):
 // the rest, comments and blank lines among it, stays as it was. A line no
 // program can read loses only itself at the first write (a key line that
-// cannot be read takes the lines under it along, whose values are read under
-// no key meanwhile): the file as it was is kept beside the store first (the
-// newest DamagedCopies::kKept copies stay), and the report the store was made
-// with says so. Only a regular file of at most kMaxFileBytes is read
+// cannot be read, or a damaged line that stands for one, takes the lines
+// under it along, whose values are read under no key meanwhile; IniLine
+// says which lines those are): the file as it was is kept beside the store
+// first (the newest DamagedCopies::kKept copies stay), and the report the
+// store was made with says so. Only a regular file of at most kMaxFileBytes is read
 // (platform/SettingsFileRead); any other reads as empty and is never written.
 class IniRegistry final : public RegistryBackend {
 public:

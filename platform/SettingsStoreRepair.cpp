@@ -8,6 +8,7 @@
 #include "platform/DamagedCopies.h"
 #include "platform/IniRegistry.h"
 #include "platform/SettingsStoreCheck.h"
+#include "platform/StoreLeftovers.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -114,6 +115,8 @@ Outcome repairIfDamaged(const QString& folder)
     if (store.state == SettingsStoreCheck::Result::State::Damaged)
         return dropDamagedLines(folder, file, store);
     outcome.store = file;
+    StoreLeftovers::removeKilledWrites(file);
+    DamagedCopies::makeRoomForOne(file);
     const QString copy = DamagedCopies::nextName(file);
     if (std::rename(QFile::encodeName(file).constData(), QFile::encodeName(copy).constData()) != 0) {
         outcome.failure
@@ -122,7 +125,6 @@ Outcome repairIfDamaged(const QString& folder)
         return outcome;
     }
     QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    DamagedCopies::keepNewest(file, copy);
     outcome.damagedCopy = copy;
     if (!SharedFile::writeAtomically(
             file, shippedStore(), QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {

@@ -1,20 +1,28 @@
 #include "common/RegistryRoutines.h"
 #include "common/SharedFile.h"
+#include "platform/DamagedCopies.h"
 #include "platform/IniRegistry.h"
 #include "tests/support/ServiceProcess.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -86,6 +94,51 @@ protected:
     QByteArray installed;
     QString port;
 };
+
+// Runs `ringvale-reg set` and kills it as soon as it makes a file in the
+// store's folder whose name `at` accepts; the kernel tells of the file
+// (inotify), so the kill comes while the write is still at it. True when
+// the tool was killed before it ended by itself.
+bool killedMidway(const TestEnvironment& env, const std::function<bool(const QString&)>& at)
+{
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0
+        || ::inotify_add_watch(watch, QFile::encodeName(env.registryFolder()).constData(), IN_CREATE) < 0)
+        return false;
+    QProcess tool;
+    tool.setProcessEnvironment(env.processEnvironment());
+    tool.start(TestEnvironment::binary(u"ringvale-reg"_s), {u"set"_s, kGeneral, u"txtProbe"_s, u"killed"_s});
+    if (!tool.waitForStarted(testTimeout(5000))) {
+        ::close(watch);
+        return false;
+    }
+    bool killed = false;
+    const QDeadlineTimer deadline(testTimeout(10000));
+    while (!killed && tool.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 20) <= 0) {
+            tool.waitForFinished(1); // lets QProcess see an end
+            continue;
+        }
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        for (ssize_t off = 0; got > 0 && off < got && !killed;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + off);
+            off += ssize_t(sizeof(inotify_event) + event->len);
+            if (event->len > 0 && at(QFile::decodeName(event->name))) {
+                ::kill(pid_t(tool.processId()), SIGKILL);
+                killed = true;
+            }
+        }
+    }
+    ::close(watch);
+    if (!tool.waitForFinished(testTimeout(10000))) {
+        tool.kill();
+        tool.waitForFinished();
+        return false;
+    }
+    return killed && tool.exitStatus() == QProcess::CrashExit;
+}
 
 const QByteArray kOnlyWithGc = "ChkRunAsProc is \"0\": it runs only when started with -gc alone";
 
@@ -163,16 +216,31 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
     marked[web].prepend("\xEF\xBB\xBF");
     QByteArray crEnds = installed;
     crEnds.replace('\n', '\r');
+    // What a damaged disk block or a copy leaves before the web key's "[".
+    const auto before = [&](const QByteArray& damage) {
+        QList<QByteArray> damaged = lines;
+        damaged[web].prepend(damage);
+        return damaged.join('\n');
+    };
+    const QString webAside = u"line %1 and the %2 lines under it"_s.arg(web + 1).arg(under);
     const struct {
         const char* name;
         QByteArray text;
         bool webReads;
         QString named; // the lines a write sets aside; empty: none
+        // The service reads the store by the same rule as the tool: it
+        // starts for some rows only.
+        bool service = false;
     } rows[] = {
-        {"the web key's line without its ]", unclosed.join('\n'), false,
-            u"line %1 and the %2 lines under it"_s.arg(web + 1).arg(under)},
-        {"a byte-order mark before the web key's line", marked.join('\n'), true, QString()},
-        {"CR line ends", crEnds, true, QString()},
+        {"the web key's line without its ]", unclosed.join('\n'), false, webAside, true},
+        {"a NUL before the web key's [", before(QByteArray(1, '\0')), false, webAside},
+        {"a form feed before the web key's [", before("\f"), false, webAside},
+        {"a second byte-order mark before the web key's [", before("\xEF\xBB\xBF\xEF\xBB\xBF"), false,
+            webAside},
+        {"a blank and a byte-order mark before the web key's [", before(" \xEF\xBB\xBF"), false, webAside,
+            true},
+        {"a byte-order mark before the web key's line", marked.join('\n'), true, QString(), true},
+        {"CR line ends", crEnds, true, QString(), true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -194,7 +262,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         EXPECT_FALSE(listed.out.contains(u"txtWWW"_s, Qt::CaseInsensitive)) << listed.out.toStdString();
 
         // The service reads its settings: ChkRunAsProc "0" ends it.
-        {
+        if (row.service) {
             Svc svc(env, {}, std::nullopt, false);
             EXPECT_EQ(svc.waitForExit(), 0);
             EXPECT_TRUE(svc.userStderr().contains(kOnlyWithGc)) << svc.userStderr().constData();
@@ -210,6 +278,9 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         const Ran set = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"1"_s});
         EXPECT_EQ(set.exit, 0) << set.err.toStdString();
         const QByteArray after = bytesOnDisk(store());
+        const Ran listedAfter = runSettingsTool(env, {u"list"_s, above});
+        EXPECT_FALSE(listedAfter.out.contains(u"txtWWW"_s, Qt::CaseInsensitive))
+            << listedAfter.out.toStdString();
         if (row.named.isEmpty()) {
             EXPECT_EQ(set.err, QString());
         } else {
@@ -220,7 +291,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         }
         // Every copy is the store as it was: one for the start, one for the write.
         const QStringList kept = copies();
-        EXPECT_EQ(kept.size(), row.named.isEmpty() ? 0 : 2);
+        EXPECT_EQ(kept.size(), row.named.isEmpty() ? 0 : row.service ? 2 : 1);
         for (const QString& copy : kept)
             EXPECT_EQ(bytesOnDisk(env.registryFolder() + u'/' + copy), row.text);
         // The other lines as they were, with their ends, and the new value.
@@ -293,6 +364,105 @@ TEST_F(HostileStore, AStopEndsTheServiceWhileItsStartWaitsForTheStore)
     EXPECT_EQ(status, 0) << "it did not end while it waited";
     EXPECT_TRUE(svc.userStderr().contains("RingvaleSvc: stopped while starting."))
         << svc.userStderr().constData();
+}
+
+// Writes killed after they made a temporary copy of the store, or of the
+// copy of it they keep, leave those behind; the next whole write removes
+// them, and only them. The copies of the store stay at most 10 at every
+// moment, also when a write is killed right after it made one.
+TEST_F(HostileStore, KilledWritesLeaveNothingTheNextWriteKeepsBesideTheStore)
+{
+    const QString folder = env.registryFolder();
+    const QString storeName = QFileInfo(store()).fileName();
+    // Large, so a write takes a while; with a line no program can read, so
+    // every write keeps a copy of the store first.
+    ASSERT_TRUE(plantStore(store(), installed + "bad line\n; " + QByteArray(1024 * 1024, 'x') + '\n'));
+    // Ten copies kept before.
+    for (int i = 0; i < int(DamagedCopies::kKept); ++i)
+        ASSERT_TRUE(
+            plantStore(store() + u".damaged-20000101-0000%1"_s.arg(i, 2, 10, QChar(u'0')), "old copy"));
+
+    // What no write of the store left, named as its leftovers nearly are,
+    // or exactly but no file of ours: all stay as they are.
+    QTemporaryDir outside;
+    const QString target = outside.filePath(u"target"_s);
+    ASSERT_TRUE(plantStore(target, "someone's file"));
+    const QString link = u"."_s + storeName + u".Ab12cD"_s;
+    ASSERT_TRUE(QFile::link(target, folder + u'/' + link));
+    const QString subfolder = u"."_s + storeName + u".Folder"_s;
+    ASSERT_TRUE(QDir(folder).mkdir(subfolder));
+    const QStringList others = {u"."_s + storeName + u".abc12"_s, u"."_s + storeName + u".abc1234"_s,
+        u"."_s + storeName + u".ab-c12"_s, storeName + u".abc123"_s, u".HKEY_CURRENT_USER.ini.abc123"_s,
+        u"."_s + storeName + u".damaged-x.abc123"_s};
+    for (const QString& name : others)
+        ASSERT_TRUE(plantStore(folder + u'/' + name, "not ours to remove"));
+    QString strangers;
+    if (::geteuid() == 0) {
+        strangers = u"."_s + storeName + u".Zz9Zz9"_s;
+        ASSERT_TRUE(plantStore(folder + u'/' + strangers, "another user's"));
+        ASSERT_EQ(::chown(QFile::encodeName(folder + u'/' + strangers).constData(), 4242, 4242), 0);
+    }
+
+    // Killed once its copy of the store is made, as its own temporary
+    // appears; or while it makes that copy. A kill that came too late is
+    // tried again; each write, killed or not, removes what the one before
+    // left.
+    const auto storeTemporary = [&](const QString& name) {
+        return name.startsWith(u'.' + storeName + u'.') && name.size() == storeName.size() + 8;
+    };
+    const auto copyTemporary
+        = [&](const QString& name) { return name.startsWith(u'.' + storeName + u".damaged-"_s); };
+    const auto leftovers = [&] {
+        QStringList found;
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if ((storeTemporary(name) || copyTemporary(name)) && name != link && name != subfolder
+                && name != strangers && !others.contains(name))
+                found << name;
+        }
+        return found;
+    };
+    for (const bool copyMade : {true, false, true, false}) {
+        SCOPED_TRACE(copyMade ? "killed after the copy" : "killed while it copies");
+        const auto at = copyMade ? std::function<bool(const QString&)>(storeTemporary)
+                                 : std::function<bool(const QString&)>(copyTemporary);
+        QStringList made;
+        for (int attempt = 0; attempt < 10 && made.isEmpty(); ++attempt) {
+            const QStringList before = leftovers();
+            if (!killedMidway(env, at))
+                continue;
+            for (const QString& name : leftovers()) {
+                if (at(name) && !before.contains(name))
+                    made << name;
+            }
+        }
+        ASSERT_EQ(made.size(), 1) << "no kill came before the write went on";
+        EXPECT_EQ(leftovers(), made) << "what the write before left is still there";
+        EXPECT_LE(DamagedCopies::list(store()).size(), DamagedCopies::kKept);
+    }
+
+    // One whole write.
+    const Ran whole = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"whole"_s});
+    EXPECT_EQ(whole.exit, 0) << whole.err.toStdString();
+
+    QStringList left
+        = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList expected = {storeName, u"."_s + storeName + u".lock"_s, link, subfolder};
+    expected += others;
+    if (!strangers.isEmpty())
+        expected << strangers;
+    const QStringList copies = DamagedCopies::list(store());
+    EXPECT_LE(copies.size(), DamagedCopies::kKept);
+    for (const QString& copy : copies)
+        expected << QFileInfo(copy).fileName();
+    expected.sort();
+    left.sort();
+    EXPECT_EQ(left, expected);
+    EXPECT_TRUE(QFileInfo(folder + u'/' + link).isSymLink());
+    EXPECT_EQ(bytesOnDisk(target), "someone's file");
+    EXPECT_TRUE(QFileInfo(folder + u'/' + subfolder).isDir());
+    for (const QString& name : others)
+        EXPECT_EQ(bytesOnDisk(folder + u'/' + name), "not ours to remove") << name.toStdString();
+    EXPECT_EQ(RegistryRoutines::forProduct(u"Properties\\TabGeneral"_s).getString(u"txtProbe"_s), u"whole"_s);
 }
 
 } // namespace

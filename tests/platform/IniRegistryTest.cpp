@@ -287,6 +287,57 @@ TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
         {"cut short at the end", mail + line + "[Soft\\We", mailAndLine, u"line 5"_s, 0, mail + line + added},
         {"a byte-order mark before a key line is read past", mail + "\xEF\xBB\xBF[Soft\\Web]\n" + web + line,
             withWeb, QString(), 0, mail + "\xEF\xBB\xBF[Soft\\Web]\n" + web + line + added},
+        // What a disk or a copy does to a key line: the lines under it are
+        // no longer known to be the key above's.
+        {"a NUL before its [", mail + QByteArray("\0[Soft\\Web]\n", 12) + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"a form feed before its [", mail + "\f[Soft\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"a second byte-order mark", mail + "\xEF\xBB\xBF\xEF\xBB\xBF[Soft\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"a blank and a byte-order mark", mail + " \xEF\xBB\xBF[Soft\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"its [ gone", mail + "Soft\\Web]\n" + web + line, mailAndLine, u"line 3 and the 2 lines under it"_s,
+            2, mail + line + added},
+        {"NULs over its start", mail + QByteArray(6, '\0') + "\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"a NUL inside", mail + QByteArray("[Soft\\W\0eb]\n", 12) + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"bytes that are no UTF-8 in its name",
+            mail
+                + "[Soft\\W\xE9"
+                  "b]\n"
+                + web + line,
+            mailAndLine, u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        // A zeroed disk block took the mail key's value, the web key line and
+        // its line end: what follows cannot be the mail key's.
+        {"NULs over line ends",
+            "[Soft\\Mail]\nuser=sz:a" + QByteArray(16, '\0') + "rt=sz:8080\npass=sz:secret\n" + line,
+            {{u"soft\\line\\txttimeon"_s, QString::fromUtf8("16:30:00\0", 9)}},
+            u"line 2 and the line under it"_s, 1, "[Soft\\Mail]\n" + line + added},
+        {"a value line damaged with a [", mail + "[Soft\\Web]\nport=sx:[1\npass=sz:secret\n" + line,
+            mailAndLine, u"line 4 and the line under it"_s, 1, mail + "[Soft\\Web]\n" + line + added},
+        // A key line commented out comments out the lines under it: they stay
+        // as they are, and none is read.
+        {"commented out", mail + "#[Soft\\Web]\n" + web + line, mailAndLine, QString(), 0,
+            mail + "#[Soft\\Web]\n" + web + line + added},
+        {"its [ turned into a comment's mark", mail + ";Soft\\Web]\nport=sz:8080\nx\n" + line, mailAndLine,
+            QString(), 0, mail + ";Soft\\Web]\nport=sz:8080\nx\n" + line + added},
+        {"a comment naming a key in passing", mail + "; [Soft\\Web] has the port [8080]\n" + web + line,
+            [&] {
+                QMap<QString, QString> read = mailAndLine;
+                read.insert(u"soft\\mail\\port"_s, QString::fromUtf8("8080\0", 5));
+                read.insert(u"soft\\mail\\pass"_s, QString::fromUtf8("secret\0", 7));
+                return read;
+            }(),
+            QString(), 0, mail + "; [Soft\\Web] has the port [8080]\n" + web + line + added},
+        {"a value holding [ and ]", mail + "subject=sz:[Ringvale] call [1]\n" + line,
+            [&] {
+                QMap<QString, QString> read = mailAndLine;
+                read.insert(u"soft\\mail\\subject"_s, QString::fromUtf8("[Ringvale] call [1]\0", 20));
+                return read;
+            }(),
+            QString(), 0, mail + "subject=sz:[Ringvale] call [1]\n" + line + added},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -312,9 +363,12 @@ TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
             EXPECT_TRUE(said.isEmpty());
             continue;
         }
-        ASSERT_EQ(copies.size(), 1);
+        // Each row is tried even when one before has failed.
+        EXPECT_EQ(copies.size(), 1);
+        EXPECT_EQ(said.size(), 1);
+        if (copies.size() != 1 || said.size() != 1)
+            continue;
         EXPECT_EQ(contentOf(dir.filePath(copies.first())), row.text);
-        ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].contains(u'(' + row.said + u')')) << said[0].toStdString();
         EXPECT_EQ(said[0].contains(u"every other setting is kept"_s), row.settings == 0)
             << said[0].toStdString();

@@ -257,7 +257,7 @@ TEST(SettingsStoreRepair, ALineThatIsNoSettingLosesOnlyItself)
     Read withoutTimeOn = kAllRead;
     withoutTimeOn.timeOn.reset();
     QList<QByteArray> addedLine = kStoreLines;
-    addedLine.insert(6, "\x93\xff\x01 garbage");
+    addedLine.insert(6, "a note without its mark");
     QList<QByteArray> commentedAndBad = with(kStoreLines, 2, "cmbLineStat = dword:1x");
     commentedAndBad.insert(0, "# edited by hand");
     const struct {

@@ -2,6 +2,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/WaitUntil.h"
 
+#include <QFile>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -56,5 +57,40 @@ TEST(RingvaleReg, EveryFailureSaysWhatIsMissing)
         } else {
             EXPECT_TRUE(err.startsWith(row.err)) << err.toStdString();
         }
+    }
+}
+
+// An import file whose key line was damaged in place: the values after it
+// are refused, each said with its line, and none goes into the key above.
+TEST(RingvaleReg, ImportFilesNoValueUnderTheKeyAboveADamagedKeyLine)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    const QByteArray web = "[" + kGeneral.toUtf8() + "\\Web]\n";
+    const struct {
+        const char* name;
+        QByteArray keyLine;
+    } rows[] = {
+        {"a NUL before its [", QByteArray(1, '\0') + web},
+        {"a form feed before its [", "\f" + web},
+        {"its [ gone", web.mid(1)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = env.programFolder() + u"/damaged.reg"_s;
+        QFile reg(file);
+        ASSERT_TRUE(reg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        reg.write("[" + kGeneral.toUtf8() + "]\nImported=1\n" + row.keyLine + "txtWWWPort=8080\n");
+        reg.close();
+        QProcess tool;
+        tool.setProcessEnvironment(env.processEnvironment());
+        tool.start(TestEnvironment::binary(u"ringvale-reg"_s), {u"import"_s, file});
+        ASSERT_TRUE(tool.waitForFinished(testTimeout(10000)));
+        EXPECT_EQ(tool.exitCode(), 1);
+        const QString err = QString::fromUtf8(tool.readAllStandardError());
+        EXPECT_TRUE(err.contains(file + u":4: not a value line"_s)) << err.toStdString();
+        const RegistryRoutines general(RegistryRoutines::HKEY_LOCAL_MACHINE, kGeneral.mid(5), QString());
+        EXPECT_EQ(general.getString(u"Imported"_s), u"1"_s);
+        EXPECT_FALSE(general.hasValue(u"txtWWWPort"_s));
     }
 }
