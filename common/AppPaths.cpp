@@ -69,6 +69,33 @@ bool makePrivate(const QByteArray& path)
     return made;
 }
 
+// Why this user cannot make the runtime folder in folder (one no other user
+// can write into), as in root's /run for a user whose XDG_RUNTIME_DIR names
+// it; empty when they can.
+QString cannotMakeFolderIn(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    if (::access(native.constData(), W_OK | X_OK) == 0)
+        return {};
+    struct stat st { };
+    if (::stat(native.constData(), &st) != 0)
+        return QStringLiteral("cannot examine it: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    return QStringLiteral("%1 cannot make a folder in it (owner %2, mode %3)")
+        .arg(FolderOwnership::userName(getuid()), FolderOwnership::userName(st.st_uid),
+            FolderOwnership::modeText(st.st_mode));
+}
+
+// The program folder as the runtime folder's name is made from: without
+// links, so that every name that leads to one program folder (a link to
+// it, a second RINGVALE_HOME) gives its programs one runtime folder, and
+// a service and a tool started through two names meet.
+QString programFolderWithoutLinks()
+{
+    const QString written = programFolder();
+    const QString canonical = QFileInfo(written).canonicalFilePath();
+    return canonical.isEmpty() ? written : canonical;
+}
+
 // A folder the runtime folder may be made in, and the ones passed over
 // before it, each with why.
 struct RuntimeBase {
@@ -110,11 +137,12 @@ RuntimeBase chooseRuntimeBase()
         if (candidate.make && !QFileInfo(path).isDir())
             static_cast<void>(SharedFile::makeFolder(path)); // a failure is said below
         const FolderOwnership::Resolved own = FolderOwnership::resolveOwnFolder(path);
-        if (!own.folder.isEmpty()) {
+        const QString problem = own.folder.isEmpty() ? own.problem : cannotMakeFolderIn(own.folder);
+        if (problem.isEmpty()) {
             chosen.path = own.folder;
             return chosen;
         }
-        chosen.passedOver.append(QStringLiteral("not in %1: %2").arg(path, own.problem));
+        chosen.passedOver.append(QStringLiteral("not in %1: %2").arg(path, problem));
     }
     return chosen;
 }
@@ -169,7 +197,9 @@ RuntimeFolder openRuntimeFolder()
         : QStringLiteral("the runtime folder is in %1, %2.")
               .arg(base.path, base.passedOver.join(QStringLiteral("; ")));
     const QByteArray hash
-        = QCryptographicHash::hash(programFolder().toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+        = QCryptographicHash::hash(programFolderWithoutLinks().toUtf8(), QCryptographicHash::Sha256)
+              .toHex()
+              .left(16);
     // The uid in the name keeps two users' folders apart in a shared base.
     const QString folder = base.path + QStringLiteral("/ringvale-") + QString::number(getuid()) + u'-'
         + QString::fromLatin1(hash);

@@ -17,9 +17,10 @@ QString registryFolder();
 // The folder the private runtime folder is made in: the first of
 // $XDG_RUNTIME_DIR, $XDG_CACHE_HOME, ~/.cache and ~/.ringvale that is an
 // absolute path and leads to a folder no other user can make a name in or
-// swap (FolderOwnership::resolveOwnFolder), without links and without a
-// trailing separator; the cache folders and ~/.ringvale are made when
-// missing. Empty when there is none.
+// swap (FolderOwnership::resolveOwnFolder) and that is the user's own, one
+// they can make a folder in (not root's /run for another user), without
+// links and without a trailing separator; the cache folders and ~/.ringvale
+// are made when missing. Empty when there is none.
 QString runtimeBase();
 
 // The longest name of a socket the programs bind in the runtime folder
@@ -35,12 +36,13 @@ struct RuntimeFolder {
     // what to do about it.
     QString problem;
     // Which folders before the one taken were passed over, and why (other
-    // users could make names there); empty when none was.
+    // users could make names there, or this one cannot); empty when none was.
     QString note;
 };
 
 // A folder private to this user (mode 0700) for sockets of this program folder:
-// runtimeBase()/ringvale-<uid>-<hash of programFolder()>.
+// runtimeBase()/ringvale-<uid>-<hash of programFolder() without links>, so
+// one program folder has one, whatever name leads to it.
 // Created when missing (with the cache folder); refused when it is not a
 // folder of this user's, cannot be made private or is too long for a socket.
 RuntimeFolder openRuntimeFolder();

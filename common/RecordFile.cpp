@@ -78,11 +78,17 @@ qint32 RecordFile::append(const QByteArray& record) const
         SharedFile::setWriteFailure(QStringLiteral("cannot lock ") + m_path);
         return -1;
     }
-    const QByteArray name = QFile::encodeName(m_path);
-    // Never through a link at the name: a record goes into no file elsewhere.
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return failed(QStringLiteral("cannot open "));
+    // Never through a link at the name: the cut of a torn tail and the
+    // record reach no file elsewhere, nor another name of this one (a
+    // hard-link backup's). Such a link becomes a file of its own first.
+    QString replaced;
+    const int fd = SharedFile::openOwnFile(m_path, O_RDWR | O_CREAT, replaced);
+    if (fd < 0) {
+        qCDebug(lcRecords) << SharedFile::lastWriteFailure();
+        return -1;
+    }
+    if (!replaced.isEmpty())
+        qCWarning(lcRecords, "%s", qUtf8Printable(replaced));
     struct stat info { };
     qint64 end = -1;
     if (::fstat(fd, &info) == 0) {

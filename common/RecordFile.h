@@ -27,7 +27,11 @@ public:
     qint32 scan(const std::function<bool(const QByteArray&)>& visit) const;
 
     // Appends a record after the last whole one and syncs it, creating the
-    // file (0600) and its folders (0700) when missing. The new record's
+    // file (0600) and its folders (0700) when missing. A link at the name
+    // (symbolic, or another name of the file, as a hard-link backup makes)
+    // is first replaced by a file of its own holding what it held, and said
+    // as a warning (SharedFile::openOwnFile): what it leads to stays as it
+    // was. The new record's
     // number, or -1 when nothing could be written (SharedFile::lastWriteFailure
     // says why; the file is then as it was).
     [[nodiscard]] qint32 append(const QByteArray& record) const;

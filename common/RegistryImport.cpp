@@ -1,6 +1,7 @@
 #include "common/RegistryImport.h"
 
 #include "common/RegistryRoutines.h"
+#include "common/TextLineBytes.h"
 
 namespace RegistryImport {
 
@@ -17,34 +18,36 @@ std::optional<KeyName> parseKey(const QString& text)
     return std::nullopt;
 }
 
-namespace {
-
-bool looksLikeDamagedKey(QStringView line)
-{
-    for (const QChar c : line) {
-        if (c == u'[' || c == u']' || (c.unicode() < 0x20 && c != u'\t') || c.unicode() == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 QList<Line> parse(const QByteArray& text)
 {
     QList<Line> lines;
     std::optional<KeyName> current;
     int number = 0;
-    for (const QByteArray& raw : text.split('\n')) {
+    for (QByteArray raw : text.split('\n')) {
         ++number;
-        QString line = QString::fromUtf8(raw);
-        while (line.endsWith(u'\r'))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+        while (raw.endsWith('\r'))
+            raw.chop(1);
+        if (raw.startsWith(TextLineBytes::kByteOrderMark))
+            raw.remove(0, TextLineBytes::kByteOrderMark.size());
+        // Read as the store's reader reads a line (TextLineBytes): a control
+        // byte but a tab anywhere, a comment's line too, is what a damaged
+        // disk block leaves, and it may have taken a key line's end with it;
+        // past the comments, so are a byte-order mark (where two lines were
+        // joined) and bytes that are no UTF-8. Such a line is no value: the
+        // values after it are no longer known to be the key above's.
+        const bool comment = raw.trimmed().isEmpty() || raw.startsWith(';') || raw.startsWith('#');
+        if (comment && !TextLineBytes::holdsControlBytes(raw))
             continue;
         Line parsed;
         parsed.number = number;
+        const QString line = QString::fromUtf8(raw);
         parsed.text = line;
+        if (!TextLineBytes::holdsOnlyText(raw)) {
+            current.reset();
+            parsed.kind = Line::Kind::NotAValue;
+            lines.append(parsed);
+            continue;
+        }
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             current = parseKey(line.mid(1, line.size() - 2));
             parsed.kind = current ? Line::Kind::Key : Line::Kind::BadKey;
@@ -54,10 +57,10 @@ QList<Line> parse(const QByteArray& text)
         }
         const qsizetype eq = line.indexOf(u'=');
         if (!current || eq <= 0) {
-            // A key line damaged in place (its "[" behind other bytes, its
-            // "]" alone, NULs): the lines after it are no longer known to
+            // A key line damaged in place (its "[" gone or behind other
+            // bytes, its "]" alone): the lines after it are no longer known to
             // be the key above's.
-            if (looksLikeDamagedKey(line))
+            if (line.contains(u'[') || line.contains(u']'))
                 current.reset();
             parsed.kind = Line::Kind::NotAValue;
             lines.append(parsed);

@@ -9,7 +9,8 @@
 // Import files of the settings store, as ringvale-reg imports them and as
 // data/Defaults.reg ships: "[ROOT\Key\Path]" lines, each followed by its
 // "Name=text" lines; empty lines and lines starting with ';' or '#' are
-// comments. The root is HKLM, HKCU or HKCR, or its long name.
+// comments. A byte-order mark at a line's start is read past. The root is
+// HKLM, HKCU or HKCR, or its long name.
 namespace RegistryImport {
 
 struct KeyName {
@@ -25,9 +26,12 @@ struct Line {
         Key, // a key line
         Value, // a value line of key
         BadKey, // a key line of an unknown root
-        // No '=', or no key before it; one that holds a bracket or a control
-        // byte stands for a damaged key line: the lines after it have no key
-        // until the next key line.
+        // No '=', or no key before it, or bytes no line of text holds (a
+        // control byte but a tab, a comment's line too; past the comments a
+        // byte-order mark past its start, bytes that are no UTF-8;
+        // TextLineBytes). One that holds a bracket or such bytes stands for
+        // a damaged key line: the lines after it have no key until the next
+        // key line.
         NotAValue,
     };
     Kind kind = Kind::Key;

@@ -416,14 +416,100 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QStr
     return data;
 }
 
+bool makeOwnFile(const QString& path, QString& replaced)
+{
+    replaced.clear();
+    const QByteArray name = QFile::encodeName(path);
+    struct stat at { };
+    if (::lstat(name.constData(), &at) != 0)
+        return errno == ENOENT || fail(QStringLiteral("cannot examine"), path, errno);
+    if (S_ISREG(at.st_mode) && at.st_nlink > 1) {
+        if (!replaceWithCopyOf(path, path))
+            return false;
+        replaced
+            = QStringLiteral("%1 had %2 names (a hard link); it is now a file of its own holding what it "
+                             "held, and the other names keep the file as it was.")
+                  .arg(path)
+                  .arg(at.st_nlink);
+        return true;
+    }
+    if (!S_ISLNK(at.st_mode))
+        return true; // a file of its own; anything else the writer's open refuses
+    const QString target = QFileInfo(path).symLinkTarget();
+    struct stat leadsTo { };
+    const bool exists = ::stat(name.constData(), &leadsTo) == 0;
+    if (exists && S_ISREG(leadsTo.st_mode)) {
+        if (!replaceWithCopyOf(path, path))
+            return false;
+        replaced
+            = QStringLiteral("a link at %1 to %2 was replaced by a file of its own holding what %2 held; "
+                             "%2 stays as it was.")
+                  .arg(path, target);
+        return true;
+    }
+    if (!writeAtomically(path, {}))
+        return false;
+    replaced = QStringLiteral("a link at %1 to %2, %3, was replaced by an empty file of its own; %2 stays as "
+                              "it was.")
+                   .arg(path, target,
+                       exists ? QStringLiteral("which is no regular file")
+                              : QStringLiteral("which does not exist"));
+    return true;
+}
+
+int openOwnFile(const QString& path, int flags, QString& replaced)
+{
+    replaced.clear();
+    const QByteArray name = QFile::encodeName(path);
+    // A link made again between the replace and the open: a few rounds.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        QString now;
+        if (!makeOwnFile(path, now))
+            return -1;
+        if (!now.isEmpty())
+            replaced = now;
+        // Without waiting for a reader, should a FIFO stand there.
+        int fd;
+        do {
+            fd = ::open(name.constData(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0 && errno == ELOOP)
+            continue;
+        if (fd < 0) {
+            fail(QStringLiteral("cannot open"), path, errno);
+            return -1;
+        }
+        struct stat st { };
+        if (::fstat(fd, &st) != 0) {
+            const int error = errno;
+            ::close(fd);
+            fail(QStringLiteral("cannot examine"), path, error);
+            return -1;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ::close(fd);
+            t_failure = QStringLiteral("cannot write %1: it is no regular file").arg(path);
+            return -1;
+        }
+        if (st.st_nlink <= 1 && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
+            return fd;
+        ::close(fd);
+    }
+    t_failure
+        = QStringLiteral("cannot open %1: links are made at its name again as fast as they are replaced")
+              .arg(path);
+    return -1;
+}
+
 bool append(const QString& path, const QByteArray& data)
 {
     t_failure.clear();
-    const QByteArray name = QFile::encodeName(path);
-    // Never through a link at the name.
-    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    QString replaced;
+    const int fd = openOwnFile(path, O_WRONLY | O_APPEND | O_CREAT, replaced);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open"), path, errno);
+        return false;
+    if (!replaced.isEmpty())
+        qWarning("%s", qUtf8Printable(replaced));
     struct stat before { };
     bool ok = ::fstat(fd, &before) == 0;
     ok = ok && writeAll(fd, data.constData(), data.size());

@@ -90,8 +90,32 @@ void setWriteFailure(const QString& reason);
 // given, says so for a person ("it is larger than N bytes").
 std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QString* why = nullptr);
 
-// Appends data, creating a missing file 0600; the caller holds the lock. False
-// on any failure, and then the file is cut back to its old length.
+// Makes what stands at path a file of its own before a writer changes it in
+// place (an append, a cut of a torn tail), which would otherwise reach every
+// other name of the file. A symbolic link there, or a file with other names
+// (a hard link someone made, or a backup of hard links as rsnapshot and
+// "cp -al" make) is replaced through the whole-file replace by a file
+// holding what it held, so what the link leads to and the other names stay
+// as they were. A link to nothing, or to something that is no regular file
+// (a FIFO, a device, a folder), holds nothing to keep: an empty file takes
+// its place, so the writer's data still has a home and nothing is read or
+// waited on. Nothing at the name, or a file of its own: nothing is done.
+// The caller holds the lock. False on failure (lastWriteFailure() says why);
+// replaced: one line for a person when something was replaced, else empty.
+[[nodiscard]] bool makeOwnFile(const QString& path, QString& replaced);
+
+// Opens the file at path, a file of the name's own (makeOwnFile first; a
+// link made again before the open is replaced again), with flags (O_CREAT
+// makes a missing one 0600), for a writer that changes it in place; the
+// caller holds the lock. Anything but a regular file there (a FIFO, a
+// device) is refused at once, never waited on. The descriptor, or -1 and
+// lastWriteFailure() says why; replaced as makeOwnFile says it.
+int openOwnFile(const QString& path, int flags, QString& replaced);
+
+// Appends data, creating a missing file 0600, into a file of the name's own
+// (openOwnFile; what it replaced is said as a warning); the caller holds
+// the lock. False on any failure, and then the file is cut back to its old
+// length.
 [[nodiscard]] bool append(const QString& path, const QByteArray& data);
 
 // Opens a new file (0600) for writing at name in the folder open as folder

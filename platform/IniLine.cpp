@@ -1,5 +1,7 @@
 #include "platform/IniLine.h"
 
+#include "common/TextLineBytes.h"
+
 #include <QtEndian>
 
 #include <cctype>
@@ -42,8 +44,6 @@ QByteArray escapeName(const QByteArray& raw)
         out.replace(out.size() - 1, 1, "%20");
     return out;
 }
-
-const QByteArray kLineByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 
 bool isBlank(char c)
 {
@@ -103,26 +103,6 @@ QByteArray unescape(const QByteArray& text)
     return out;
 }
 
-// No program writes a control byte into a line (it writes %XX), and nobody
-// types one but a tab: a NUL run is what a damaged disk block leaves, and it
-// may have taken line ends with it, a key line's among them.
-bool holdsControlBytes(QByteArrayView line)
-{
-    for (char c : line) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t') || u == 0x7f)
-            return true;
-    }
-    return false;
-}
-
-// Bytes of text only: no control byte but a tab, no byte-order mark past
-// the line's start (the caller takes off one there), UTF-8.
-bool holdsOnlyText(QByteArrayView line)
-{
-    return !holdsControlBytes(line) && !line.contains(kLineByteOrderMark) && line.isValidUtf8();
-}
-
 QByteArray encodeValue(const RegistryBackend::Value& value)
 {
     const QByteArray& data = value.data;
@@ -173,28 +153,52 @@ bool decodeValue(QByteArray text, RegistryBackend::Value& out)
     return false;
 }
 
+// One key's name in brackets and nothing else but blanks after: a comment
+// that names a key among other words holds no key line.
+bool isOneKeyLine(const QByteArray& text)
+{
+    const QByteArray key = trimmedEnd(text);
+    const QByteArray name = key.mid(1, key.size() - 2);
+    return key.size() >= 2 && key.startsWith('[') && key.endsWith(']') && !name.contains('[')
+        && !name.contains(']') && read(key).kind == Read::Kind::Key;
+}
+
+// A comment whose mark stands where a key line's "[" was ("#Key\Path]",
+// ";Key\Path]"): one byte of a key line damaged, for a person who comments
+// a key line out keeps its "[". comment: from its mark on.
+bool isKeyLineWithItsBracketTurnedIntoAMark(const QByteArray& comment)
+{
+    const QByteArray rest = comment.mid(1);
+    return !rest.isEmpty() && !isBlank(rest[0]) && rest[0] != '[' && isOneKeyLine('[' + rest);
+}
+
 } // namespace
 
 Read read(QByteArray line)
 {
-    if (line.startsWith(kLineByteOrderMark))
-        line.remove(0, kLineByteOrderMark.size());
+    if (line.startsWith(TextLineBytes::kByteOrderMark))
+        line.remove(0, TextLineBytes::kByteOrderMark.size());
     Read out;
-    if (holdsControlBytes(line)) {
+    if (TextLineBytes::holdsControlBytes(line)) {
         out.kind = Read::Kind::DamagedKey;
         return out;
     }
     // Read as a person writes such a file: blanks before a line, comments
     // with ";" or "#", blanks after a key's "]" and around "=".
     line = trimmedStart(line);
-    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#'))
+    if (line.isEmpty())
         return out;
+    if (line.startsWith(';') || line.startsWith('#')) {
+        if (isKeyLineWithItsBracketTurnedIntoAMark(line))
+            out.kind = Read::Kind::DamagedKey;
+        return out;
+    }
     // The programs write "[" at the start of a name as %5B, so a line that
     // begins with it is a key line or no line at all; a key's name they
     // write is UTF-8 without a byte-order mark.
     if (line.startsWith('[')) {
         line = trimmedEnd(line);
-        if (!line.endsWith(']') || !holdsOnlyText(line)) {
+        if (!line.endsWith(']') || !TextLineBytes::holdsOnlyText(line)) {
             out.kind = Read::Kind::DamagedKey;
             return out;
         }
@@ -208,7 +212,7 @@ Read read(QByteArray line)
         // other bytes, its "]" alone) stands for a key line: the lines under
         // it are no longer known to be the key above's. A line of plain
         // text without them is a typing slip, and loses only itself.
-        const bool keyLike = line.contains('[') || line.contains(']') || !holdsOnlyText(line);
+        const bool keyLike = line.contains('[') || line.contains(']') || !TextLineBytes::holdsOnlyText(line);
         out.kind = keyLike ? Read::Kind::DamagedKey : Read::Kind::Damaged;
         out.value = {};
         return out;
@@ -220,24 +224,18 @@ Read read(QByteArray line)
 
 namespace {
 
-// A comment that but for its mark is a key line: one a person commented out
-// (";[Key\Path]", "# [Key\Path]"), or whose "[" a damaged byte turned
-// into a comment's mark ("#Key\Path]").
+// A comment a person made of a key line (";[Key\Path]", "# [Key\Path]"):
+// it comments out the lines under it too.
 bool isCommentedKey(const QByteArray& line)
 {
-    QByteArray text = line.startsWith(kLineByteOrderMark) ? line.mid(kLineByteOrderMark.size()) : line;
+    QByteArray text = line.startsWith(TextLineBytes::kByteOrderMark)
+        ? line.mid(TextLineBytes::kByteOrderMark.size())
+        : line;
     text = trimmedStart(text);
-    if (text.size() < 3 || (text[0] != ';' && text[0] != '#'))
+    if (text.isEmpty() || (text[0] != ';' && text[0] != '#'))
         return false;
-    QByteArray key = trimmedEnd(text.mid(1));
-    if (!key.isEmpty() && !isBlank(key[0]) && key[0] != '[')
-        key.prepend('[');
-    key = trimmedStart(key);
-    // One key's name in brackets and nothing else: a comment that names a
-    // key among other words is none.
-    const QByteArray name = key.mid(1, key.size() - 2);
-    return key.startsWith('[') && key.endsWith(']') && !name.contains('[') && !name.contains(']')
-        && read(key).kind == Read::Kind::Key;
+    const QByteArray key = trimmedStart(text.mid(1));
+    return key.startsWith('[') && isOneKeyLine(key);
 }
 
 } // namespace
@@ -301,7 +299,7 @@ bool LineReader::next(FileLine& line)
 QByteArray keyLine(const QString& path)
 {
     // A byte-order mark inside a key line marks it damaged: written as %XX.
-    return '[' + escape(path.toUtf8(), "[]").replace(kLineByteOrderMark, "%EF%BB%BF") + ']';
+    return '[' + escape(path.toUtf8(), "[]").replace(TextLineBytes::kByteOrderMark, "%EF%BB%BF") + ']';
 }
 
 QByteArray valueLine(const QString& name, const RegistryBackend::Value& value)

@@ -22,8 +22,10 @@ struct Read {
         // may have taken a key line's end with them); one that begins as a
         // key line does but is none ("[Key\Path" without its "]") or is a key
         // line holding bytes no key's name holds (a byte-order mark, bytes
-        // that are no UTF-8); and a line that is none of the kinds above and
-        // holds a "[" or "]" or such bytes, as a key line damaged in place.
+        // that are no UTF-8); a comment whose mark stands where a key line's
+        // "[" was ("#Key\Path]": a person's commented-out key keeps its
+        // "["); and a line that is none of the kinds above and holds a "["
+        // or "]" or such bytes, as a key line damaged in place.
         DamagedKey,
     };
     Kind kind = Kind::Kept;

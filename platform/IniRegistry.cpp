@@ -272,7 +272,7 @@ int IniRegistry::modify(qint32 root, Edit edit, SetAside* done)
     SetAside setAside;
     const int result = modifyLocked(root, edit, setAside);
     // Outside the lock: the report may read the store (the journal's switches).
-    if (!setAside.copy.isEmpty() && m_report)
+    if (setAside.said() && m_report)
         m_report(setAside.message());
     if (done)
         *done = setAside;
@@ -321,6 +321,10 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
             return AccessDenied;
         }
     }
+    // The write replaces a link at the name (never writing where it leads):
+    // said once, since the store is a file of its own from then on.
+    const QFileInfo atName(file);
+    const QString linkedTo = atName.isSymLink() ? atName.symLinkTarget() : QString();
     const bool written
         = SharedFile::writeAtomically(file, IniLayout::rewrite(text.bytes, tree, root), kPrivate);
     {
@@ -332,8 +336,8 @@ int IniRegistry::modifyLocked(qint32 root, Edit edit, SetAside& done)
             QFile::remove(copy); // the lines are still in the store
         return AccessDenied;
     }
-    if (!copy.isEmpty())
-        done = SetAside{file, copy, damaged.said(), damaged.settings};
+    done = SetAside{file, copy, copy.isEmpty() ? QString() : damaged.said(), damaged.settings, linkedTo,
+        text.state == SettingsFileRead::Result::State::Missing};
     return Success;
 }
 
@@ -346,16 +350,31 @@ int IniRegistry::setDamagedLinesAside(qint32 root, SetAside& done)
 
 QString IniRegistry::SetAside::message() const
 {
-    if (settings > 0) {
+    QStringList said;
+    if (!copy.isEmpty() && settings > 0) {
         const QString gone = settings == 1 ? QStringLiteral("and so is the setting")
                                            : QStringLiteral("and so are the %1 settings").arg(settings);
-        return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
-                              "%3 under a key line that cannot be read; the store as it was is kept in %4.")
-            .arg(store, lines, gone, copy);
+        said << QStringLiteral(
+            "The settings store %1 has lines that are no settings (%2): they are left out, "
+            "%3 under a key line that cannot be read; the store as it was is kept in %4.")
+                    .arg(store, lines, gone, copy);
+    } else if (!copy.isEmpty()) {
+        said << QStringLiteral(
+            "The settings store %1 has lines that are no settings (%2): they are left out, "
+            "every other setting is kept, and the store as it was is kept in %3.")
+                    .arg(store, lines, copy);
     }
-    return QStringLiteral("The settings store %1 has lines that are no settings (%2): they are left out, "
-                          "every other setting is kept, and the store as it was is kept in %3.")
-        .arg(store, lines, copy);
+    if (!linkedTo.isEmpty() && linkLedNowhere) {
+        said << QStringLiteral(
+            "The settings store %1 was a link to %2, which does not exist; it is now a file "
+            "of its own.")
+                    .arg(store, linkedTo);
+    } else if (!linkedTo.isEmpty()) {
+        said << QStringLiteral("The settings store %1 was a link to %2; it is now a file of its own, and %2 "
+                               "keeps the settings as they were before.")
+                    .arg(store, linkedTo);
+    }
+    return said.join(u' ');
 }
 
 IniRegistry::DamagedLines IniRegistry::DamagedLines::withCutShort() const

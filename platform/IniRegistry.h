@@ -37,7 +37,7 @@
 class IniRegistry final : public RegistryBackend {
 public:
     // Says one line for a person: a write kept lines no program can read
-    // aside (SetAside::message()).
+    // aside, or replaced a link at the store's name (SetAside::message()).
     using Report = std::function<void(const QString& message)>;
 
     // folder: where the root-key files live (empty: AppPaths::registryFolder()
@@ -64,16 +64,23 @@ public:
 
     // Installs one process-wide store as RegistryBackend::current(), once,
     // at the start of main. report: how the program says what a write kept
-    // aside; none: a line on standard error after the program's name.
+    // aside or a link it replaced; none: a line on standard error after the
+    // program's name.
     static void installDefault(Report report = {});
 
     // What a write did with lines no program can read: the file as it was is
     // kept in copy, private to the user, and written again without them.
+    // And with a symbolic link at the store's name (a store kept among one's
+    // dotfiles): the write puts a file of its own in its place, and what the
+    // link leads to keeps the settings as they were.
     struct SetAside {
         QString store;
         QString copy; // "<store>.damaged-yyyyMMdd-HHmmss"; empty: nothing set aside
         QString lines; // "line 7", "lines 3, 9 and 14", "line 40 and the 4 lines under it"
         qsizetype settings = 0; // values that went with a key line that cannot be read
+        QString linkedTo; // where the link replaced led; empty: no link was there
+        bool linkLedNowhere = false;
+        bool said() const { return !copy.isEmpty() || !linkedTo.isEmpty(); }
         QString message() const; // one line for a person
     };
     // The store's lines no program can read are set aside as a write does,

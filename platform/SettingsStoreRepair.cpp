@@ -82,6 +82,7 @@ Outcome dropDamagedLines(const QString& folder, const QString& file, const Setti
     outcome.damagedCopy = setAside.copy;
     outcome.droppedLines = setAside.lines;
     outcome.droppedSettings = setAside.settings;
+    outcome.linkedTo = setAside.linkedTo;
     outcome.repaired = !setAside.copy.isEmpty();
     return outcome;
 }
@@ -95,7 +96,7 @@ QString Outcome::message() const
     if (!repaired)
         return {};
     if (!droppedLines.isEmpty())
-        return IniRegistry::SetAside{store, damagedCopy, droppedLines, droppedSettings}.message();
+        return IniRegistry::SetAside{store, damagedCopy, droppedLines, droppedSettings, linkedTo}.message();
     return QStringLiteral("The settings could not be read, so the default settings are in use now; the "
                           "damaged settings are kept in %1.")
         .arg(damagedCopy);

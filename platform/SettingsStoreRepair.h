@@ -22,6 +22,7 @@ struct Outcome {
     qsizetype droppedSettings = 0;
     QString store; // the store file
     QString damagedCopy; // where the damaged store was kept
+    QString linkedTo; // where a link at the store's name led, now replaced by the store
     QString failure; // why a damaged store could not be replaced; empty otherwise
     // One line for a person, empty when there was nothing to repair.
     QString message() const;

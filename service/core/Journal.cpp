@@ -72,7 +72,10 @@ void Journal::append(int kind, const QList<Entry>& entries) const
         }
         const QString path = *folder + JournalFormat::fileName(JournalFormat::Kind(kind), day);
         const QString problem = file.append(path, cleanFolder, lines, limit);
+        const QString replaced = file.takeReplaced();
         const QMutexLocker lock(&m_state->mutex);
+        if (!replaced.isEmpty())
+            m_state->report(replaced);
         if (problem.isEmpty()) {
             m_state->reported.remove(path);
             continue;

@@ -27,7 +27,9 @@ JournalSwitches ReadJournalSwitches();
 // is the installation's. A writer never fails its caller: an entry that
 // cannot be written is lost, but the first failure for a file is said once
 // (on standard error unless a test gives its own reporter), and every entry
-// tries again, so the journal goes on once the file can be written.
+// tries again, so the journal goes on once the file can be written. A link
+// at a journal's name (symbolic, or another name of the file) is replaced
+// by a file of its own holding what it held, said the same way, once.
 //
 // The service makes one at start-up and hands it to every part that writes;
 // the switches are set once while the main form loads, before any other

@@ -10,6 +10,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -43,6 +44,17 @@ int openFile(const QString& path, int flags)
 bool isLinked(int fd, struct stat& status)
 {
     return ::fstat(fd, &status) == 0 && status.st_nlink > 0;
+}
+
+// Whether the descriptor kept open is still the journal's own file: the
+// file at its name (not moved away with a link or another file put there),
+// and with no other name (a hard link, a backup's).
+bool isStillTheFileAtItsName(int fd, const QString& path, struct stat& status)
+{
+    struct stat atName { };
+    return isLinked(fd, status) && status.st_nlink == 1
+        && ::lstat(QFile::encodeName(path).constData(), &atName) == 0 && atName.st_dev == status.st_dev
+        && atName.st_ino == status.st_ino;
 }
 
 bool writeAll(int fd, const char* data, qint64 size)
@@ -122,19 +134,27 @@ QString JournalFile::append(
         return why.isEmpty() ? QStringLiteral("it cannot be locked") : why;
     }
     struct stat status { };
-    if (m_fd >= 0 && !isLinked(m_fd, status)) {
+    // Deleted, moved, or given another name since: opened again by its
+    // name, as a file of its own.
+    if (m_fd >= 0 && !isStillTheFileAtItsName(m_fd, path, status)) {
         ::close(m_fd);
         m_fd = -1;
         m_full = false;
     }
     if (m_fd < 0) {
-        m_fd = openFile(path, O_WRONLY | O_APPEND | O_CREAT);
+        // Never through a link at the name: one there becomes a file of its
+        // own first, holding what it held, and what it leads to stays.
+        QString replaced;
+        m_fd = SharedFile::openOwnFile(path, O_WRONLY | O_APPEND | O_CREAT, replaced);
         if (m_fd < 0 || ::fstat(m_fd, &status) != 0) {
+            const QString failure = SharedFile::lastWriteFailure();
             unlock();
-            const QString why = whyNot(path, folder);
+            const QString why = whyNot(path, folder, failure);
             close();
             return why;
         }
+        if (!replaced.isEmpty())
+            m_replaced = replaced;
     }
     const qint64 before = status.st_size;
     QByteArray bytes;
@@ -158,7 +178,7 @@ QString JournalFile::append(
     QString why;
     if (!writeAll(m_fd, bytes.constData(), bytes.size())) {
         static_cast<void>(::ftruncate(m_fd, before)); // no torn line left behind
-        why = whyNot(path, folder);
+        why = whyNot(path, folder, {});
         m_full = false;
     }
     unlock();
@@ -177,7 +197,12 @@ QString JournalFile::folderProblem(const QString& folder)
                                : QStringLiteral("the folder %1 does not exist").arg(folder);
 }
 
-QString JournalFile::whyNot(const QString& path, const QString& folder)
+QString JournalFile::takeReplaced()
+{
+    return std::exchange(m_replaced, {});
+}
+
+QString JournalFile::whyNot(const QString& path, const QString& folder, const QString& failure)
 {
     if (QString why = folderProblem(folder); !why.isEmpty())
         return why;
@@ -191,5 +216,5 @@ QString JournalFile::whyNot(const QString& path, const QString& folder)
         return QStringLiteral("it is not writable");
     if (!folderInfo.isWritable())
         return QStringLiteral("the folder is not writable");
-    return QStringLiteral("writing failed (disk full?)");
+    return failure.isEmpty() ? QStringLiteral("writing failed (disk full?)") : failure;
 }

@@ -37,16 +37,23 @@ public:
 
     void close();
 
+    // What an append replaced since the last call, for a person: a link at
+    // the journal's name (symbolic, or another name of the file) that
+    // became a file of its own. Empty when nothing was.
+    QString takeReplaced();
+
 private:
     // Takes the lock on a lock file that still has its name.
     bool lock();
     void unlock();
     // What is wrong with the folder; empty when nothing.
     static QString folderProblem(const QString& folder);
-    // Why path cannot be written, for a writer that failed.
-    static QString whyNot(const QString& path, const QString& folder);
+    // Why path cannot be written, for a writer that failed; failure: what
+    // the failed call said, when nothing else explains it.
+    static QString whyNot(const QString& path, const QString& folder, const QString& failure);
 
     QString m_path;
+    QString m_replaced;
     int m_fd = -1;
     int m_lockFd = -1;
     // The kept file ends with the limit's stop line: nothing more goes in.

@@ -13,12 +13,14 @@
 
 #include <cstring>
 #include <functional>
+#include <grp.h>
 #include <iostream>
 #include <optional>
 #include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -33,14 +35,15 @@ QString expectedFolder()
     return folder;
 }
 
-// The runtime folder's own name, ringvale-<uid>-<hash of the program folder>.
-QString runtimeFolderName()
+// The runtime folder's own name, ringvale-<uid>-<hash of the program folder>,
+// the folder where it really is.
+QString runtimeFolderName(const QString& programFolder = AppPaths::programFolder(), uid_t uid = getuid())
 {
-    return u"ringvale-"_s + QString::number(getuid()) + u'-'
-        + QString::fromLatin1(
-            QCryptographicHash::hash(AppPaths::programFolder().toUtf8(), QCryptographicHash::Sha256)
-                .toHex()
-                .left(16));
+    return u"ringvale-"_s + QString::number(uid) + u'-'
+        + QString::fromLatin1(QCryptographicHash::hash(
+            QFileInfo(programFolder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(16));
 }
 
 // Whether a socket binds at path (and is gone again).
@@ -374,4 +377,107 @@ TEST(AppPaths_RuntimeFolder, AFolderOthersCanMakeNamesInIsPassedOver)
             EXPECT_FALSE(QFileInfo::exists(planted));
         }
     }
+}
+
+// One program folder has one runtime folder whatever name leads to it: a
+// service started with RINGVALE_HOME naming a link to it and a tool started
+// with its own name meet, and a second service finds the first.
+TEST(AppPaths_RuntimeFolder, OneProgramFolderHasOneWhateverNameLeadsToIt)
+{
+    TestEnvironment env;
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString real = env.programFolder();
+    const QString link = scratch.filePath(u"link"_s);
+    const QString linkToLink = scratch.filePath(u"link-to-link"_s);
+    const QString parent = scratch.filePath(u"parent"_s);
+    ASSERT_TRUE(QFile::link(real, link));
+    ASSERT_TRUE(QFile::link(link, linkToLink));
+    ASSERT_TRUE(QFile::link(QFileInfo(real).absolutePath(), parent));
+    const QString expected = env.runtimeBase() + u'/' + runtimeFolderName(real);
+    const struct {
+        const char* name;
+        QString home;
+    } rows[] = {
+        {"its own name", real},
+        {"a link to it", link},
+        {"a link to a link to it", linkToLink},
+        {"through a link to the folder it is in", parent + u'/' + QFileInfo(real).fileName()},
+        {"with a trailing separator", link + u'/'},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ScopedEnv home("RINGVALE_HOME", QFile::encodeName(row.home));
+        const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+        EXPECT_EQ(opened.path, expected) << opened.problem.toStdString();
+    }
+    // Two program folders keep two.
+    const QString other = scratch.filePath(u"other"_s);
+    ASSERT_TRUE(QDir().mkdir(other));
+    const ScopedEnv home("RINGVALE_HOME", QFile::encodeName(other));
+    const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+    EXPECT_EQ(opened.path, env.runtimeBase() + u'/' + runtimeFolderName(other));
+    EXPECT_NE(opened.path, expected);
+}
+
+// A base no other user can write into, but that this one cannot make a
+// folder in either (root's /run, kept by "sudo -u"), is passed over for the
+// next one, saying why: taken, the service could not start.
+TEST(AppPaths_RuntimeFolder, ABaseTheUserCannotMakeAFolderInIsPassedOver)
+{
+    TestEnvironment env; // the program folder
+    // Root makes folders anywhere: the runtime folder is opened as another
+    // user then, in a child that takes that user's identity.
+    const std::optional<uid_t> other = otherUser();
+    const uid_t user = other.value_or(getuid());
+    QTemporaryDir scratch(QDir::tempPath() + u"/rv-XXXXXX"_s);
+    ASSERT_TRUE(scratch.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(scratch.path()).constData(), 0755), 0);
+    const QString home = scratch.filePath(u"h"_s);
+    ASSERT_TRUE(QDir().mkdir(home));
+    ASSERT_EQ(::chmod(QFile::encodeName(home).constData(), 0700), 0);
+    if (other) {
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), *other, gid_t(-1)), 0);
+    }
+    // Root's, 0755: no other user can make a name in it, nor can this one.
+    const QByteArray base = "/";
+
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (other && (::setgroups(0, nullptr) != 0 || ::setgid(*other) != 0 || ::setuid(*other) != 0))
+            ::_exit(2);
+        qputenv("XDG_RUNTIME_DIR", base);
+        qunsetenv("XDG_CACHE_HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const AppPaths::RuntimeFolder opened = AppPaths::openRuntimeFolder();
+        const QByteArray said = (opened.path + u'\n' + opened.note + u'\n' + opened.problem).toUtf8();
+        const bool written = ::write(fds[1], said.constData(), size_t(said.size())) == said.size();
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(fds[1]);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (got > 0)
+            said.append(buffer, got);
+        else if (errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const QStringList parts = QString::fromUtf8(said).split(u'\n');
+    ASSERT_EQ(parts.size(), 3) << said.constData();
+    const QString path = parts[0];
+    const QString note = parts[1];
+    EXPECT_EQ(path, home + u"/.cache/"_s + runtimeFolderName(env.programFolder(), user))
+        << parts[2].toStdString();
+    EXPECT_TRUE(note.contains(u"not in /: "_s) && note.contains(u"cannot make a folder in it"_s))
+        << note.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(u"/"_s + runtimeFolderName(env.programFolder(), user)));
 }

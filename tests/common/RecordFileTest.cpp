@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kSize = 8;
@@ -16,6 +21,33 @@ QByteArray rec(char c)
 {
     return QByteArray(kSize, c);
 }
+
+// Catches the warnings said while it lives, those of a module's own
+// category too.
+class WarningsCaught {
+public:
+    explicit WarningsCaught(QStringList& into)
+    {
+        s_into = &into;
+        m_previous = qInstallMessageHandler(&keep);
+    }
+    ~WarningsCaught()
+    {
+        qInstallMessageHandler(m_previous);
+        s_into = nullptr;
+    }
+    WarningsCaught(const WarningsCaught&) = delete;
+    WarningsCaught& operator=(const WarningsCaught&) = delete;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (type == QtWarningMsg && s_into)
+            s_into->append(text);
+    }
+    static inline QStringList* s_into = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
 
 class RecordFileTest : public ::testing::Test {
 protected:
@@ -127,37 +159,114 @@ TEST_F(RecordFileTest, RewriteKeepsTheFilesPermissions)
 } // namespace
 
 // A record goes into the file at its name and never through a link put
-// there (a call stored in someone's other file, or made where a link to
-// nothing leads): the append is refused, saying so, and the whole rewrite
-// of a delete puts a file of its own in the link's place.
-TEST_F(RecordFileTest, ALinkAtTheNameIsNeverWrittenThrough)
+// there (a call stored in someone's other file, a torn tail cut off their
+// file's end, or a file made where a link to nothing leads), nor into
+// another name of the file (a hard link someone made, or a backup of hard
+// links): the name first becomes a file of its own holding the whole
+// records it held, said once, and the record goes there; what the link led
+// to stays byte for byte.
+TEST_F(RecordFileTest, ALinkAtTheNameBecomesAFileOfItsOwnBeforeARecordGoesIn)
 {
     const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
-    for (const bool leadsNowhere : {false, true}) {
-        SCOPED_TRACE(leadsNowhere ? "a link to nothing" : "a link to a file of records");
+    const QByteArray theirs = rec('a') + rec('b') + QByteArray("torn");
+    enum class Link { Symbolic, Hard };
+    const struct {
+        const char* name;
+        Link link;
+        std::function<bool()> makeTarget; // false: failed
+        QByteArray before; // the whole records the name held
+        QByteArray says;
+    } rows[] = {
+        {"a symbolic link to a file of records", Link::Symbolic,
+            [&] {
+                QFile other(elsewhere);
+                return other.open(QIODevice::WriteOnly) && other.write(theirs) == theirs.size();
+            },
+            rec('a') + rec('b'), "was replaced by a file of its own holding what"},
+        {"a hard link, as a backup makes", Link::Hard,
+            [&] {
+                QFile other(elsewhere);
+                return other.open(QIODevice::WriteOnly) && other.write(theirs) == theirs.size();
+            },
+            rec('a') + rec('b'), "names (a hard link); it is now a file of its own"},
+        {"a symbolic link to nothing", Link::Symbolic, [] { return true; }, {}, "which does not exist"},
+        // Nothing is read from it, and nothing waits for a writer.
+        {"a symbolic link to a FIFO", Link::Symbolic,
+            [&] { return ::mkfifo(QFile::encodeName(elsewhere).constData(), 0600) == 0; }, {},
+            "which is no regular file"},
+        {"a symbolic link to a folder", Link::Symbolic, [&] { return QDir().mkdir(elsewhere); }, {},
+            "which is no regular file"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         QFile::remove(path);
         QFile::remove(elsewhere);
-        if (!leadsNowhere) {
+        QDir().rmdir(elsewhere);
+        ASSERT_TRUE(row.makeTarget());
+        const auto snapshot = [&] {
             QFile other(elsewhere);
-            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
-            ASSERT_EQ(other.write(rec('a') + rec('b')), 2 * kSize);
+            return other.open(QIODevice::ReadOnly) ? std::optional(other.readAll()) : std::nullopt;
+        };
+        const std::optional<QByteArray> targetBefore
+            = QFileInfo(elsewhere).isFile() ? snapshot() : std::nullopt;
+        struct stat before { };
+        const std::optional<mode_t> targetKind
+            = ::lstat(QFile::encodeName(elsewhere).constData(), &before) == 0
+            ? std::optional<mode_t>(before.st_mode & S_IFMT)
+            : std::nullopt;
+        if (row.link == Link::Hard) {
+            ASSERT_EQ(
+                ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(elsewhere, path));
         }
-        ASSERT_TRUE(QFile::link(elsewhere, path));
-
-        EXPECT_EQ(file.append(rec('c')), -1);
-        EXPECT_TRUE(SharedFile::lastWriteFailure().contains(QStringLiteral("a link stands at its name")))
-            << SharedFile::lastWriteFailure().toStdString();
-        EXPECT_TRUE(QFileInfo(path).isSymLink());
-        if (leadsNowhere) {
-            EXPECT_FALSE(QFileInfo::exists(elsewhere));
-            continue;
+        QStringList warned;
+        {
+            const WarningsCaught caught(warned);
+            EXPECT_EQ(file.append(rec('c')), qint32(row.before.size() / kSize) + 1)
+                << SharedFile::lastWriteFailure().toStdString();
+            EXPECT_EQ(file.append(rec('d')), qint32(row.before.size() / kSize) + 2);
         }
-        // Read where it leads, and rewritten as a file of its own.
-        EXPECT_TRUE(file.remove(1));
-        EXPECT_FALSE(QFileInfo(path).isSymLink());
-        EXPECT_EQ(contents(), rec('b'));
-        QFile other(elsewhere);
-        ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-        EXPECT_EQ(other.readAll(), rec('a') + rec('b'));
+        // Looked at without following a link, so nothing waits on a FIFO.
+        struct stat st { };
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        if (S_ISREG(st.st_mode)) {
+            EXPECT_EQ(contents(), row.before + rec('c') + rec('d'));
+        }
+        EXPECT_EQ(warned.size(), 1) << warned.join(u'\n').toStdString();
+        for (const QString& said : warned) {
+            EXPECT_TRUE(said.contains(path) && said.contains(QLatin1StringView(row.says)))
+                << said.toStdString();
+        }
+        if (targetBefore) {
+            EXPECT_EQ(snapshot(), targetBefore);
+        }
+        // What it led to is as it was: its kind, and a file's bytes.
+        struct stat after { };
+        const bool there = ::lstat(QFile::encodeName(elsewhere).constData(), &after) == 0;
+        EXPECT_EQ(there, targetKind.has_value());
+        if (there && targetKind) {
+            EXPECT_EQ(after.st_mode & S_IFMT, *targetKind);
+        }
     }
+}
+
+// A whole rewrite (a delete) reads where a link at the name leads and puts
+// a file of its own in the link's place.
+TEST_F(RecordFileTest, ARewriteThroughALinkPutsAFileOfItsOwnInItsPlace)
+{
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QFile other(elsewhere);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    ASSERT_EQ(other.write(rec('a') + rec('b')), 2 * kSize);
+    other.close();
+    ASSERT_TRUE(QFile::link(elsewhere, path));
+
+    EXPECT_TRUE(file.remove(1));
+    EXPECT_FALSE(QFileInfo(path).isSymLink());
+    EXPECT_EQ(contents(), rec('b'));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    EXPECT_EQ(other.readAll(), rec('a') + rec('b'));
 }

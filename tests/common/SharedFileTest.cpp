@@ -172,8 +172,9 @@ TEST(SharedFile, ReplaceFromPiecesJoinsKeptRangesAndNewBytes)
 
 // A link someone put at the name of a file the programs write is never
 // written through: a whole replace puts its new file in the link's place,
-// an append and a lock refuse it, saying so, and what the link leads to
-// stays as it was (nothing is made where a link to nothing leads).
+// an append puts a file of its own holding what the link led to there
+// first, a lock refuses it, saying so, and what the link leads to stays as
+// it was (nothing is made where a link to nothing leads).
 TEST(SharedFile, ALinkAtTheNameIsReplacedOrRefusedNeverWrittenThrough)
 {
     using SharedFile::Piece;
@@ -207,8 +208,9 @@ TEST(SharedFile, ALinkAtTheNameIsReplacedOrRefusedNeverWrittenThrough)
                 return SharedFile::replaceWithCopyOf(file, source);
             },
             [](const Content&) { return Content("copied"); }},
+        // Into a file of the name's own, holding what the link led to.
         {"an append", itself, [](const QString& file) { return SharedFile::append(file, "more"); },
-            [](const Content&) { return Content(); }},
+            [](const Content& ledTo) { return Content(ledTo.value_or(QByteArray()) + "more"); }},
         {"a lock", [](const QString& file) { return SharedFileLock::lockPathFor(file); },
             [](const QString& file) { return SharedFileLock(file).isLocked(); },
             [](const Content&) { return Content(); }},

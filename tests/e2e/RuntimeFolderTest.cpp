@@ -73,8 +73,10 @@ Ran runTool(const QProcessEnvironment& environment, const QString& tool, const Q
 QString runtimeFolderName(const QString& programFolder)
 {
     return u"ringvale-"_s + QString::number(getuid()) + u'-'
-        + QString::fromLatin1(
-            QCryptographicHash::hash(programFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+        + QString::fromLatin1(QCryptographicHash::hash(
+            QFileInfo(programFolder).canonicalFilePath().toUtf8(), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(16));
 }
 
 } // namespace
@@ -256,4 +258,50 @@ TEST(RuntimeFolderWithoutXdg, ProgramsMeetInTheUsersCacheFolderWhateverTmpHolds)
     } else {
         EXPECT_FALSE(QFileInfo::exists(oldName));
     }
+}
+
+// One program folder reached by two names (RINGVALE_HOME naming a link to
+// it): a service started through one and the programs started through the
+// other meet in one runtime folder. The desktop's channel hears the
+// service, a second service finds the first running, and UNLOAD sent
+// through the other name ends it.
+TEST(RuntimeFolderOfALinkedProgramFolder, ProgramsStartedThroughTwoNamesMeet)
+{
+    TestEnvironment env;
+    env.installDefaults();
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QString link = scratch.filePath(u"prog"_s);
+    ASSERT_TRUE(QFile::link(env.programFolder(), link));
+    QProcessEnvironment throughLink = env.processEnvironment();
+    throughLink.insert(u"RINGVALE_HOME"_s, link);
+
+    // Bound through the folder's own name, as the desktop's 307.
+    MessageControl events;
+    events.Channel(ChannelNumber::EventChannel);
+    QStringList received;
+    QObject::connect(
+        &events, &MessageControl::MessageArrived, [&](const QString& text) { received.append(text); });
+
+    QProcess service;
+    service.setProcessEnvironment(throughLink);
+    service.start(TestEnvironment::binary(u"RingvaleSvc"_s), {u"-gc"_s});
+    ASSERT_TRUE(
+        waitUntil([&] { return received.contains(kOpen) || service.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(received.contains(kOpen)) << service.readAllStandardError().constData();
+
+    QProcess second;
+    second.setProcessEnvironment(env.processEnvironment());
+    second.start(TestEnvironment::binary(u"RingvaleSvc"_s), {u"-gc"_s});
+    ASSERT_TRUE(second.waitForFinished(testTimeout(10000)));
+    EXPECT_TRUE(second.readAllStandardError().contains("already running for the program folder"));
+    EXPECT_EQ(service.state(), QProcess::Running);
+
+    const Ran status = runTool(env.processEnvironment(), u"ringvale-line"_s, {u"status"_s});
+    EXPECT_EQ(status.exitCode, 0) << status.err.constData();
+    const Ran unload
+        = runTool(env.processEnvironment(), u"ringvale-chan"_s, {u"send"_s, u"305"_s, u"UNLOAD"_s});
+    EXPECT_EQ(unload.exitCode, 0) << unload.err.constData();
+    ASSERT_TRUE(service.waitForFinished(testTimeout(10000)));
+    EXPECT_EQ(service.exitCode(), 0) << service.readAllStandardError().constData();
 }

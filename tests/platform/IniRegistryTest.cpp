@@ -317,12 +317,25 @@ TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
             u"line 2 and the line under it"_s, 1, "[Soft\\Mail]\n" + line + added},
         {"a value line damaged with a [", mail + "[Soft\\Web]\nport=sx:[1\npass=sz:secret\n" + line,
             mailAndLine, u"line 4 and the line under it"_s, 1, mail + "[Soft\\Web]\n" + line + added},
-        // A key line commented out comments out the lines under it: they stay
-        // as they are, and none is read.
+        // A key line a person commented out comments out the lines under
+        // it: they stay as they are, and none is read.
         {"commented out", mail + "#[Soft\\Web]\n" + web + line, mailAndLine, QString(), 0,
             mail + "#[Soft\\Web]\n" + web + line + added},
-        {"its [ turned into a comment's mark", mail + ";Soft\\Web]\nport=sz:8080\nx\n" + line, mailAndLine,
-            QString(), 0, mail + ";Soft\\Web]\nport=sz:8080\nx\n" + line + added},
+        {"commented out with a blank", mail + "; [Soft\\Web]\n" + web + line, mailAndLine, QString(), 0,
+            mail + "; [Soft\\Web]\n" + web + line + added},
+        // Only a damaged byte puts a comment's mark where the "[" was.
+        {"its [ turned into a ;", mail + ";Soft\\Web]\nport=sz:8080\nx\n" + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 1, mail + line + added},
+        {"its [ turned into a #", mail + "#Soft\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
+        {"a comment of a person's ending in ]", mail + "# note: see [Soft\\Web]\n" + web + line,
+            [&] {
+                QMap<QString, QString> read = mailAndLine;
+                read.insert(u"soft\\mail\\port"_s, QString::fromUtf8("8080\0", 5));
+                read.insert(u"soft\\mail\\pass"_s, QString::fromUtf8("secret\0", 7));
+                return read;
+            }(),
+            QString(), 0, mail + "# note: see [Soft\\Web]\n" + web + line + added},
         {"a comment naming a key in passing", mail + "; [Soft\\Web] has the port [8080]\n" + web + line,
             [&] {
                 QMap<QString, QString> read = mailAndLine;

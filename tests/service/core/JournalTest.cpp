@@ -13,9 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -152,54 +157,136 @@ TEST_F(JournalTest, FailuresAreSaidOncePerFileAndWritingGoesOnOnceItCan)
     EXPECT_EQ(said.size(), 1);
 }
 
-// A journal is never written through a link put at its name or at its
-// lock's: the entry is lost and said, what the link leads to stays as it
-// was, nothing is made where a link to nothing leads, and the next entry
-// after the link is gone lands in a file of the journal's own.
-TEST_F(JournalTest, ALinkAtAJournalsNameIsNeverWrittenThrough)
+// A journal is never written through a link put at its name: the name
+// first becomes a file of its own holding what it held (nothing for a link
+// to nothing), said once, and the entries go there; what the link leads to,
+// or the file's other name (a hard link, a backup's), stays as it was. So
+// does a link made while the journal is kept open.
+TEST_F(JournalTest, ALinkAtAJournalsNameBecomesAFileOfItsOwn)
 {
     const QString file = journal(u"12-10-2026_Sys.txt"_s);
     const QString elsewhere = env.programFolder() + u"/elsewhere.txt"_s;
+    const auto makeTheirs = [&] {
+        QFile other(elsewhere);
+        const QByteArray theirs = "the user's own\nwithout a line end at its end";
+        return other.open(QIODevice::WriteOnly) && other.write(theirs) == theirs.size();
+    };
+    const auto symbolic = [&] { return QFile::link(elsewhere, file); };
+    const auto hard = [](const QString& from, const QString& to) {
+        return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+    };
+    // A regular file's bytes; nullopt for anything else.
+    const auto fileBytes = [](const QString& path) -> std::optional<QByteArray> {
+        struct stat st { };
+        QFile bytes(path);
+        if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)
+            || !bytes.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return bytes.readAll();
+    };
     const struct {
         const char* name;
-        QString at;
-        bool leadsNowhere;
+        std::function<bool(const Journal&)> plant;
         const char* says;
     } rows[] = {
-        {"at the journal, to a file", file, false, "a link stands at its name"},
-        {"at the journal, to nothing", file, true, "a link stands at its name"},
-        {"at its lock, to nothing", SharedFileLock::lockPathFor(file), true, "it cannot be locked"},
+        {"a symbolic link to a file", [&](const Journal&) { return makeTheirs() && symbolic(); },
+            "was replaced by a file of its own holding what"},
+        {"a symbolic link to nothing", [&](const Journal&) { return symbolic(); }, "which does not exist"},
+        {"a hard link", [&](const Journal&) { return makeTheirs() && hard(elsewhere, file); },
+            "names (a hard link); it is now a file of its own"},
+        {"a hard link made while the journal is open",
+            [&](const Journal& journal) {
+                journal.WriteSysJournal(u"before"_s, 0, QString());
+                return hard(file, elsewhere);
+            },
+            "names (a hard link); it is now a file of its own"},
+        {"the open journal moved away and a link put at its name",
+            [&](const Journal& journal) {
+                journal.WriteSysJournal(u"before"_s, 0, QString());
+                return QFile::rename(file, elsewhere) && symbolic();
+            },
+            "was replaced by a file of its own holding what"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         QStringList said;
         const Journal reporting({true, true, true}, [&said](const QString& text) { said << text; });
         QFile::remove(file);
-        QFile::remove(SharedFileLock::lockPathFor(file));
         QFile::remove(elsewhere);
-        if (!row.leadsNowhere) {
-            QFile other(elsewhere);
-            ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.write("the user's own") == 14);
-        }
-        ASSERT_TRUE(QFile::link(elsewhere, row.at));
+        ASSERT_TRUE(row.plant(reporting));
+        const std::optional<QByteArray> leadsTo = fileBytes(elsewhere);
+        const QByteArray held = read(u"12-10-2026_Sys.txt"_s); // where the name leads
 
-        reporting.WriteSysJournal(u"lost"_s, 0, QString());
+        for (const QString& entry : {u"first entry"_s, u"second entry"_s, u"third entry"_s})
+            reporting.WriteSysJournal(entry, 0, QString());
 
         EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(said.join(u'\n').contains(QLatin1StringView(row.says))) << said.join(u'\n').toStdString();
-        EXPECT_TRUE(QFileInfo(row.at).isSymLink());
-        if (row.leadsNowhere) {
-            EXPECT_FALSE(QFileInfo::exists(elsewhere));
-        } else {
-            QFile other(elsewhere);
-            ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-            EXPECT_EQ(other.readAll(), "the user's own");
+        EXPECT_TRUE(said.join(u'\n').contains(file) && said.join(u'\n').contains(QLatin1StringView(row.says)))
+            << said.join(u'\n').toStdString();
+        EXPECT_EQ(fileBytes(elsewhere), leadsTo) << "what the link leads to stays as it was";
+        struct stat st { };
+        EXPECT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_nlink, 1u);
+        // What it held, then one whole line an entry, in order.
+        const QByteArray now = fileBytes(file).value_or(QByteArray());
+        EXPECT_TRUE(now.startsWith(held)) << now.toStdString();
+        const QList<QByteArray> added = now.mid(held.size()).split('\n');
+        const char* const entries[] = {"first entry", "second entry", "third entry", ""};
+        EXPECT_EQ(added.size(), 4) << now.toStdString();
+        for (qsizetype i = 0; i < std::min<qsizetype>(added.size(), 4); ++i) {
+            EXPECT_TRUE(added.at(i).contains(entries[i]) && (i == 3 || added.at(i).endsWith('\r')))
+                << added.at(i).toStdString();
         }
-        ASSERT_TRUE(QFile::remove(row.at));
-        reporting.WriteSysJournal(u"kept"_s, 0, QString());
-        EXPECT_FALSE(QFileInfo(file).isSymLink());
-        EXPECT_TRUE(read(u"12-10-2026_Sys.txt"_s).contains("kept"));
     }
+}
+
+// A link at a journal's lock's name is refused, never made where it leads:
+// the entry is lost and said, and the next entry after the link is gone
+// lands in a file of the journal's own.
+// A FIFO at a journal's name is refused at once, never waited on for a
+// reader: the entry is lost and said, and the writer goes on.
+TEST_F(JournalTest, AFifoAtAJournalsNameIsRefusedAtOnce)
+{
+    const QString file = journal(u"12-10-2026_Sys.txt"_s);
+    const QByteArray name = QFile::encodeName(file);
+    ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+    QStringList said;
+    const Journal reporting({true, true, true}, [&said](const QString& text) { said << text; });
+    std::atomic<bool> returned = false;
+    std::thread writer([&] {
+        reporting.WriteSysJournal(u"lost"_s, 0, QString());
+        returned = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return returned.load(); })) << "the writer waits for a reader";
+    // A writer waiting is let go by a reader, kept open until it is done.
+    const int reader = returned ? -1 : ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0)
+        ::close(reader);
+    EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.join(u'\n').contains(u"it is not a file"_s)) << said.join(u'\n').toStdString();
+}
+
+TEST_F(JournalTest, ALinkAtAJournalsLockIsRefused)
+{
+    const QString file = journal(u"12-10-2026_Sys.txt"_s);
+    const QString elsewhere = env.programFolder() + u"/elsewhere.txt"_s;
+    const QString lock = SharedFileLock::lockPathFor(file);
+    QStringList said;
+    const Journal reporting({true, true, true}, [&said](const QString& text) { said << text; });
+    ASSERT_TRUE(QFile::link(elsewhere, lock));
+
+    reporting.WriteSysJournal(u"lost"_s, 0, QString());
+
+    EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.join(u'\n').contains(u"it cannot be locked"_s)) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(QFileInfo(lock).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    ASSERT_TRUE(QFile::remove(lock));
+    reporting.WriteSysJournal(u"kept"_s, 0, QString());
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_TRUE(read(u"12-10-2026_Sys.txt"_s).contains("kept"));
 }
 
 TEST_F(JournalTest, EntriesAreAppendedUnderTheFilesLock)
