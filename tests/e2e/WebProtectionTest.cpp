@@ -23,7 +23,8 @@ protected:
     {
         QByteArray request = "GET / HTTP/1.0\r\n";
         if (withPassword)
-            request += "Authorization: Basic " + QByteArray(QByteArray("ada:") + kPassword).toBase64() + "\r\n";
+            request
+                += "Authorization: Basic " + QByteArray(QByteArray("ada:") + kPassword).toBase64() + "\r\n";
         return ask(request + "\r\n").mid(9, 3).toStdString();
     }
 
