@@ -173,7 +173,9 @@ inline constexpr StoredSetting chkAllowWWWRemoteAccess{
     RemoteAccess, u"chkAllowWWWRemoteAccess", T::Flag, u"0"};
 // Missing or no number: the web server takes any free port.
 inline constexpr StoredSetting txtWWWPort{RemoteAccess, u"txtWWWPort", T::Number, u"0"};
-inline constexpr StoredSetting chkWWWProtect{RemoteAccess, u"chkWWWProtect", T::Flag, u"0"};
+// Only a stored "0" opens the pages to everyone: missing, empty or anything
+// else (a line a damaged disk block took along) asks for the password.
+inline constexpr StoredSetting chkWWWProtect{RemoteAccess, u"chkWWWProtect", T::Flag, u"1"};
 inline constexpr StoredSetting txtWWWUserName{RemoteAccess, u"txtWWWUserName", T::Text, u""};
 inline constexpr StoredSetting txtWWWPass{RemoteAccess, u"txtWWWPass", T::Text, u""};
 

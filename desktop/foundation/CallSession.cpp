@@ -22,6 +22,7 @@ void CallSession::forgetCall()
 {
     m_phase = Phase::Nothing;
     release(Once::InCallActions);
+    callerIdentified = false;
 }
 
 void CallSession::setContactDisplay(std::optional<bool> show, std::optional<qint32> style)

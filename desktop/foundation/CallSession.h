@@ -46,6 +46,10 @@ public:
     QString callerNumber;
     QString contactName;
     QString pictureFile;
+    // A caller ID has come since the line was last idle: the caller above is
+    // this call's. The report of the call comes on another channel and may
+    // be handled after it; it then takes nothing of this caller away.
+    bool callerIdentified = false;
 
     // A contact's own display settings (from its caller ID) hold for its own
     // call only: each call starts from the stored ones.

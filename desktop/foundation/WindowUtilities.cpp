@@ -259,15 +259,6 @@ QString StoredCheckState(const QCheckBox* box)
     }
 }
 
-void LoadCheckState(QCheckBox* box, const QString& stored)
-{
-    bool number = false;
-    const int state = stored.toInt(&number);
-    if (!number || state < 0 || state > 2)
-        return;
-    box->setCheckState(state == 0 ? Qt::Unchecked : state == 1 ? Qt::Checked : Qt::PartiallyChecked);
-}
-
 void SetTextBoxEnabled(QWidget* box, bool enabled)
 {
     box->setEnabled(enabled);

@@ -6,6 +6,7 @@
 #include "desktop/foundation/WindowUtilities.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -44,6 +45,70 @@ QString StoredLines(const QPlainTextEdit* box, const QString& stored)
     return TypingLimit::withCrLf(shown);
 }
 
+std::optional<QString> StoredLines(const QPlainTextEdit* box, const std::optional<QString>& stored)
+{
+    if (!stored && box->toPlainText().isEmpty())
+        return std::nullopt;
+    return StoredLines(box, stored.value_or(QString()));
+}
+
+namespace {
+
+// What a line box was filled with: the stored value and the text the box
+// made of it (a box may cut or change what it is given).
+class FilledFrom : public QObject {
+public:
+    FilledFrom(QLineEdit* box, const std::optional<QString>& stored)
+        : QObject(box)
+        , stored(stored)
+        , shown(box->text())
+    {
+    }
+    std::optional<QString> stored;
+    QString shown;
+};
+
+} // namespace
+
+void ShowStoredText(QLineEdit* box, const std::optional<QString>& stored)
+{
+    ShowStoredText(box, stored, stored.value_or(QString()));
+}
+
+void ShowStoredText(QLineEdit* box, const std::optional<QString>& stored, const QString& shown)
+{
+    box->setText(shown);
+    delete HelperOf<FilledFrom>(box);
+    new FilledFrom(box, stored);
+}
+
+bool ShowsStoredText(const QLineEdit* box)
+{
+    const FilledFrom* filled = HelperOf<FilledFrom>(box);
+    return filled && box->text() == filled->shown;
+}
+
+void SettleStoredText(QLineEdit* box)
+{
+    if (!ShowsStoredText(box))
+        ShowStoredText(box, box->text());
+}
+
+std::optional<QString> StoredLineText(const QLineEdit* box)
+{
+    const FilledFrom* filled = HelperOf<FilledFrom>(box);
+    if (filled && box->text() == filled->shown)
+        return filled->stored;
+    return box->text();
+}
+
+void StoreValue(
+    SettingsTransaction& changes, const StoredSetting& setting, const std::optional<QString>& value)
+{
+    if (value)
+        changes.set(setting, *value);
+}
+
 std::optional<int> StoredNumber(const QString& text)
 {
     if (text.isEmpty())
@@ -51,14 +116,6 @@ std::optional<int> StoredNumber(const QString& text)
     bool ok = false;
     const int number = text.trimmed().toInt(&ok);
     return ok ? std::optional<int>(number) : std::nullopt;
-}
-
-void LoadStoredCheck(QCheckBox* box, const QString& text)
-{
-    const std::optional<int> value = StoredNumber(text);
-    if (!value || *value < 0 || *value > 2)
-        return;
-    box->setCheckState(*value == 1 ? Qt::Checked : *value == 2 ? Qt::PartiallyChecked : Qt::Unchecked);
 }
 
 bool StoreSettings(DialogProvider& dialogs, SettingsTransaction& changes)

@@ -25,7 +25,7 @@ StoredListChoice::StoredListChoice(QComboBox* list)
     // Only the person's choice lets the kept value go (keys and the wheel
     // choose too); the window's own refills do not.
     connect(list, &QComboBox::activated, this, [this] {
-        m_kept.reset();
+        m_kept.release();
         m_list->setPlaceholderText(m_ownPlaceholder);
     });
 }
@@ -36,45 +36,53 @@ void StoredListChoice::select(int item, const QString& placeholder)
     m_list->setCurrentIndex(item >= 0 && item < m_list->count() ? item : -1);
 }
 
-void StoredListChoice::showText(const QString& stored, int standIn)
+void StoredListChoice::showText(const std::optional<QString>& stored, int standIn)
 {
-    m_kept.reset();
-    const int at
-        = stored.isEmpty() ? -1 : m_list->findText(stored, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (at >= 0 || stored.isEmpty()) {
-        select(at >= 0 ? at : standIn, m_ownPlaceholder);
-        return;
-    }
-    m_kept = stored;
-    select(standIn, standIn < 0 ? shownInPlace(stored) : m_ownPlaceholder);
-}
-
-void StoredListChoice::showPosition(const QString& stored, int standIn)
-{
-    m_kept.reset();
-    bool ok = false;
-    const int at = stored.trimmed().toInt(&ok);
-    if (ok && at >= 0 && at < m_list->count()) {
+    m_kept.release();
+    const int at = stored && !stored->isEmpty()
+        ? m_list->findText(*stored, Qt::MatchExactly | Qt::MatchCaseSensitive)
+        : -1;
+    if (at >= 0) {
         select(at, m_ownPlaceholder);
         return;
     }
-    if (!stored.isEmpty())
-        m_kept = stored;
+    m_kept.keep(stored);
+    const bool inPlace = standIn < 0 && stored && !stored->isEmpty();
+    select(standIn, inPlace ? shownInPlace(*stored) : m_ownPlaceholder);
+}
+
+void StoredListChoice::showPosition(const std::optional<QString>& stored, int standIn)
+{
+    m_kept.release();
+    bool ok = false;
+    const int at = stored ? stored->toInt(&ok) : -1;
+    // Only as the list writes it: "01" or " 1" may mean another thing to
+    // another reader.
+    if (ok && at >= 0 && at < m_list->count() && *stored == QString::number(at)) {
+        select(at, m_ownPlaceholder);
+        return;
+    }
+    m_kept.keep(stored);
     select(standIn, m_ownPlaceholder);
 }
 
-void StoredListChoice::keep(const QString& stored, int standIn)
+void StoredListChoice::keep(const std::optional<QString>& stored, int standIn)
 {
-    m_kept = stored;
+    m_kept.keep(stored);
     select(standIn, m_ownPlaceholder);
+}
+
+std::optional<QString> StoredListChoice::storedText() const
+{
+    return m_kept.orShown(m_list->currentText());
+}
+
+std::optional<QString> StoredListChoice::storedPosition() const
+{
+    return m_kept.orShown(QString::number(m_list->currentIndex()));
 }
 
 QString StoredListChoice::text() const
 {
-    return m_kept.value_or(m_list->currentText());
-}
-
-QString StoredListChoice::position() const
-{
-    return m_kept.value_or(QString::number(m_list->currentIndex()));
+    return m_kept.held() ? m_kept.text() : m_list->currentText();
 }

@@ -13,6 +13,7 @@
 #include "desktop/foundation/Translation.h"
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredCheck.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -154,30 +155,27 @@ void frmAccess::mirrorForRightToLeft()
 
 void frmAccess::loadValues()
 {
-    const auto loadBox = [](QCheckBox* box, const StoredSetting& setting) {
-        bool number = false;
-        const int state = SettingText(setting).toInt(&number);
-        box->setCheckState(number && state == 1 ? Qt::Checked : Qt::Unchecked);
-    };
-    loadBox(chkAllowWWWRemoteAccess, Setting::chkAllowWWWRemoteAccess);
-    txtWWWPort->setText(SettingText(Setting::txtWWWPort));
-    loadBox(chkWWWProtect, Setting::chkWWWProtect);
-    txtWWWUserName->setText(SettingText(Setting::txtWWWUserName));
-    txtWWWPass->setText(SettingText(Setting::txtWWWPass));
+    // Two states each; other values are kept, shown as the service reads them.
+    const auto twoStates = StoredCheck::States::ClearTicked;
+    LoadStoredCheck(chkAllowWWWRemoteAccess, Setting::chkAllowWWWRemoteAccess, twoStates);
+    ShowStoredText(txtWWWPort, StoredSettingText(Setting::txtWWWPort));
+    // Only "0" opens the page to everyone.
+    const std::optional<QString> protect = StoredSettingText(Setting::chkWWWProtect);
+    LoadStoredCheck(chkWWWProtect, protect, protect == u"0" ? Qt::Unchecked : Qt::Checked, twoStates);
+    ShowStoredText(txtWWWUserName, StoredSettingText(Setting::txtWWWUserName));
+    ShowStoredText(txtWWWPass, StoredSettingText(Setting::txtWWWPass));
     m_storedPassword = txtWWWPass->text();
     m_storedProtection = IsTicked(chkWWWProtect);
 }
 
 bool frmAccess::storeValues()
 {
-    const auto flag
-        = [](const QCheckBox* box) { return IsTicked(box) ? QStringLiteral("1") : QStringLiteral("0"); };
     SettingsTransaction changes;
-    changes.set(Setting::chkAllowWWWRemoteAccess, flag(chkAllowWWWRemoteAccess));
-    changes.set(Setting::txtWWWPort, txtWWWPort->text());
-    changes.set(Setting::chkWWWProtect, flag(chkWWWProtect));
-    changes.set(Setting::txtWWWUserName, txtWWWUserName->text());
-    changes.set(Setting::txtWWWPass, txtWWWPass->text());
+    StoreCheck(changes, Setting::chkAllowWWWRemoteAccess, chkAllowWWWRemoteAccess);
+    StoreValue(changes, Setting::txtWWWPort, StoredLineText(txtWWWPort));
+    StoreCheck(changes, Setting::chkWWWProtect, chkWWWProtect);
+    StoreValue(changes, Setting::txtWWWUserName, StoredLineText(txtWWWUserName));
+    StoreValue(changes, Setting::txtWWWPass, StoredLineText(txtWWWPass));
     return StoreSettings(m_services.Dialogs(), changes);
 }
 

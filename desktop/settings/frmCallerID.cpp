@@ -170,7 +170,13 @@ void frmCallerID::Form_Load()
     SetTranslatedText(cmdOK, 11);
     SetTranslatedText(cmdCancel, 12);
     // 4
-    cmbCallerIDMode->setCurrentIndex(SettingText(Setting::Tapi) == u"1" ? 0 : 1);
+    // Only "1" is the line device's caller ID to the service; a value other
+    // than "1" and "0" is kept until the person chooses a mode.
+    const std::optional<QString> tapi = StoredSettingText(Setting::Tapi);
+    cmbCallerIDMode->setCurrentIndex(tapi == u"1" ? 0 : 1);
+    m_keptMode.release();
+    if (tapi != u"1" && tapi != u"0")
+        m_keptMode.keep(tapi, modeText());
     // 5
     EnableByDetectionMode();
 }
@@ -357,15 +363,19 @@ void frmCallerID::cmdClearResults_Click()
     appendReport({});
 }
 
+QString frmCallerID::modeText() const
+{
+    return cmbCallerIDMode->currentIndex() == 0 ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 void frmCallerID::cmdOK_Click()
 {
     if (m_closing)
         return;
     if (txtScenario->toPlainText().isEmpty())
         txtScenario->setPlainText(QStringLiteral("AT"));
-    const bool tapi = cmbCallerIDMode->currentIndex() == 0;
     SettingsTransaction change;
-    change.set(Setting::Tapi, tapi ? QStringLiteral("1") : QStringLiteral("0"));
+    StoreValue(change, Setting::Tapi, m_keptMode.orShown(modeText()));
     const bool stored = StoreSettings(m_state.services.Dialogs(), change);
     // Not saved: the window stays with the scenario as typed.
     if (!SaveScenarioFile() || !stored)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "desktop/settings/KeptValue.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
@@ -89,6 +91,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // Tapi as the list shows it.
+    QString modeText() const;
     // The scenario file's trouble is said once per window.
     bool m_saidRead = false;
     bool m_saidWrite = false;
@@ -115,4 +119,6 @@ private:
     // Open switched the line off; whether it was switched back since.
     bool m_lineTaken = false;
     bool m_lineGivenBack = false;
+    // Tapi as stored while it is neither "1" nor "0" and no mode was chosen.
+    KeptValue m_keptMode;
 };

@@ -350,7 +350,7 @@ QColor frmEvents::BoxColour(const QPushButton* box) const
 void frmEvents::SetBoxColour(QPushButton* box, const QColor& colour)
 {
     if (ColourBox* each = boxFor(box)) {
-        each->kept.clear();
+        each->kept.release();
         showColour(*each, colour);
     }
 }
@@ -370,7 +370,7 @@ void frmEvents::pickColour(ColourBox& box)
     const ColorChoice choice = m_state.services.FileDialogs().ShowColorDialog(this, kCenterOnOwner);
     if (choice.Cancelled || choice.Color < 0)
         return;
-    box.kept.clear();
+    box.kept.release();
     showColour(box, ColorFromColorRef(choice.Color));
 }
 
@@ -390,7 +390,8 @@ void frmEvents::cndTest_Click()
 {
     SettingsTransaction changes;
     collectAdvanced(changes);
-    StoreSettings(m_state.services.Dialogs(), changes);
+    if (StoreSettings(m_state.services.Dialogs(), changes))
+        settleAdvanced();
     CallerPopUp& popUp = m_state.services.PopUp();
     popUp.Unload();
     popUp.Load();

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/settings/KeptValue.h"
 
 #include <QColor>
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QCheckBox;
 struct DesktopState;
@@ -118,12 +121,12 @@ private:
     ServiceClient* const m_client;
 
     // A colour box: the colour it shows and, while nobody picked one, the
-    // stored text it was loaded from when that is no colour the pop-up can
-    // show (written back as it was, so its meaning stays).
+    // stored value it was loaded from when OK would not write that colour so
+    // (written back as it was, so its meaning stays).
     struct ColourBox {
         QPushButton* box = nullptr;
         QColor colour;
-        QString kept;
+        KeptValue kept;
     };
 
     void Form_Load();
@@ -131,9 +134,12 @@ private:
     void buildAdvancedPage();
     void mirrorForRightToLeft();
     void setCaptions();
-    void loadColour(ColourBox& box, const QString& stored, const QColor& designed);
+    void loadColour(ColourBox& box, const std::optional<QString>& stored, const QColor& designed);
     void showColour(ColourBox& box, const QColor& colour);
-    QString colourText(const ColourBox& box) const;
+    std::optional<QString> colourText(const ColourBox& box) const;
+    // Style as the buttons show it.
+    QString styleText() const;
+    void settleAdvanced();
     void pickColour(ColourBox& box);
     void collectIncoming(SettingsTransaction& changes) const;
     void collectAdvanced(SettingsTransaction& changes) const;
@@ -147,8 +153,14 @@ private:
     // cannot show them.
     StoredListChoice* m_displayStyle = nullptr;
     StoredListChoice* m_soundFile = nullptr;
+    // The speech text as stored (nullopt: missing), kept while it is unchanged.
+    std::optional<QString> m_storedSpeech;
     ColourBox m_title;
     ColourBox m_back;
     ColourBox m_font;
+    // The animation step and the style as stored, while the slider and the
+    // buttons cannot show them so.
+    KeptValue m_keptAnimateStep;
+    KeptValue m_keptStyle;
     cTextBoxXP m_cTextBoxXP;
 };

@@ -11,6 +11,7 @@
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/cSlider.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredCheck.h"
 #include "desktop/settings/StoredListChoice.h"
 
 #include <QCheckBox>
@@ -32,59 +33,71 @@ bool notUnchecked(const QCheckBox* box)
 
 } // namespace
 
-void frmEvents::loadColour(ColourBox& box, const QString& stored, const QColor& designed)
+void frmEvents::loadColour(ColourBox& box, const std::optional<QString>& stored, const QColor& designed)
 {
-    // What the pop-up cannot show as a colour it shows as designed; the
-    // stored text stays for OK unless a colour is picked.
-    const std::optional<QColor> colour = ParseStoredColour(stored);
-    box.kept = colour || stored.trimmed().isEmpty() ? QString() : stored;
+    // What the pop-up cannot show as a colour it shows as designed. A value
+    // written otherwise than OK would write its colour stays for OK, unless
+    // a colour is picked.
+    const std::optional<QColor> colour = ParseStoredColour(stored.value_or(QString()));
     showColour(box, colour.value_or(designed));
+    box.kept.release();
+    if (!colour || stored != StoredColourText(*colour))
+        box.kept.keep(stored);
 }
 
-QString frmEvents::colourText(const ColourBox& box) const
+std::optional<QString> frmEvents::colourText(const ColourBox& box) const
 {
-    return box.kept.isEmpty() ? StoredColourText(box.colour) : box.kept;
+    return box.kept.orShown(StoredColourText(box.colour));
 }
 
 void frmEvents::LoadEventSettings()
 {
     // 1, 2
-    LoadStoredCheck(chkViewCD_IC, SettingText(Setting::chkICViewCD));
+    LoadStoredCheck(chkViewCD_IC, Setting::chkICViewCD);
     // 0 is the pop-up; the readers take any other whole number for the
-    // balloon.
-    const QString style = SettingText(Setting::cmbCallDisplayStyleIncomming);
-    const std::optional<int> number = StoredNumber(style);
+    // balloon, and nothing stored for the pop-up.
+    const std::optional<QString> style = StoredSettingText(Setting::cmbCallDisplayStyleIncomming);
+    const std::optional<int> number = StoredNumber(style.value_or(QString()));
     m_displayStyle->showPosition(style, number && *number != 0 ? 1 : 0);
-    LoadStoredCheck(chkPlayIn_IC, SettingText(Setting::chkPlayInCall));
+    LoadStoredCheck(chkPlayIn_IC, Setting::chkPlayInCall);
     // No file stored: the list's first; a file no longer in Sound/ is kept.
-    const QString sound = SettingText(Setting::CmbPlayWhenCall);
-    m_soundFile->showText(sound, sound.isEmpty() && CmbPlayWhen_IC->count() > 0 ? 0 : -1);
-    LoadStoredCheck(chkSayInCall_IC, SettingText(Setting::chkSayInCommingCall));
-    QString speech = SettingText(Setting::IC_txtTTS);
-    speech.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    txtTTS_IC->setPlainText(speech);
-    LoadStoredCheck(chkOpenAppOnCall, SettingText(Setting::chkOpenAppOnCall));
-    LoadStoredCheck(chkWhenCallerID, SettingText(Setting::chkWhenCallerID));
+    const std::optional<QString> sound = StoredSettingText(Setting::CmbPlayWhenCall);
+    m_soundFile->showText(sound, sound.value_or(QString()).isEmpty() && CmbPlayWhen_IC->count() > 0 ? 0 : -1);
+    LoadStoredCheck(chkSayInCall_IC, Setting::chkSayInCommingCall);
+    m_storedSpeech = StoredSettingText(Setting::IC_txtTTS);
+    ShowStoredLines(txtTTS_IC, m_storedSpeech.value_or(QString()));
+    LoadStoredCheck(chkOpenAppOnCall, Setting::chkOpenAppOnCall);
+    LoadStoredCheck(chkWhenCallerID, Setting::chkWhenCallerID);
     // 3
     const std::optional<int> openApp = StoredNumber(SettingText(Setting::chkOpenAppOnCall));
     if (openApp)
         m_state.bOpenAppOnCall = *openApp != 0;
     // 4, 5
-    LoadStoredCheck(chkAnimate, SettingText(Setting::chkAnimate));
-    if (const std::optional<int> step = StoredNumber(SettingText(Setting::sldAnimateVal)))
-        sldAnimateVal->setValue(*step);
-    LoadStoredCheck(chkClosePersonalAfrter, SettingText(Setting::chkClosePersonalAfrter));
-    txtCLosePersonalAfter->setText(SettingText(Setting::txtCLosePersonalAfter));
-    txtCLoseBallonAfter->setText(SettingText(Setting::txtCLoseBallonAfter));
-    // 6: as the pop-up reads it, so both show the same look.
-    if (SettingText(Setting::Style) == u"Personal")
+    LoadStoredCheck(chkAnimate, Setting::chkAnimate);
+    const std::optional<QString> step = StoredSettingText(Setting::sldAnimateVal);
+    if (const std::optional<int> number = StoredNumber(step.value_or(QString())))
+        sldAnimateVal->setValue(*number);
+    // A step the slider cannot show as stored stays while the slider does.
+    m_keptAnimateStep.release();
+    if (const QString shown = QString::number(sldAnimateVal->value()); step != shown)
+        m_keptAnimateStep.keep(step, shown);
+    LoadStoredCheck(chkClosePersonalAfrter, Setting::chkClosePersonalAfrter);
+    ShowStoredText(txtCLosePersonalAfter, StoredSettingText(Setting::txtCLosePersonalAfter));
+    ShowStoredText(txtCLoseBallonAfter, StoredSettingText(Setting::txtCLoseBallonAfter));
+    // 6: as the pop-up reads it, so both show the same look; a value other
+    // than the two stays while the buttons do.
+    const std::optional<QString> look = StoredSettingText(Setting::Style);
+    if (look == u"Personal")
         ptnPersonal->setChecked(true);
     else
         ptnDefault->setChecked(true);
+    m_keptStyle.release();
+    if (look != u"Personal" && look != u"Default")
+        m_keptStyle.keep(look, styleText());
     // 7
-    loadColour(m_title, SettingText(Setting::picTitle), kPopUpTitleColour);
-    loadColour(m_back, SettingText(Setting::picBG), kPopUpBackColour);
-    loadColour(m_font, SettingText(Setting::picFont), kPopUpTextColour);
+    loadColour(m_title, StoredSettingText(Setting::picTitle), kPopUpTitleColour);
+    loadColour(m_back, StoredSettingText(Setting::picBG), kPopUpBackColour);
+    loadColour(m_font, StoredSettingText(Setting::picFont), kPopUpTextColour);
     // 8
     sldAnimateVal_Changed();
 }
@@ -97,28 +110,45 @@ void frmEvents::ReloadStored()
 
 void frmEvents::collectIncoming(SettingsTransaction& changes) const
 {
-    changes.set(Setting::chkICViewCD, StoredCheckState(chkViewCD_IC));
-    changes.set(Setting::cmbCallDisplayStyleIncomming, m_displayStyle->position());
-    changes.set(Setting::chkPlayInCall, StoredCheckState(chkPlayIn_IC));
-    changes.set(Setting::CmbPlayWhenCall, m_soundFile->text());
-    changes.set(Setting::chkSayInCommingCall, StoredCheckState(chkSayInCall_IC));
-    changes.set(Setting::IC_txtTTS, TypingLimit::storedText(txtTTS_IC));
-    changes.set(Setting::chkOpenAppOnCall, StoredCheckState(chkOpenAppOnCall));
-    changes.set(Setting::chkWhenCallerID, StoredCheckState(chkWhenCallerID));
+    StoreCheck(changes, Setting::chkICViewCD, chkViewCD_IC);
+    StoreValue(changes, Setting::cmbCallDisplayStyleIncomming, m_displayStyle->storedPosition());
+    StoreCheck(changes, Setting::chkPlayInCall, chkPlayIn_IC);
+    StoreValue(changes, Setting::CmbPlayWhenCall, m_soundFile->storedText());
+    StoreCheck(changes, Setting::chkSayInCommingCall, chkSayInCall_IC);
+    StoreValue(changes, Setting::IC_txtTTS, StoredLines(txtTTS_IC, m_storedSpeech));
+    StoreCheck(changes, Setting::chkOpenAppOnCall, chkOpenAppOnCall);
+    StoreCheck(changes, Setting::chkWhenCallerID, chkWhenCallerID);
+}
+
+void frmEvents::settleAdvanced()
+{
+    // The window stays open after Test: what it stored is what it stands
+    // for now.
+    SettleStoredCheck(chkAnimate);
+    SettleStoredCheck(chkClosePersonalAfrter);
+    SettleStoredText(txtCLosePersonalAfter);
+    SettleStoredText(txtCLoseBallonAfter);
+    m_keptAnimateStep.settle(QString::number(sldAnimateVal->value()));
+    m_keptStyle.settle(styleText());
+}
+
+QString frmEvents::styleText() const
+{
+    return ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal");
 }
 
 void frmEvents::collectAdvanced(SettingsTransaction& changes) const
 {
-    changes.set(Setting::chkAnimate, StoredCheckState(chkAnimate));
-    changes.set(Setting::sldAnimateVal, QString::number(sldAnimateVal->value()));
-    changes.set(Setting::chkClosePersonalAfrter, StoredCheckState(chkClosePersonalAfrter));
-    changes.set(Setting::txtCLosePersonalAfter, txtCLosePersonalAfter->text());
-    changes.set(Setting::txtCLoseBallonAfter, txtCLoseBallonAfter->text());
-    changes.set(
-        Setting::Style, ptnDefault->isChecked() ? QStringLiteral("Default") : QStringLiteral("Personal"));
-    changes.set(Setting::picTitle, colourText(m_title));
-    changes.set(Setting::picBG, colourText(m_back));
-    changes.set(Setting::picFont, colourText(m_font));
+    StoreCheck(changes, Setting::chkAnimate, chkAnimate);
+    StoreValue(
+        changes, Setting::sldAnimateVal, m_keptAnimateStep.orShown(QString::number(sldAnimateVal->value())));
+    StoreCheck(changes, Setting::chkClosePersonalAfrter, chkClosePersonalAfrter);
+    StoreValue(changes, Setting::txtCLosePersonalAfter, StoredLineText(txtCLosePersonalAfter));
+    StoreValue(changes, Setting::txtCLoseBallonAfter, StoredLineText(txtCLoseBallonAfter));
+    StoreValue(changes, Setting::Style, m_keptStyle.orShown(styleText()));
+    StoreValue(changes, Setting::picTitle, colourText(m_title));
+    StoreValue(changes, Setting::picBG, colourText(m_back));
+    StoreValue(changes, Setting::picFont, colourText(m_font));
 }
 
 void frmEvents::cmdOK_Click()

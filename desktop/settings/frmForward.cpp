@@ -16,6 +16,7 @@
 #include "desktop/foundation/WindowUtilities.h"
 #include "desktop/foundation/mdlFunctions.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredCheck.h"
 #include "desktop/settings/frmMailDetails.h"
 #include "desktop/settings/frmSmtp.h"
 #include "platform/Backends.h"
@@ -209,12 +210,12 @@ void frmForward::mirrorForRightToLeft()
 
 void frmForward::loadValues()
 {
-    LoadCheckState(chkSendToMail, SettingText(Setting::chkSendToMail));
-    txtMailTo->setText(SettingText(Setting::txtMailTo));
-    LoadCheckState(chkApp, SettingText(Setting::chkApp));
-    m_storedCommand = SettingText(Setting::txtAppTo);
-    ShowStoredLines(txtAppTo, m_storedCommand);
-    LoadCheckState(chkBGAPP, SettingText(Setting::chkBGAPP));
+    LoadStoredCheck(chkSendToMail, Setting::chkSendToMail);
+    ShowStoredText(txtMailTo, StoredSettingText(Setting::txtMailTo));
+    LoadStoredCheck(chkApp, Setting::chkApp);
+    m_storedCommand = StoredSettingText(Setting::txtAppTo);
+    ShowStoredLines(txtAppTo, m_storedCommand.value_or(QString()));
+    LoadStoredCheck(chkBGAPP, Setting::chkBGAPP);
 }
 
 void frmForward::chkSendToMail_Click()
@@ -267,13 +268,19 @@ bool frmForward::transportChosen()
 bool frmForward::storeValues()
 {
     SettingsTransaction changes;
-    changes.set(Setting::chkSendToMail, StoredCheckState(chkSendToMail));
-    changes.set(Setting::cmbActMail, QStringLiteral("0"));
-    changes.set(Setting::txtMailTo, txtMailTo->text());
-    changes.set(Setting::chkApp, StoredCheckState(chkApp));
-    changes.set(Setting::cmbActApp, QStringLiteral("0"));
-    changes.set(Setting::txtAppTo, StoredLines(txtAppTo, m_storedCommand));
-    changes.set(Setting::chkBGAPP, StoredCheckState(chkBGAPP));
+    // Which calls go: this window has no list for it, and stores every call
+    // ("0"); nothing stored already reads so and stays missing.
+    const auto everyCall = [&changes](const StoredSetting& setting) {
+        if (StoredSettingText(setting))
+            changes.set(setting, QStringLiteral("0"));
+    };
+    StoreCheck(changes, Setting::chkSendToMail, chkSendToMail);
+    everyCall(Setting::cmbActMail);
+    StoreValue(changes, Setting::txtMailTo, StoredLineText(txtMailTo));
+    StoreCheck(changes, Setting::chkApp, chkApp);
+    everyCall(Setting::cmbActApp);
+    StoreValue(changes, Setting::txtAppTo, StoredLines(txtAppTo, m_storedCommand));
+    StoreCheck(changes, Setting::chkBGAPP, chkBGAPP);
     return StoreSettings(m_services.Dialogs(), changes);
 }
 
@@ -364,7 +371,7 @@ void frmForward::Mail1_Failed(SmtpMailControl::MailId, int errorNumber, const QS
 QString frmForward::commandLine() const
 {
     // As stored, placeholders unfilled: what the service would split.
-    return StoredLines(txtAppTo, m_storedCommand);
+    return StoredLines(txtAppTo, m_storedCommand.value_or(QString()));
 }
 
 void frmForward::cmdTestApp_Click()

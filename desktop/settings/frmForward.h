@@ -8,6 +8,7 @@ struct DesktopServices;
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class MailQueue;
 class StoreSignals;
@@ -101,5 +102,5 @@ private:
     // a window that is gone.
     std::unique_ptr<SmtpMailControl> Mail1;
     std::unique_ptr<ProgramLauncher> m_launcher;
-    QString m_storedCommand;
+    std::optional<QString> m_storedCommand; // nullopt: missing
 };

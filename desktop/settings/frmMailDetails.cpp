@@ -84,10 +84,10 @@ void frmMailDetails::Form_Load()
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
     // 3, 4
-    txtFromMail->setText(SettingText(Setting::txtFromMail));
-    txtSubject->setText(SettingText(Setting::txtSubject));
-    m_storedMessage = SettingText(Setting::txtMessage);
-    ShowStoredLines(txtMessage, m_storedMessage);
+    ShowStoredText(txtFromMail, StoredSettingText(Setting::txtFromMail));
+    ShowStoredText(txtSubject, StoredSettingText(Setting::txtSubject));
+    m_storedMessage = StoredSettingText(Setting::txtMessage);
+    ShowStoredLines(txtMessage, m_storedMessage.value_or(QString()));
 
     connect(cmdDefault, &QPushButton::clicked, this, &frmMailDetails::cmdDefault_Click);
     connect(cmdParameters, &QPushButton::clicked, this, &frmMailDetails::cmdParameters_Click);
@@ -128,9 +128,9 @@ void frmMailDetails::cmdParameters_Click()
 void frmMailDetails::cmdOK_Click()
 {
     SettingsTransaction changes;
-    changes.set(Setting::txtFromMail, txtFromMail->text());
-    changes.set(Setting::txtSubject, txtSubject->text());
-    changes.set(Setting::txtMessage, StoredLines(txtMessage, m_storedMessage));
+    StoreValue(changes, Setting::txtFromMail, StoredLineText(txtFromMail));
+    StoreValue(changes, Setting::txtSubject, StoredLineText(txtSubject));
+    StoreValue(changes, Setting::txtMessage, StoredLines(txtMessage, m_storedMessage));
     // Not stored: the window stays with what was typed.
     if (!StoreSettings(m_services.Dialogs(), changes))
         return;

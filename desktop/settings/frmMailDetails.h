@@ -5,6 +5,8 @@ struct DesktopServices;
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -43,5 +45,5 @@ private:
     void buildControls();
     void mirrorForRightToLeft();
 
-    QString m_storedMessage;
+    std::optional<QString> m_storedMessage; // nullopt: missing
 };

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "desktop/foundation/cTextBoxXP.h"
+#include "desktop/settings/KeptValue.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 struct DesktopState;
@@ -152,7 +154,8 @@ private:
     void setCaptions();
     void BuildPageTree();
     void linePicked();
-    void selectStoredLine(const QString& name);
+    void selectStoredLine(const std::optional<QString>& name);
+    void settleStored();
     // The hidden entry to the Service Manager: exactly Shift with the right
     // button released over "Run as a service".
     void ChkRunAsProc_MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -179,6 +182,8 @@ private:
     StoredListChoice* m_timeOff = nullptr;
     StoredListChoice* m_voice = nullptr;
     StoredListChoice* m_logFor = nullptr;
+    // The speech rate as stored, while the slider cannot show it.
+    KeptValue m_keptRate;
     TimedSteps* m_okSteps = nullptr;
     QObject* m_serviceManagerQuestion = nullptr; // a child
 };

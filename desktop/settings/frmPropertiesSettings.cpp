@@ -13,6 +13,7 @@
 #include "desktop/settings/MainDevices.h"
 #include "desktop/settings/ServiceSwitch.h"
 #include "desktop/settings/SettingsControls.h"
+#include "desktop/settings/StoredCheck.h"
 #include "desktop/settings/StoredListChoice.h"
 #include "platform/DeviceLookups.h"
 
@@ -45,10 +46,24 @@ int checkValue(const QCheckBox* box)
 // journal viewer keeps everything for any other value, as "Forever!" does.
 constexpr int kKeepsEveryJournal = 3;
 
-QString checkText(const QCheckBox* box)
-{
-    return QString::number(checkValue(box));
-}
+// The boxes whose values the window stores as they are shown, in the order
+// the window loads them (the filter first: its refill keeps only a position).
+struct StoredBox {
+    QCheckBox* frmProperties::*box;
+    const StoredSetting& setting;
+};
+const StoredBox kStoredBoxes[] = {
+    {&frmProperties::chkDisplayRecomendedDevices, Setting::chkDisplayRecomendedDevices},
+    {&frmProperties::chkDelFromDiaryWhenDelLast, Setting::chkDelFromDiaryWhenDelLast},
+    {&frmProperties::chkModemSoundControl, Setting::chkModemSoundControl},
+    {&frmProperties::chkReloadDev, Setting::chkReloadDev},
+    {&frmProperties::ChkRunAsProc, Setting::ChkRunAsProc},
+    {&frmProperties::chkDoEventsWhenGUI, Setting::chkDoEventsWhenGUI},
+    {&frmProperties::chkLogSys, Setting::chkLogSys},
+    {&frmProperties::chkLogCalls, Setting::chkLogCalls},
+    {&frmProperties::chkLogWWW, Setting::chkLogWWW},
+    {&frmProperties::chkWornBeforeDelete, Setting::chkWornBeforeDelete},
+};
 
 MessageControl* procEndpoint(ServiceClient* client)
 {
@@ -59,45 +74,37 @@ MessageControl* procEndpoint(ServiceClient* client)
 
 } // namespace
 
-void frmProperties::selectStoredLine(const QString& name)
+void frmProperties::selectStoredLine(const std::optional<QString>& name)
 {
     const auto listed = [this, &name] {
-        return cmbModemDev->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+        return cmbModemDev->findText(*name, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     };
     // A stored line the filter hides is still the line in use: show them all.
-    if (!name.isEmpty() && !listed() && IsTicked(chkDisplayRecomendedDevices))
+    if (name && !name->isEmpty() && !listed() && IsTicked(chkDisplayRecomendedDevices))
         FillModemLineCombo(m_state.services.Devices().Tapi1(), cmbModemDev, false);
     m_modemLine->showText(name);
 }
 
 void frmProperties::LoadProperties()
 {
-    // 1: the filter first, as its refill keeps only a position.
-    LoadStoredCheck(chkDisplayRecomendedDevices, SettingText(Setting::chkDisplayRecomendedDevices));
-    selectStoredLine(SettingText(Setting::cmbModemDev));
+    // 1 to 3: the check boxes first, the filter first among them.
+    for (const StoredBox& stored : kStoredBoxes)
+        LoadStoredCheck(this->*stored.box, stored.setting);
+    selectStoredLine(StoredSettingText(Setting::cmbModemDev));
     sOriginalModemDeviceName = cmbModemDev->currentText();
-    const QString sound = SettingText(Setting::cmbSoundDev);
+    const std::optional<QString> sound = StoredSettingText(Setting::cmbSoundDev);
     const int firstDevice = cmbSoundDev->count() > 0 ? 0 : -1;
-    // "0" is the first device, named by the service at its next start.
-    if (sound == u"0" && cmbSoundDev->findText(sound) < 0)
+    // "0" is the first device, named by the service at its next start; so
+    // is nothing stored.
+    if (sound == u"0" && cmbSoundDev->findText(*sound) < 0)
         m_soundDevice->keep(sound, firstDevice);
     else
-        m_soundDevice->showText(sound, sound.isEmpty() ? firstDevice : -1);
+        m_soundDevice->showText(sound, sound.value_or(QString()).isEmpty() ? firstDevice : -1);
     sOriginalSoundDeviceName = cmbSoundDev->currentText();
-    // 2
-    LoadStoredCheck(chkDelFromDiaryWhenDelLast, SettingText(Setting::chkDelFromDiaryWhenDelLast));
-    LoadStoredCheck(chkModemSoundControl, SettingText(Setting::chkModemSoundControl));
-    LoadStoredCheck(chkReloadDev, SettingText(Setting::chkReloadDev));
-    LoadStoredCheck(chkRunOnStart, SettingText(Setting::chkRunOnStart));
-    txtlNumOfItemsInLast->setText(SettingText(Setting::txtlNumOfItemsInLast));
-    LoadStoredCheck(ChkRunAsProc, SettingText(Setting::ChkRunAsProc));
-    LoadStoredCheck(chkDoEventsWhenGUI, SettingText(Setting::chkDoEventsWhenGUI));
+    // 2: the autostart entry shows the run-on-start box (6).
+    ShowStoredText(txtlNumOfItemsInLast, StoredSettingText(Setting::txtlNumOfItemsInLast));
     // 3
-    LoadStoredCheck(chkLogSys, SettingText(Setting::chkLogSys));
-    LoadStoredCheck(chkLogCalls, SettingText(Setting::chkLogCalls));
-    LoadStoredCheck(chkLogWWW, SettingText(Setting::chkLogWWW));
-    LoadStoredCheck(chkWornBeforeDelete, SettingText(Setting::chkWornBeforeDelete));
-    m_logFor->showPosition(SettingText(Setting::cmbLogFor), kKeepsEveryJournal);
+    m_logFor->showPosition(StoredSettingText(Setting::cmbLogFor), kKeepsEveryJournal);
     // 4
     const QString lineStat = SettingText(Setting::cmbLineStat);
     if (lineStat == u"0")
@@ -107,14 +114,24 @@ void frmProperties::LoadProperties()
     if (lineStat == u"2")
         ptnAuto->setChecked(true);
     EnableAutoModeTimes();
-    m_timeOn->showText(SettingText(Setting::txtTimeOn));
-    m_timeOff->showText(SettingText(Setting::txtTimeOff));
+    m_timeOn->showText(StoredSettingText(Setting::txtTimeOn));
+    m_timeOff->showText(StoredSettingText(Setting::txtTimeOff));
     // 5: no voice stored (missing or empty) shows the engine's default.
-    m_voice->showPosition(SettingText(Setting::TTSVoices));
-    if (const std::optional<int> rate = StoredNumber(SettingText(Setting::sldrTTS)))
-        sldrTTS->setValue(*rate);
-    // 6: the entry, not the stored value, says whether the desktop starts at login.
+    m_voice->showPosition(StoredSettingText(Setting::TTSVoices));
+    const std::optional<QString> rate = StoredSettingText(Setting::sldrTTS);
+    if (const std::optional<int> number = StoredNumber(rate.value_or(QString())))
+        sldrTTS->setValue(*number);
+    // The slider goes from -5 to 5 and the speech engine from -10 to 10: a
+    // rate it cannot show as stored is kept while the slider stays where it
+    // showed it.
+    m_keptRate.release();
+    if (const QString shown = QString::number(sldrTTS->value()); rate != shown)
+        m_keptRate.keep(rate, shown);
+    // 6: the entry, not the stored value, says whether the desktop starts at
+    // login; the stored value stays while the box shows the entry.
     chkRunOnStart->setCheckState(AutostartEntry::isOurs() ? Qt::Checked : Qt::Unchecked);
+    StoredCheck::made(chkRunOnStart, StoredCheck::States::ClearTicked)
+        ->keepBeside(StoredSettingText(Setting::chkRunOnStart));
     // 7
     bModemStateClicked = false;
 }
@@ -122,36 +139,37 @@ void frmProperties::LoadProperties()
 void frmProperties::collectSettings(SettingsTransaction& changes)
 {
     // 3
-    changes.set(Setting::cmbModemDev, m_modemLine->text());
-    changes.set(Setting::cmbSoundDev, m_soundDevice->text());
-    changes.set(Setting::chkDisplayRecomendedDevices, checkText(chkDisplayRecomendedDevices));
-    // 4
-    changes.set(Setting::chkDelFromDiaryWhenDelLast, checkText(chkDelFromDiaryWhenDelLast));
-    changes.set(Setting::chkModemSoundControl, checkText(chkModemSoundControl));
-    changes.set(Setting::chkReloadDev, checkText(chkReloadDev));
-    changes.set(Setting::chkRunOnStart, checkText(chkRunOnStart));
-    changes.set(Setting::txtlNumOfItemsInLast, txtlNumOfItemsInLast->text());
+    StoreValue(changes, Setting::cmbModemDev, m_modemLine->storedText());
+    StoreValue(changes, Setting::cmbSoundDev, m_soundDevice->storedText());
+    // 4, 6: ChkRunAsProc stored before the service switch installs the
+    // service, which reads it.
+    for (const StoredBox& stored : kStoredBoxes)
+        StoreCheck(changes, stored.setting, this->*stored.box);
+    StoreCheck(changes, Setting::chkRunOnStart, chkRunOnStart);
+    StoreValue(changes, Setting::txtlNumOfItemsInLast, StoredLineText(txtlNumOfItemsInLast));
     m_state.bDelFromDiaryWhenDelLast = chkDelFromDiaryWhenDelLast->checkState() != Qt::Unchecked;
-    changes.set(Setting::chkDoEventsWhenGUI, checkText(chkDoEventsWhenGUI));
-    // Stored before the service switch installs the service, which reads it.
-    changes.set(Setting::ChkRunAsProc, checkText(ChkRunAsProc));
-    // 6
-    changes.set(Setting::chkLogSys, checkText(chkLogSys));
-    changes.set(Setting::chkLogCalls, checkText(chkLogCalls));
-    changes.set(Setting::chkLogWWW, checkText(chkLogWWW));
-    changes.set(Setting::chkWornBeforeDelete, checkText(chkWornBeforeDelete));
-    changes.set(Setting::cmbLogFor, m_logFor->position());
+    StoreValue(changes, Setting::cmbLogFor, m_logFor->storedPosition());
     // 7
     if (m_voice->keepsStored() || TTSVoices->currentIndex() >= 0)
-        changes.set(Setting::TTSVoices, m_voice->position());
+        StoreValue(changes, Setting::TTSVoices, m_voice->storedPosition());
     else
         changes.remove(Setting::TTSVoices);
-    changes.set(Setting::sldrTTS, QString::number(sldrTTS->value()));
+    StoreValue(changes, Setting::sldrTTS, m_keptRate.orShown(QString::number(sldrTTS->value())));
     // 8
-    changes.set(Setting::txtTimeOn, m_timeOn->text());
-    changes.set(Setting::txtTimeOff, m_timeOff->text());
+    StoreValue(changes, Setting::txtTimeOn, m_timeOn->storedText());
+    StoreValue(changes, Setting::txtTimeOff, m_timeOff->storedText());
     m_state.sTimeOn = m_timeOn->text();
     m_state.sTimeOff = m_timeOff->text();
+}
+
+void frmProperties::settleStored()
+{
+    // The window stays loaded: what it stored is what it stands for now.
+    for (const StoredBox& stored : kStoredBoxes)
+        SettleStoredCheck(this->*stored.box);
+    SettleStoredCheck(chkRunOnStart);
+    SettleStoredText(txtlNumOfItemsInLast);
+    m_keptRate.settle(QString::number(sldrTTS->value()));
 }
 
 void frmProperties::storeLineState(const QString& value)
@@ -218,6 +236,9 @@ void frmProperties::restartPlainService()
 void frmProperties::applyServiceSwitch()
 {
     ServiceSwitch& service = m_state.services.Service();
+    // A value the box cannot show, kept as it was, is nobody's choice now.
+    if (const StoredCheck* kept = StoredCheck::of(ChkRunAsProc); kept && kept->keepsStored())
+        return;
     const int runAsService = checkValue(ChkRunAsProc);
     // 12: only where the service can run under the service manager at all.
     if (runAsService == 1 && !ChkRunAsProc->isHidden() && ChkRunAsProc->isEnabled()
@@ -284,9 +305,14 @@ void frmProperties::cmdOK_Click()
 {
     if (m_okSteps->isRunning())
         return;
-    // 1
-    if (txtlNumOfItemsInLast->text().isEmpty())
-        txtlNumOfItemsInLast->setText(QStringLiteral("30"));
+    // 1: an untouched box keeps what is stored (the readers take 30 for
+    // nothing stored).
+    if (txtlNumOfItemsInLast->text().isEmpty()) {
+        if (ShowsStoredText(txtlNumOfItemsInLast))
+            ShowStoredText(txtlNumOfItemsInLast, StoredLineText(txtlNumOfItemsInLast), QStringLiteral("30"));
+        else
+            txtlNumOfItemsInLast->setText(QStringLiteral("30"));
+    }
     // 2
     lblPleaseWait->setVisible(true);
     cmdOK->setEnabled(false);
@@ -301,6 +327,7 @@ void frmProperties::cmdOK_Click()
         cmdCancel->setEnabled(true);
         return;
     }
+    settleStored();
     if (IsTicked(chkRunOnStart))
         AutostartEntry::write();
     else

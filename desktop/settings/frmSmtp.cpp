@@ -84,14 +84,19 @@ void frmSmtp::Form_Load()
     for (const auto& [widget, entry] : captions)
         SetTranslatedCaption(widget, entry);
     // 3, 4
-    txtSMTP->setText(SettingText(Setting::txtSMTP));
-    txtSMTPUserName->setText(SettingText(Setting::txtSMTPUserName));
-    txtSMTPPass->setText(SettingText(Setting::txtSMTPPass));
-    // 5: the service and the forwarding window read it the same way.
-    if (SettingText(Setting::MAPI) == u"1")
+    ShowStoredText(txtSMTP, StoredSettingText(Setting::txtSMTP));
+    ShowStoredText(txtSMTPUserName, StoredSettingText(Setting::txtSMTPUserName));
+    ShowStoredText(txtSMTPPass, StoredSettingText(Setting::txtSMTPPass));
+    // 5: the service and the forwarding window read it the same way. A value
+    // other than "1" and "0" is kept until the person chooses a button.
+    const std::optional<QString> mapi = StoredSettingText(Setting::MAPI);
+    if (mapi == u"1")
         ptnMapi->setChecked(true);
     else
         ptnAppSMTP->setChecked(true);
+    m_keptTransport.release();
+    if (mapi != u"1" && mapi != u"0")
+        m_keptTransport.keep(mapi, transportText());
     // 6
     UpdateSmtpControls();
     connect(ptnMapi, &QRadioButton::toggled, this, &frmSmtp::UpdateSmtpControls);
@@ -126,6 +131,11 @@ void frmSmtp::UpdateSmtpControls()
         SetTextBoxEnabled(box, own);
 }
 
+QString frmSmtp::transportText() const
+{
+    return ptnMapi->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 void frmSmtp::cmdOK_Click()
 {
     // 1: exact, so a server of blanks passes.
@@ -136,10 +146,10 @@ void frmSmtp::cmdOK_Click()
     }
     // 2: the disabled boxes' texts go too.
     SettingsTransaction changes;
-    changes.set(Setting::MAPI, ptnMapi->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
-    changes.set(Setting::txtSMTP, txtSMTP->text());
-    changes.set(Setting::txtSMTPUserName, txtSMTPUserName->text());
-    changes.set(Setting::txtSMTPPass, txtSMTPPass->text());
+    StoreValue(changes, Setting::MAPI, m_keptTransport.orShown(transportText()));
+    StoreValue(changes, Setting::txtSMTP, StoredLineText(txtSMTP));
+    StoreValue(changes, Setting::txtSMTPUserName, StoredLineText(txtSMTPUserName));
+    StoreValue(changes, Setting::txtSMTPPass, StoredLineText(txtSMTPPass));
     // Not stored: the window stays with what was typed.
     if (!StoreSettings(m_services.Dialogs(), changes))
         return;

@@ -2,6 +2,8 @@
 
 struct DesktopServices;
 
+#include "desktop/settings/KeptValue.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -41,4 +43,9 @@ private:
     void buildControls();
     void mirrorForRightToLeft();
     void UpdateSmtpControls();
+    // MAPI as the buttons show it.
+    QString transportText() const;
+
+    // MAPI as stored while it is neither "1" nor "0" and no button was chosen.
+    KeptValue m_keptTransport;
 };

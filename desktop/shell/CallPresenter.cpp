@@ -107,9 +107,12 @@ void CallPresenter::OnFeature(const QString& name)
 void CallPresenter::OnIncomingCall()
 {
     // A new call: the last caller's contact, and what it chose for its
-    // display, are over; this call's caller ID names its own.
-    m_call.forgetContactDisplay();
-    forgetLastContact();
+    // display, are over; this call's caller ID names its own. When that
+    // caller ID was handled first, they are this call's already.
+    if (!m_call.callerIdentified) {
+        m_call.forgetContactDisplay();
+        forgetLastContact();
+    }
     if (!m_state.bWhenCallerID) {
         m_call.release(Once::EndActions);
         m_call.release(Once::IdleHandled);

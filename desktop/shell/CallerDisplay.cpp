@@ -36,6 +36,15 @@ QString picturePath(const QString& name)
     return ContactPictures::folder() + name;
 }
 
+// The balloon's line of a caller: the contact, when one is named, after them.
+QString callerText(const QString& name, const QString& number, const QString& contact)
+{
+    QString text = name + QStringLiteral("  ") + number;
+    if (!contact.isEmpty())
+        text += QStringLiteral(" - ") + contact;
+    return text;
+}
+
 // The balloon's message as it came: the tray escapes it where it reads markup.
 void showBalloon(MainWindowFrame* window, const QString& text)
 {
@@ -64,12 +73,18 @@ void CallPresenter::forgetLastContact()
 void CallPresenter::DoInCallActions()
 {
     if (m_call.claim(Once::InCallActions)) {
-        m_call.callerName = kUnknown;
-        m_call.callerNumber = kUnknown;
-        // Beside "UNKNOWN", the last call's contact would read as this caller.
-        forgetLastContact();
+        // A caller ID handled before the call's report already named the
+        // caller: the announcement shows it.
+        const bool identified = m_call.callerIdentified;
+        if (!identified) {
+            m_call.callerName = kUnknown;
+            m_call.callerNumber = kUnknown;
+            // Beside "UNKNOWN", the last call's contact would read as this caller.
+            forgetLastContact();
+        }
         const QString& name = m_call.callerName;
         const QString& number = m_call.callerNumber;
+        const QString& contact = m_call.contactName;
         MainWindowFrame* frame = m_window;
         if (LineEventSurfaces* window = lineSurfaces()) {
             const QDateTime now = Clock::instance().now();
@@ -80,8 +95,8 @@ void CallPresenter::DoInCallActions()
         }
         if (m_call.displayIC(m_state.bDisplayIC)) {
             if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
-                showBalloon(frame, name + QStringLiteral("  ") + number);
-                saidShown("balloon", name, number, m_call.contactName);
+                showBalloon(frame, callerText(name, number, contact));
+                saidShown("balloon", name, number, contact);
             } else {
                 CallerPopUp& popUp = m_state.services.PopUp();
                 popUp.Load();
@@ -92,8 +107,13 @@ void CallPresenter::DoInCallActions()
                 popUp.lCloseAfter = m_state.lClosePersonalAfter;
                 popUp.SetCallerName(name);
                 popUp.SetCallerNumber(number);
+                if (identified) {
+                    popUp.SetContact(contact);
+                    if (const QString picture = picturePath(m_call.pictureFile); !picture.isEmpty())
+                        popUp.SetPicture(picture);
+                }
                 popUp.Display();
-                saidShown("pop-up", name, number, m_call.contactName);
+                saidShown("pop-up", name, number, contact);
             }
         }
         if (m_state.bOpenAppOnCall && frame)
@@ -132,10 +152,7 @@ void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
     }
     if (m_call.displayIC(m_state.bDisplayIC)) {
         if (m_call.displayStyle(m_state.sCallDisplay) != 0) {
-            QString text = CallerName + QStringLiteral("  ") + CallerNumber;
-            if (!ContactName.isEmpty())
-                text += QStringLiteral(" - ") + ContactName;
-            showBalloon(m_window, text);
+            showBalloon(m_window, callerText(CallerName, CallerNumber, ContactName));
             saidShown("balloon", CallerName, CallerNumber, ContactName);
         } else {
             // A pop-up the user closed stays closed.
@@ -153,6 +170,7 @@ void CallPresenter::OnCallerId(const ChannelMessages::CallerIdEvent& id)
     }
     AddToLineDisplayStatusBar(CallerName + u' ' + CallerNumber);
     m_call.setPhase(CallSession::Phase::Income);
+    m_call.callerIdentified = true;
 }
 
 void CallPresenter::DoEndCallActions()
@@ -174,6 +192,7 @@ void CallPresenter::OnLineIdle()
 {
     if (!m_call.claim(Once::IdleHandled))
         return;
+    m_call.callerIdentified = false;
     if (DialerFeedback* dialer = m_state.dialer)
         dialer->CallEnded();
     DoEndCallActions();

@@ -22,7 +22,8 @@ WebAccessSettings LoadWebAccessSettings()
     WebAccessSettings settings;
     settings.RCWWWAllow = number(Setting::chkAllowWWWRemoteAccess);
     settings.RCWWWPort = number(Setting::txtWWWPort);
-    settings.RCWWWProtect = number(Setting::chkWWWProtect);
+    // Fails closed: the calls page can delete calls.
+    settings.RCWWWProtect = StoredSettingText(Setting::chkWWWProtect) == u"0" ? 0 : 1;
     settings.RCWWWUserName = SettingText(Setting::txtWWWUserName);
     settings.RCWWWPass = SettingText(Setting::txtWWWPass);
     return settings;

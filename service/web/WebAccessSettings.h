@@ -8,7 +8,7 @@
 struct WebAccessSettings {
     qint32 RCWWWPort = 0; // txtWWWPort: the port to listen on
     qint32 RCWWWAllow = 0; // chkAllowWWWRemoteAccess; the server sets 0 when it cannot listen
-    qint32 RCWWWProtect = 0; // chkWWWProtect: exactly 1 asks for Basic credentials
+    qint32 RCWWWProtect = 0; // chkWWWProtect: 1 asks for Basic credentials
     QString RCWWWUserName; // txtWWWUserName
     QString RCWWWPass; // txtWWWPass
     QString RCWWWStartPage = QStringLiteral("Calls");
@@ -18,7 +18,9 @@ struct WebAccessSettings {
 };
 
 // The record as the main form's LoadWebAccessSettings fills it from the
-// settings; a value that is missing or not a whole number reads as 0.
+// settings; a value that is missing or not a whole number reads as 0, but
+// protection is off only for a stored "0" (missing, empty or unreadable:
+// protected, and with no password stored the page admits nobody).
 WebAccessSettings LoadWebAccessSettings();
 
 // chkAllowWWWRemoteAccess read as the main form's start-up does: only a value

@@ -129,8 +129,10 @@ TEST(InstallData, StoresThatAlreadyExistAreRespected)
         {"earlier defaults, open to all", "1", "0", nullptr, nullptr, "1", true, u"  user name: ringvale-"_s},
         {"an empty password counts as none", "1", "1", "ann", "", "1", false, u"  user name: ann\n"_s},
         {"the user's own password, protection off by choice", "1", "0", "ann", "pw", "0", false,
-            u"  no password asked (chkWWWProtect is not 1)\n"_s},
+            u"  no password asked (chkWWWProtect is 0)\n"_s},
         {"the user's own credentials", "1", "1", "ann", "pw", "1", false, u"  user name: ann\n"_s},
+        // The service asks for the password unless "0" is stored.
+        {"protection unreadable", "1", "no", "ann", "pw", "no", false, u"  user name: ann\n"_s},
         {"remote access off", "0", "1", "ann", "pw", "1", false,
             u"Web page: off (chkAllowWWWRemoteAccess is not 1)\n"_s},
     };

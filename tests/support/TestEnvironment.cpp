@@ -102,6 +102,12 @@ QProcessEnvironment TestEnvironment::processEnvironment() const
     return env;
 }
 
+QByteArray TestEnvironment::storeBytes() const
+{
+    QFile file(registryFolder() + QStringLiteral("/HKEY_LOCAL_MACHINE.ini"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QString TestEnvironment::webPortFile() const
 {
     return m_runtime.filePath(QStringLiteral("web-port"));

@@ -36,6 +36,9 @@ public:
     // Journal folder an installation makes.
     void installShippedDefaults() const;
 
+    // The settings store's file byte for byte (empty while there is none).
+    QByteArray storeBytes() const;
+
     // The environment to start a real program with.
     QProcessEnvironment processEnvironment() const;
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -84,11 +85,12 @@ protected:
     std::unique_ptr<frmAccess> window;
 };
 
-TEST_F(frmAccessTest, NothingStoredLeavesAllClearAndDisabled)
+TEST_F(frmAccessTest, NothingStoredShowsProtectionOnAndAllElseClearAndDisabled)
 {
     frmAccess& f = open();
     EXPECT_FALSE(f.chkAllowWWWRemoteAccess->isChecked());
-    EXPECT_FALSE(f.chkWWWProtect->isChecked());
+    // The service asks for the password unless "0" is stored.
+    EXPECT_TRUE(f.chkWWWProtect->isChecked());
     for (QLineEdit* box : {f.txtWWWPort, f.txtWWWUserName, f.txtWWWPass})
         EXPECT_TRUE(box->text().isEmpty());
     for (QWidget* control : std::initializer_list<QWidget*>{f.lblOpenPort, f.txtWWWPort, f.chkWWWProtect,
@@ -100,6 +102,55 @@ TEST_F(frmAccessTest, NothingStoredLeavesAllClearAndDisabled)
     EXPECT_EQ(f.TabControl1->SelectedKey(), u"TabInternetAccess");
     EXPECT_EQ(f.txtWWWPass->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(f.lblTip->text().isEmpty());
+}
+
+// The boxes show what the service reads: the page is open to all only for a
+// stored "0", remote access is on for a whole number other than 0. An
+// untouched OK writes nothing back: a missing switch stays missing. A box
+// set otherwise stores what it then shows.
+TEST_F(frmAccessTest, AnUntouchedOkKeepsTheSwitchesAsStored)
+{
+    const struct {
+        const char* why;
+        std::optional<QString> allow; // nullopt: missing
+        std::optional<QString> protect;
+        bool allowSeen;
+        bool protectSeen;
+    } rows[] = {
+        {"both missing", std::nullopt, std::nullopt, false, true},
+        {"both empty", u""_s, u""_s, false, true},
+        {"words", u"yes"_s, u"no"_s, false, true},
+        {"written otherwise", u"01"_s, u"00"_s, true, true},
+        {"another number", u"2"_s, u"2"_s, true, true},
+        {"as the box writes them", u"1"_s, u"0"_s, true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const RegistryRoutines group = RegistryRoutines::forProduct(kGroup);
+        ASSERT_FALSE(group.CreateKey().isEmpty());
+        store(u"txtWWWPort"_s, u"8090"_s);
+        for (const auto& [name, value] : {std::pair{u"chkAllowWWWRemoteAccess"_s, row.allow},
+                 std::pair{u"chkWWWProtect"_s, row.protect}}) {
+            if (value)
+                store(name, *value);
+            else
+                (void)group.DeleteValue(name);
+        }
+        const QByteArray before = env.storeBytes();
+        frmAccess& f = open();
+        EXPECT_EQ(f.chkAllowWWWRemoteAccess->isChecked(), row.allowSeen);
+        EXPECT_EQ(f.chkWWWProtect->isChecked(), row.protectSeen);
+        f.cmdOK->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+        EXPECT_EQ(env.storeBytes(), before);
+
+        frmAccess& g = open();
+        g.chkWWWProtect->setChecked(!row.protectSeen);
+        g.chkAllowWWWRemoteAccess->setChecked(!row.allowSeen);
+        g.cmdOK->click();
+        EXPECT_EQ(stored(u"chkWWWProtect"_s), row.protectSeen ? u"0" : u"1");
+        EXPECT_EQ(stored(u"chkAllowWWWRemoteAccess"_s), row.allowSeen ? u"0" : u"1");
+    }
 }
 
 TEST_F(frmAccessTest, StoredValuesShowAndTheTableEnables)

@@ -371,6 +371,33 @@ TEST_F(frmCallerIDTest, TheStoredModeSelectsTheListAndEnablesTheTestArea)
     }
 }
 
+// Only "1" is the line device's caller ID to the service. An untouched OK
+// keeps the mode as it was stored (or missing); a mode chosen is stored.
+TEST_F(frmCallerIDTest, AnUntouchedOkKeepsTheStoredMode)
+{
+    const QString group = u"Properties\\TabDevices\\CallerID"_s;
+    const struct {
+        std::optional<QString> stored; // nullopt: missing
+        int item;
+    } rows[] = {{u"1"_s, 0}, {u"0"_s, 1}, {std::nullopt, 1}, {QString(), 1}, {u" 1"_s, 1}, {u"01"_s, 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored.value_or(u"(missing)"_s).toStdString());
+        if (row.stored)
+            store(group, u"Tapi"_s, *row.stored);
+        else
+            (void)settings(group).DeleteValue(u"Tapi"_s);
+        const QByteArray before = env.storeBytes();
+        auto window = open();
+        EXPECT_EQ(window->cmbCallerIDMode->currentIndex(), row.item);
+        window->cmdOK->click();
+        EXPECT_EQ(env.storeBytes(), before);
+        auto again = open();
+        again->cmbCallerIDMode->setCurrentIndex(1 - row.item);
+        again->cmdOK->click();
+        EXPECT_EQ(stored(group, u"Tapi"_s), row.item == 0 ? u"0" : u"1");
+    }
+}
+
 TEST_F(frmCallerIDTest, OkStoresTheModeAndTheScenarioInEitherMode)
 {
     for (const int item : {0, 1}) {

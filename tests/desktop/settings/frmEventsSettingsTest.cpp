@@ -36,7 +36,7 @@ using frmEventsSettingsTest = frmEventsFixture;
 
 } // namespace
 
-TEST_F(frmEventsSettingsTest, NothingStoredShowsThePopUpsOwnLookAndOkKeepsItReadable)
+TEST_F(frmEventsSettingsTest, NothingStoredShowsThePopUpsOwnLookAndOkKeepsItMissing)
 {
     state.bOpenAppOnCall = true;
     frmEvents& f = reload();
@@ -58,10 +58,10 @@ TEST_F(frmEventsSettingsTest, NothingStoredShowsThePopUpsOwnLookAndOkKeepsItRead
     EXPECT_EQ(f.BoxColour(f.picBG), kPopUpBackColour);
     EXPECT_EQ(f.BoxColour(f.picFont), kPopUpTextColour);
 
+    // Missing, the pop-up shows its own look: an untouched OK keeps it so.
+    const QByteArray before = env.storeBytes();
     f.cmdOK_Click();
-    EXPECT_EQ(stored(kAdvanced, u"Style"_s), u"Default");
-    EXPECT_EQ(stored(kAdvanced, u"picBG"_s), StoredColourText(kPopUpBackColour));
-    EXPECT_NE(stored(kAdvanced, u"picBG"_s), stored(kAdvanced, u"picFont"_s));
+    EXPECT_EQ(env.storeBytes(), before);
 }
 
 TEST_F(frmEventsSettingsTest, AllSeventeenValuesComeBackAsTheyWereStored)
@@ -105,26 +105,54 @@ TEST_F(frmEventsSettingsTest, AllSeventeenValuesComeBackAsTheyWereStored)
         EXPECT_EQ(stored(row.group, row.name), row.value) << row.name.toStdString();
 }
 
-TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowBecomeWhatItShows)
+// What the slider, the style buttons and the boxes cannot show as stored is
+// shown as well as they can and kept by OK until the control is changed.
+TEST_F(frmEventsSettingsTest, StoredValuesTheWindowCannotShowStayUntilTheirControlChanges)
 {
     struct Row {
         QString group;
         QString name;
         QString value;
-        QString afterOk;
+        std::function<void(frmEvents&)> change;
+        QString afterChange;
     };
     const Row rows[] = {
-        {kAdvanced, u"sldAnimateVal"_s, u"150"_s, u"100"_s},
+        // The slider ends at 100.
+        {kAdvanced, u"sldAnimateVal"_s, u"150"_s, [](frmEvents& f) { f.sldAnimateVal->setValue(40); },
+            u"40"_s},
         // Only the exact text is Personal, as the pop-up reads it.
-        {kAdvanced, u"Style"_s, u"personal"_s, u"Default"_s},
+        {kAdvanced, u"Style"_s, u"personal"_s, [](frmEvents& f) { f.ptnPersonal->click(); }, u"Personal"_s},
+        {kAdvanced, u"chkAnimate"_s, u"yes"_s, [](frmEvents& f) { f.chkAnimate->click(); }, u"1"_s},
+        {kIncoming, u"chkWhenCallerID"_s, u"01"_s, [](frmEvents& f) { f.chkWhenCallerID->click(); }, u"0"_s},
     };
     for (const Row& row : rows)
         store(row.group, row.name, row.value);
+    const QByteArray before = env.storeBytes();
     frmEvents& f = reload();
     EXPECT_EQ(f.lblAnimateVal->text(), u"100");
+    EXPECT_TRUE(f.ptnDefault->isChecked());
+    EXPECT_EQ(f.chkAnimate->checkState(), Qt::Unchecked);
+    EXPECT_EQ(f.chkWhenCallerID->checkState(), Qt::Checked);
     f.cmdOK_Click();
-    for (const Row& row : rows)
-        EXPECT_EQ(stored(row.group, row.name), row.afterOk) << row.name.toStdString();
+    EXPECT_EQ(env.storeBytes(), before);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        frmEvents& g = reload();
+        row.change(g);
+        g.cmdOK_Click();
+        EXPECT_EQ(stored(row.group, row.name), row.afterChange);
+        store(row.group, row.name, row.value);
+    }
+
+    // Test stores the advanced page and the window stays open: a box set
+    // back after it stores its state, not the value it was loaded with.
+    frmEvents& g = reload();
+    g.chkAnimate->click();
+    g.cndTest_Click();
+    EXPECT_EQ(stored(kAdvanced, u"chkAnimate"_s), u"1");
+    g.chkAnimate->click();
+    g.cmdOK_Click();
+    EXPECT_EQ(stored(kAdvanced, u"chkAnimate"_s), u"0");
 }
 
 // A display style or a sound file the lists cannot show is shown as well as
@@ -194,6 +222,7 @@ TEST_F(frmEventsSettingsTest, OkSetsTheGlobalsThePaneAndTheEditorsDefaults)
     state.lClosePersonalAfter = 9;
     f.chkViewCD_IC->setCheckState(Qt::Checked);
     f.cmbCallDisplayStyleIncomming->setCurrentIndex(1);
+    emit f.cmbCallDisplayStyleIncomming->activated(1); // as the person chooses
     f.chkOpenAppOnCall->setCheckState(Qt::Checked);
     f.chkWhenCallerID->setCheckState(Qt::Checked);
     f.chkAnimate->setCheckState(Qt::Checked);

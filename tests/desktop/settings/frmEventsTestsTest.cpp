@@ -52,8 +52,9 @@ TEST_F(frmEventsTestsTest, TestStoresTheLookAloneAndShowsOnePreview)
         {u"txtCLoseBallonAfter"_s, u"8"_s}, {u"Style"_s, u"Personal"_s}, {u"picBG"_s, u"255"_s}};
     for (const auto& [name, value] : advanced)
         EXPECT_EQ(stored(kAdvanced, name), value) << name.toStdString();
-    EXPECT_FALSE(stored(kAdvanced, u"picTitle"_s).isEmpty());
-    EXPECT_FALSE(stored(kAdvanced, u"picFont"_s).isEmpty());
+    // Colours nobody picked, missing, stay missing: the pop-up's own.
+    for (const QString& name : {u"picTitle"_s, u"picFont"_s})
+        EXPECT_FALSE(RegistryRoutines::forProduct(kAdvanced).hasValue(name)) << name.toStdString();
     EXPECT_EQ(stored(kIncoming, u"chkICViewCD"_s), QString());
     EXPECT_EQ(popUp.log,
         QStringList({u"unload"_s, u"load"_s, u"display faster=20 animate=1 close=1 after=3 test=1"_s}));

@@ -132,7 +132,8 @@ TEST_F(frmForwardTest, StoredValuesLoadAndTheBoxesEnableTheirControls)
     EXPECT_FALSE(enabled(f.cmdTestMail));
     EXPECT_TRUE(hasButtonFace(f.txtMailTo));
 
-    // A stored grey box loads grey, counts as clear, and is stored as it was.
+    // A stored grey box loads grey, counts as clear, and is stored as it
+    // was; so is a value that is no number, shown clear.
     store(kMail, u"chkSendToMail"_s, u"2"_s);
     store(kApp, u"chkApp"_s, u"yes"_s); // no number: clear
     frmForward& g = open();
@@ -141,7 +142,7 @@ TEST_F(frmForwardTest, StoredValuesLoadAndTheBoxesEnableTheirControls)
     EXPECT_EQ(g.chkApp->checkState(), Qt::Unchecked);
     g.cmdOK->click();
     EXPECT_EQ(stored(kMail, u"chkSendToMail"_s), u"2");
-    EXPECT_EQ(stored(kApp, u"chkApp"_s), u"0");
+    EXPECT_EQ(stored(kApp, u"chkApp"_s), u"yes");
 }
 
 TEST_F(frmForwardTest, TabClicksShowOnlyTheirPageAtItsSize)
@@ -299,13 +300,46 @@ TEST_F(frmForwardTest, OkStoresEveryValueWithBothActionsEveryCall)
     f.cmdOK->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
-    EXPECT_EQ(stored(kMail, u"chkSendToMail"_s), u"0");
+    EXPECT_FALSE(isStored(kMail, u"chkSendToMail"_s)) << "untouched and missing";
     EXPECT_EQ(stored(kMail, u"cmbActMail"_s), u"0");
     EXPECT_EQ(stored(kMail, u"txtMailTo"_s), u"not an address");
     EXPECT_EQ(stored(kApp, u"chkApp"_s), u"1");
     EXPECT_EQ(stored(kApp, u"cmbActApp"_s), u"0");
     EXPECT_EQ(stored(kApp, u"txtAppTo"_s), u"/usr/bin/logger -t ring\r\n\"<CALLER_NAME>\"");
     EXPECT_EQ(stored(kApp, u"chkBGAPP"_s), u"1");
+}
+
+// Boxes show what the service reads (a whole number other than 0 is on) and
+// an untouched OK writes nothing back: not a value they cannot show, not
+// "every call" for a choice nothing stored makes already.
+TEST_F(frmForwardTest, AnUntouchedOkKeepsTheStoreAsItIs)
+{
+    const struct {
+        QString group;
+        QString name;
+        std::optional<QString> stored; // nullopt: missing
+    } rows[] = {
+        {kMail, u"chkSendToMail"_s, u"yes"_s},
+        {kMail, u"cmbActMail"_s, std::nullopt},
+        {kApp, u"chkApp"_s, u""_s},
+        {kApp, u"cmbActApp"_s, std::nullopt},
+        {kApp, u"chkBGAPP"_s, std::nullopt},
+        {kApp, u"txtAppTo"_s, std::nullopt},
+        {kMail, u"txtMailTo"_s, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        if (row.stored)
+            store(row.group, row.name, *row.stored);
+        else
+            (void)RegistryRoutines::forProduct(row.group).DeleteValue(row.name);
+    }
+    const QByteArray before = env.storeBytes();
+    frmForward& f = open();
+    for (const QCheckBox* box : {f.chkSendToMail, f.chkApp, f.chkBGAPP})
+        EXPECT_EQ(box->checkState(), Qt::Unchecked) << box->objectName().toStdString();
+    f.cmdOK->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(env.storeBytes(), before);
 }
 
 TEST_F(frmForwardTest, TheCommandLineRoundTripsByteForByte)

@@ -91,8 +91,8 @@ TEST_F(frmMailDetailsTest, OkStoresTheTextsAsTyped)
     f.txtMessage->setPlainText(u" first \n\nthird"_s);
     f.cmdOK->click();
     EXPECT_EQ(f.result(), QDialog::Accepted);
-    EXPECT_TRUE(isStored(kDetails, u"txtFromMail"_s));
-    EXPECT_EQ(stored(kDetails, u"txtFromMail"_s), u"");
+    // Untouched and missing: it stays missing.
+    EXPECT_FALSE(isStored(kDetails, u"txtFromMail"_s));
     EXPECT_EQ(stored(kDetails, u"txtSubject"_s), u"");
     EXPECT_EQ(stored(kDetails, u"txtMessage"_s), u" first \r\n\r\nthird");
 }

@@ -36,81 +36,127 @@ struct RoundTrip {
     QString subkey;
     QString name;
     std::optional<QString> storedText; // nullopt: the value is missing
-    QString written;
+    // What the control shows for it: a box's state ("0" clear, "1" ticked,
+    // "2" grey), a slider's position; empty: not looked at.
+    QString seen;
 };
 
 } // namespace
 
-TEST_F(frmPropertiesSettingsTest, EveryValueComesBackAsTheControlShowedIt)
+// An untouched OK writes nothing: every value comes back byte for byte, a
+// missing one stays missing, whatever the controls could show of it. Boxes
+// show what the programs read: a whole number other than 0 is on.
+TEST_F(frmPropertiesSettingsTest, AnUntouchedOkKeepsEveryValueAsItWasStored)
 {
     const QStringList checks{u"chkDelFromDiaryWhenDelLast"_s, u"chkModemSoundControl"_s, u"chkReloadDev"_s,
-        u"chkDoEventsWhenGUI"_s, u"ChkRunAsProc"_s};
+        u"chkDoEventsWhenGUI"_s, u"ChkRunAsProc"_s, u"chkRunOnStart"_s};
     const QStringList logChecks{u"chkLogSys"_s, u"chkLogCalls"_s, u"chkLogWWW"_s, u"chkWornBeforeDelete"_s};
     // Each kind of stored text is loaded into a window of its own.
     const struct {
         const char* kind;
         std::optional<QString> check;
+        QString checkSeen;
         QList<RoundTrip> others;
     } kinds[] = {
-        // Journals without a stored period are kept for ever: "Forever!".
-        {"missing", std::nullopt,
-            {{kGeneral, u"txtlNumOfItemsInLast"_s, std::nullopt, u"30"_s},
-                {kLog, u"cmbLogFor"_s, std::nullopt, u"3"_s}, {kTts, u"TTSVoices"_s, std::nullopt, u""_s},
-                {kTts, u"sldrTTS"_s, std::nullopt, u"0"_s}, {kLineStat, u"txtTimeOn"_s, std::nullopt, u""_s},
-                {kDevices, u"cmbModemDev"_s, std::nullopt, u""_s},
-                {kDevices, u"cmbSoundDev"_s, std::nullopt, u"Card 1"_s}}},
-        {"empty", u""_s,
-            {{kGeneral, u"txtlNumOfItemsInLast"_s, u""_s, u"30"_s}, {kLog, u"cmbLogFor"_s, u""_s, u"3"_s},
-                {kTts, u"TTSVoices"_s, u""_s, u""_s}, {kTts, u"sldrTTS"_s, u""_s, u"0"_s},
-                {kLineStat, u"txtTimeOff"_s, u""_s, u""_s}}},
-        // What no item of a list holds stays as it was stored.
-        {"not a number", u"yes"_s,
-            {{kGeneral, u"txtlNumOfItemsInLast"_s, u"abc"_s, u"abc"_s},
-                {kLog, u"cmbLogFor"_s, u"x"_s, u"x"_s}, {kTts, u"TTSVoices"_s, u"x"_s, u"x"_s},
-                {kTts, u"sldrTTS"_s, u"fast"_s, u"0"_s},
-                {kLineStat, u"txtTimeOn"_s, u"4:00:00 PM"_s, u"4:00:00 PM"_s},
-                {kDevices, u"cmbModemDev"_s, u"Gone Line"_s, u"Gone Line"_s},
-                {kDevices, u"cmbSoundDev"_s, u"Gone Card"_s, u"Gone Card"_s}}},
-        {"stored", u"1"_s,
-            {{kGeneral, u"txtlNumOfItemsInLast"_s, u"0"_s, u"0"_s},
+        {"missing", std::nullopt, u"0"_s,
+            {{kGeneral, u"txtlNumOfItemsInLast"_s, std::nullopt, {}},
+                {kLog, u"cmbLogFor"_s, std::nullopt, {}}, {kTts, u"TTSVoices"_s, std::nullopt, {}},
+                {kTts, u"sldrTTS"_s, std::nullopt, u"0"_s}, {kLineStat, u"txtTimeOn"_s, std::nullopt, {}},
+                {kDevices, u"cmbModemDev"_s, std::nullopt, {}},
+                {kDevices, u"cmbSoundDev"_s, std::nullopt, {}}}},
+        {"empty", u""_s, u"0"_s,
+            {{kGeneral, u"txtlNumOfItemsInLast"_s, u""_s, {}}, {kLog, u"cmbLogFor"_s, u""_s, {}},
+                {kTts, u"TTSVoices"_s, u""_s, {}}, {kTts, u"sldrTTS"_s, u""_s, u"0"_s},
+                {kLineStat, u"txtTimeOff"_s, u""_s, {}}}},
+        {"not a number", u"yes"_s, u"0"_s,
+            {{kGeneral, u"txtlNumOfItemsInLast"_s, u"abc"_s, {}}, {kLog, u"cmbLogFor"_s, u"x"_s, {}},
+                {kTts, u"TTSVoices"_s, u"x"_s, {}}, {kTts, u"sldrTTS"_s, u"fast"_s, u"0"_s},
+                {kLineStat, u"txtTimeOn"_s, u"4:00:00 PM"_s, {}},
+                {kDevices, u"cmbModemDev"_s, u"Gone Line"_s, {}},
+                {kDevices, u"cmbSoundDev"_s, u"Gone Card"_s, {}}}},
+        {"stored", u"1"_s, u"1"_s,
+            {{kGeneral, u"txtlNumOfItemsInLast"_s, u"0"_s, {}},
                 // The position, not months: "Forever!" keeps everything.
-                {kLog, u"cmbLogFor"_s, u"3"_s, u"3"_s}, {kTts, u"TTSVoices"_s, u"1"_s, u"1"_s},
-                {kTts, u"sldrTTS"_s, u"-4"_s, u"-4"_s},
-                {kLineStat, u"txtTimeOn"_s, u"16:00:00"_s, u"16:00:00"_s},
-                {kLineStat, u"txtTimeOff"_s, u"08:00:00"_s, u"08:00:00"_s},
-                {kDevices, u"cmbModemDev"_s, u"Line B"_s, u"Line B"_s},
-                {kDevices, u"cmbSoundDev"_s, u"Card 2"_s, u"Card 2"_s}}},
-        {"out of range", u"2"_s,
-            {{kLog, u"cmbLogFor"_s, u"4"_s, u"4"_s}, {kTts, u"TTSVoices"_s, u"-1"_s, u"-1"_s},
+                {kLog, u"cmbLogFor"_s, u"3"_s, {}}, {kTts, u"TTSVoices"_s, u"1"_s, {}},
+                {kTts, u"sldrTTS"_s, u"-4"_s, u"-4"_s}, {kLineStat, u"txtTimeOn"_s, u"16:00:00"_s, {}},
+                {kLineStat, u"txtTimeOff"_s, u"08:00:00"_s, {}},
+                {kDevices, u"cmbModemDev"_s, u"Line B"_s, {}},
+                {kDevices, u"cmbSoundDev"_s, u"Card 2"_s, {}}}},
+        // Written otherwise than the controls write it: another reader may
+        // take "01" for another thing than "1".
+        {"written otherwise", u"01"_s, u"1"_s,
+            {{kLog, u"cmbLogFor"_s, u"01"_s, {}}, {kTts, u"TTSVoices"_s, u"01"_s, {}},
+                {kTts, u"sldrTTS"_s, u"+3"_s, u"3"_s}}},
+        {"out of range", u"2"_s, u"2"_s,
+            {{kLog, u"cmbLogFor"_s, u"4"_s, {}}, {kTts, u"TTSVoices"_s, u"-1"_s, {}},
+                // The slider goes from -5 to 5, the speech engine further.
                 {kTts, u"sldrTTS"_s, u"9"_s, u"5"_s}}},
+    };
+    const auto seenIn = [](const frmProperties& form, const QString& name) {
+        const QWidget* control = form.findChild<QWidget*>(name);
+        if (const auto* box = qobject_cast<const QCheckBox*>(control))
+            return QString::number(box->checkState() == Qt::Checked ? 1
+                    : box->checkState() == Qt::Unchecked            ? 0
+                                                                    : 2);
+        if (const auto* slider = dynamic_cast<const cSlider*>(control))
+            return QString::number(slider->value());
+        return u"?"_s;
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.kind);
         QList<RoundTrip> rows = kind.others;
         for (const QString& name : checks)
-            rows.append({kGeneral, name, kind.check, {}});
+            rows.append({kGeneral, name, kind.check, name == u"chkRunOnStart" ? QString() : kind.checkSeen});
         for (const QString& name : logChecks)
-            rows.append({kLog, name, kind.check, {}});
+            rows.append({kLog, name, kind.check, kind.checkSeen});
         for (const RoundTrip& row : rows) {
             if (row.storedText)
                 store(row.subkey, row.name, *row.storedText);
             else
                 (void)settings(row.subkey).DeleteValue(row.name);
         }
+        const QByteArray before = env.storeBytes();
         frmProperties& form = reload();
-        pressOk(form);
         for (const RoundTrip& row : rows) {
-            // A check box takes the states 0 to 2; anything else reads as clear.
-            const QString written = !row.written.isNull()    ? row.written
-                : (kind.check == u"1" || kind.check == u"2") ? *kind.check
-                                                             : u"0"_s;
-            EXPECT_EQ(stored(row.subkey, row.name), written) << row.name.toStdString();
+            if (!row.seen.isEmpty()) {
+                EXPECT_EQ(seenIn(form, row.name), row.seen) << row.name.toStdString();
+            }
         }
-        EXPECT_EQ(form.txtlNumOfItemsInLast->text(), stored(kGeneral, u"txtlNumOfItemsInLast"_s));
-        EXPECT_EQ(stored(kLineStat, u"cmbLineStat"_s), u"0") << "the line state is written only when touched";
+        pressOk(form);
+        EXPECT_EQ(env.storeBytes(), before);
+        for (const RoundTrip& row : rows) {
+            EXPECT_EQ(settings(row.subkey).hasValue(row.name), row.storedText.has_value())
+                << row.name.toStdString();
+            EXPECT_EQ(stored(row.subkey, row.name), row.storedText.value_or(QString()))
+                << row.name.toStdString();
+        }
     }
-    EXPECT_EQ(state.sTimeOn, u"16:00:00");
-    EXPECT_EQ(state.sTimeOff, u"08:00:00");
+}
+
+// What the person changes is stored as the control shows it, beside values
+// kept as they were.
+TEST_F(frmPropertiesSettingsTest, AChangedControlStoresWhatItShows)
+{
+    store(kLog, u"cmbLogFor"_s, u"01"_s);
+    store(kLog, u"chkLogSys"_s, u"yes"_s);
+    (void)settings(kGeneral).DeleteValue(u"ChkRunAsProc"_s);
+    store(kTts, u"sldrTTS"_s, u"9"_s);
+    store(kLog, u"chkLogCalls"_s, u"on"_s);
+    frmProperties& form = reload();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.chkLogSys->click();
+    form.ChkRunAsProc->setCheckState(Qt::Checked);
+    form.ChkRunAsProc->setCheckState(Qt::Unchecked); // and back: no change
+    form.sldrTTS->setValue(-2);
+    form.txtlNumOfItemsInLast->clear(); // an emptied count is 30
+    pressOk(form);
+    EXPECT_EQ(stored(kGeneral, u"txtlNumOfItemsInLast"_s), u"30");
+    EXPECT_EQ(stored(kLog, u"chkLogSys"_s), u"1");
+    EXPECT_FALSE(settings(kGeneral).hasValue(u"ChkRunAsProc"_s));
+    EXPECT_EQ(stored(kTts, u"sldrTTS"_s), u"-2");
+    EXPECT_EQ(stored(kLog, u"cmbLogFor"_s), u"01");
+    EXPECT_EQ(stored(kLog, u"chkLogCalls"_s), u"on");
 }
 
 TEST_F(frmPropertiesSettingsTest, TheHourListsHoldTheTimesTheServiceParses)
@@ -146,6 +192,7 @@ TEST_F(frmPropertiesSettingsTest, WithNoVoiceStoredTheSpeechEnginesDefaultStays)
     // A voice chosen is stored by its position.
     frmProperties& again = reload();
     again.TTSVoices->setCurrentIndex(1);
+    emit again.TTSVoices->activated(1); // as the person chooses
     pressOk(again);
     EXPECT_EQ(stored(kTts, u"TTSVoices"_s), u"1");
     EXPECT_EQ(reload().TTSVoices->currentText(), u"German");

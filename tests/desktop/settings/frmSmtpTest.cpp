@@ -46,6 +46,7 @@ TEST_F(frmSmtpTest, OnlyTheExactOneSelectsMapi)
         {u" 1"_s, false},
         {u"1 "_s, false},
     };
+    store(kSmtp, u"txtSMTP"_s, u"smtp.example.com"_s); // OK takes SMTP with a server
     for (const auto& [mapi, selected] : rows) {
         const std::string at = mapi.value_or(u"(missing)"_s).toStdString();
         if (mapi)
@@ -57,6 +58,16 @@ TEST_F(frmSmtpTest, OnlyTheExactOneSelectsMapi)
         EXPECT_EQ(f.ptnAppSMTP->isChecked(), !selected) << at;
         for (QWidget* field : serverFields())
             EXPECT_EQ(enabled(field), !selected) << at << field->objectName().toStdString();
+        // An untouched OK keeps the value, however it is written; the other
+        // button stores what it stands for.
+        const QByteArray before = env.storeBytes();
+        f.cmdOK->click();
+        EXPECT_EQ(f.result(), QDialog::Accepted) << at;
+        EXPECT_EQ(env.storeBytes(), before) << at;
+        frmSmtp& g = open();
+        (selected ? g.ptnAppSMTP : g.ptnMapi)->click();
+        g.cmdOK->click();
+        EXPECT_EQ(stored(kSmtp, u"MAPI"_s), selected ? u"0" : u"1") << at;
     }
 }
 
@@ -111,7 +122,8 @@ TEST_F(frmSmtpTest, ABlankServerPassesAndThePasswordIsStoredAsTypedAndShownMaske
     f.cmdOK->click();
     EXPECT_TRUE(dialogs.messageRequests.isEmpty());
     EXPECT_EQ(f.result(), QDialog::Accepted);
-    EXPECT_EQ(stored(kSmtp, u"MAPI"_s), u"0");
+    // The transport was not chosen: nothing stored stays so (SMTP).
+    EXPECT_FALSE(RegistryRoutines::forProduct(kSmtp).hasValue(u"MAPI"_s));
     EXPECT_EQ(stored(kSmtp, u"txtSMTP"_s), u"   ");
     EXPECT_EQ(stored(kSmtp, u"txtSMTPUserName"_s), u" ann ");
     EXPECT_EQ(stored(kSmtp, u"txtSMTPPass"_s), u"s3cr et");

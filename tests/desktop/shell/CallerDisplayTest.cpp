@@ -296,6 +296,77 @@ TEST_F(LineEventsTest, ANewCallShowsNoContactOfTheCallBefore)
     }
 }
 
+// The call's report (307) and its caller ID (309) come on two channels, so
+// either may be handled first. In both orders, whether the display waits for
+// the caller ID or not, in a balloon or the pop-up, the pane ends with this
+// caller's name, number, contact and picture, and the announcement names
+// them last: the report handled second takes nothing of its call's caller.
+TEST_F(LineEventsTest, ACallerIdHandledBeforeItsCallsReportStaysShown)
+{
+    const QColor red(Qt::red);
+    const QColor blue(Qt::blue);
+    putPicture(env.programFolder() + u"/Pics"_s, u"ann.png"_s, red);
+    const QString boPicture = putPicture(env.programFolder() + u"/Pics"_s, u"bo.png"_s, blue);
+    const QStringList bo = cid(u"Bo Chen"_s, u"5550002"_s, u"Bo"_s, u"bo.png"_s, u"True"_s, {});
+    // The pop-up's last request that begins with what.
+    const auto lastInPopUp = [&](const QString& what) {
+        for (qsizetype i = popUp.log.size() - 1; i >= 0; --i)
+            if (popUp.log.at(i).startsWith(what))
+                return popUp.log.at(i);
+        return QString();
+    };
+    for (const int style : {1, 0}) {
+        for (bool waiting : {false, true}) {
+            for (bool callerIdFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                    << (style ? "balloon, " : "pop-up, ") << (waiting ? "waiting, " : "at once, ")
+                    << (callerIdFirst ? "caller ID first" : "report first"));
+                state.sCallDisplay = style;
+                state.bWhenCallerID = waiting;
+                arrive(307, kIncoming);
+                arrive(309, cid(u"Ann Lee"_s, u"5551234"_s, u"Ann"_s, u"ann.png"_s, u"True"_s, {}));
+                arrive(310, kIdle);
+                ASSERT_EQ(SeenText(window->lblMainContactName), u"Ann"_s);
+
+                trays.all.clear();
+                popUp.Unload();
+                popUp.log.clear();
+                if (callerIdFirst) {
+                    arrive(309, bo);
+                    arrive(307, kIncoming);
+                } else {
+                    arrive(307, kIncoming);
+                    arrive(309, bo);
+                }
+                arrive(307, ring(1));
+                EXPECT_EQ(SeenText(window->lblMainCallerName), u"Bo Chen"_s);
+                EXPECT_EQ(SeenText(window->lblMainCallerNumber), u"5550002"_s);
+                EXPECT_EQ(SeenText(window->lblMainContactName), u"Bo"_s);
+                EXPECT_TRUE(paneShows(window, blue));
+                EXPECT_FALSE(paneShows(window, red));
+                if (style != 0) {
+                    ASSERT_FALSE(balloons().isEmpty());
+                    EXPECT_EQ(balloons().last(), balloon(u"Bo Chen  5550002 - Bo"_s));
+                } else {
+                    EXPECT_TRUE(popUp.loaded);
+                    EXPECT_EQ(lastInPopUp(u"name "_s), u"name Bo Chen"_s)
+                        << popUp.log.join(u'|').toStdString();
+                    EXPECT_EQ(lastInPopUp(u"number "_s), u"number 5550002"_s);
+                    EXPECT_EQ(lastInPopUp(u"contact "_s), u"contact Bo"_s);
+                    EXPECT_EQ(lastInPopUp(u"picture "_s), u"picture "_s + boPicture);
+                }
+                arrive(310, kIdle);
+            }
+        }
+    }
+    // The next call's report, after the line was idle, is a call of its own.
+    state.bWhenCallerID = false;
+    arrive(307, kIncoming);
+    EXPECT_EQ(SeenText(window->lblMainContactName), QString());
+    EXPECT_FALSE(paneShows(window, blue));
+    EXPECT_EQ(SeenText(window->lblMainCallerName), u"UNKNOWN"_s);
+}
+
 // A contact's "no display" holds for its own call; the next caller is shown
 // as the settings say, whether the display waits for the caller ID or not.
 TEST_F(LineEventsTest, AContactsDisplaySettingsHoldForItsCallOnly)
