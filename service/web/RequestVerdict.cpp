@@ -46,7 +46,8 @@ RequestVerdict routed(RequestVerdict::Route route, const QString& argument = {})
 
 // Which page or file answers a request that may be answered; a refusal
 // (403, 404) else.
-RequestVerdict routeOf(const HttpRequest::Request& request, const QByteArray& head, const WebAccessSettings& settings)
+RequestVerdict routeOf(
+    const HttpRequest::Request& request, const QByteArray& head, const WebAccessSettings& settings)
 {
     QString path = request.path;
     if (path.isEmpty() || path.endsWith(u'/'))
@@ -121,7 +122,8 @@ RequestVerdict RequestVerdict::judge(const QByteArray& head, const WebAccessSett
         // no protection.
         if (settings.RCWWWPass.isEmpty() || !request.basicToken
             || !HttpRequest::tokensEqual(*request.basicToken, expected)) {
-            RequestVerdict verdict = refused(AccessDeniedResponse(), HttpRequest::shortJournalText(head, 401));
+            RequestVerdict verdict
+                = refused(AccessDeniedResponse(), HttpRequest::shortJournalText(head, 401));
             verdict.headOnly = headOnly;
             // A browser's first request carries no credentials: only those
             // that do are failed logins.

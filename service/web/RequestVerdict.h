@@ -39,8 +39,8 @@ struct RequestVerdict {
     // Judges a whole head from a peer (asked for only when the page is
     // protected) at nowMs of the failed logins' clock; a failed login is
     // counted in logins. Files are looked for below the program folder.
-    static RequestVerdict judge(const QByteArray& head, const WebAccessSettings& settings, FailedLogins& logins,
-        const std::function<QHostAddress()>& peer, qint64 nowMs);
+    static RequestVerdict judge(const QByteArray& head, const WebAccessSettings& settings,
+        FailedLogins& logins, const std::function<QHostAddress()>& peer, qint64 nowMs);
     // A head past the largest; start: its first bytes, for the journal.
     static RequestVerdict tooLarge(const QByteArray& start);
 };

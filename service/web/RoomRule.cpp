@@ -41,9 +41,10 @@ bool mayEnd(Rank rank, const HeldByRank& held, const Holder& holder)
     if (holder.rank == Rank::Answer || holder.rank > rank)
         return false;
     // A request that has come, and is admitted, goes before any that has
-    // not, of whatever address.
+    // not: of any other address, and of its own once that has had its while
+    // (a crowd's heads on their way are not ended by its own requests).
     if (!hasWholeRequest(holder.rank) && hasWholeRequest(rank))
-        return true;
+        return !holder.ownAddress || holder.rank == Rank::AwaitsRequest;
     // One that has had its while to send a request goes for any newcomer
     // that may yet send one.
     if (holder.rank == Rank::AwaitsRequest && rank > holder.rank)

@@ -8,8 +8,9 @@
 // every place is taken (docs/architecture.md, "Web access", says the same
 // rule in words). Every connection has a rank. A newcomer ends only one of a
 // lower rank than its own, or of its own, and never an answer in progress:
-// an admitted request ends one without a whole request of any address, and
-// any newcomer one that has waited a while without a request; any other only
+// an admitted request ends one without a whole request of any other address
+// (of its own only one that has waited a while), and any newcomer one that
+// has waited a while without a request; any other only
 // from an address that holds at least two more of that rank than the
 // newcomer's does. Of those it may end: the lowest rank (the two without a
 // whole request as one), then the address that holds the most of that rank,
@@ -53,6 +54,8 @@ struct Holder {
     int held = 0;
     // When it was accepted: lower is earlier.
     quint64 order = 0;
+    // It is of the newcomer's own address.
+    bool ownAddress = false;
 };
 
 // Whether a newcomer of rank `rank`, whose address holds `held` (the

@@ -105,6 +105,8 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     m_clock.start();
     m_lineRetry.setInterval(kLineRetryMs);
     connect(&m_lineRetry, &QTimer::timeout, this, &frmHTTP::lookAtLine);
+    m_headLook.setInterval(kHeadLookMs);
+    connect(&m_headLook, &QTimer::timeout, this, &frmHTTP::lookAtHeads);
     m_settled.setSingleShot(true);
     m_settled.setInterval(kSettleMs);
     connect(&m_settled, &QTimer::timeout, this, &frmHTTP::checkDescriptorLimit);
@@ -184,9 +186,12 @@ void frmHTTP::stop()
     }
     m_slotsTaken = 0;
     m_lineRetry.stop();
-    for (const Held& held : std::exchange(m_line, {})) {
-        held.connection->abort();
-        delete held.connection;
+    m_headLook.stop();
+    for (std::vector<Held>* waiting : {&m_line, &m_onTheirWay}) {
+        for (const Held& held : std::exchange(*waiting, {})) {
+            held.connection->abort();
+            delete held.connection;
+        }
     }
     m_peers.clear();
     m_settled.stop();

@@ -65,7 +65,9 @@ public:
     // senders on 305, 306 and 308 and the service's connections to its 307,
     // 309, 310 and 311) and a few tools'. While fewer would be left, a
     // newcomer has a place only as RoomRule makes one (in the line only
-    // while a slot is held, whose end frees some), else it is answered 503.
+    // while a slot is held, whose end frees some), else it is answered 503
+    // at once, or after a moment for a head on its way; none waits for a
+    // place that cannot come.
     static constexpr int kDescriptorReserve = LocalListener::ChannelReserve + 16;
 
     struct Options {
@@ -163,6 +165,23 @@ private:
     // A newcomer that has no slot waits in the line, which may turn one away
     // for it by the rule; false when it may not wait.
     bool enterLine(Held& held);
+    // A newcomer without its head that finds no place, nor one in the line,
+    // has a moment for its head (a request sent right behind its
+    // connection often comes a moment after it) among kHeadPlaces: one more
+    // ends the moment of its address's own, else of one that has had
+    // kHeadMinimumMs (the busiest address's, then the one that came first),
+    // else it is read once more and, still without its head, answered 503.
+    void waitForHead(Held& held);
+    // Looks again at those having their moment: those whose heads came, and
+    // those whose moments are over, are settled.
+    void lookAtHeads();
+    // Ends the moment of one: what came of it decides. A request goes on as
+    // a newcomer with one, a refusal is answered; still without its head it
+    // is answered 503.
+    void settleHead(Held& held);
+    // Ends the moment of one that still has no head, for a request short of
+    // descriptors; false when none is left.
+    bool endAMomentForARequest();
     // Reads what came of the line's connections: heads that have not come
     // in time, requests refused and peers gone leave it; then
     // serveLine(true). With no slot held after that, none can be had: the
@@ -183,8 +202,8 @@ private:
     RoomRule::Rank newcomerRank(const Held& held) const;
     RoomRule::Rank inLineRank(const Held& held) const;
     RoomRule::HeldByRank heldOf(const Peer* peer, quint64 pass) const;
-    // A connection as the rule weighs it, after countRanks().
-    static RoomRule::Holder holderOf(const Held& held);
+    // A connection as the rule weighs it for newcomer, after countRanks().
+    static RoomRule::Holder holderOf(const Held& held, const Held& newcomer);
     // Reads the heads that have come of peer's connections in slots that
     // wait for theirs, so its count of them is not stale.
     void readHeadsOf(const Peer* peer);
@@ -282,6 +301,14 @@ private:
     // share, or in the line, waits no longer for it, and one in a slot ranks
     // above those that have waited longer.
     static constexpr int kHeadOnItsWayMs = 1000;
+    // Newcomers having their moment for their heads, outside the slots and
+    // the line, looked at every kHeadLookMs for kHeadMomentMs at most.
+    std::vector<Held> m_onTheirWay;
+    QTimer m_headLook;
+    static constexpr int kHeadPlaces = 16;
+    static constexpr int kHeadLookMs = 10;
+    static constexpr int kHeadMinimumMs = 5;
+    static constexpr int kHeadMomentMs = 100;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
     const QByteArray m_unavailable = HttpAnswer::unavailable();

@@ -104,8 +104,12 @@ void frmHTTP::takeConnection(int fd)
     }
     hold(held);
     if (!admit(held) && !enterLine(held)) {
-        qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
-        turnAway(held);
+        if (connection->awaitsHead()) {
+            waitForHead(held);
+        } else {
+            qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
+            turnAway(held);
+        }
     }
     // A place its answer, or one ended, left free meanwhile.
     serveLine(false);
@@ -150,8 +154,12 @@ bool frmHTTP::admit(Held& held, bool makeRoom)
             placed = true;
             break;
         }
-        // Short of descriptors, a place in the line frees some too.
-        if (!makeRoom || !endOneForRoom(held, !room))
+        // Short of descriptors, a place in the line frees some too, and for
+        // a request a moment of one without its head.
+        if (!makeRoom)
+            break;
+        if (!endOneForRoom(held, !room)
+            && (room || held.connection->awaitsHead() || !endAMomentForARequest()))
             break;
     }
     m_makingRoom = wasMaking;
@@ -175,7 +183,7 @@ bool frmHTTP::enterLine(Held& held)
         const quint64 pass = countRanks();
         RoomRule::Choice choice(newcomerRank(held), heldOf(held.peer, pass));
         for (size_t i = 0; i < m_line.size(); ++i)
-            choice.consider(int(i), holderOf(m_line[i]));
+            choice.consider(int(i), holderOf(m_line[i], held));
         if (choice.chosen() < 0)
             return false;
         Held out = m_line.at(size_t(choice.chosen()));
@@ -184,6 +192,105 @@ bool frmHTTP::enterLine(Held& held)
                        << held.connection->peer();
         turnAway(out);
     }
+}
+
+void frmHTTP::waitForHead(Held& held)
+{
+    // A moment that has just begun is not ended for another's: a head sent
+    // right behind its connection comes within it. Of the others: the
+    // newcomer's own address's, then the address that holds the most
+    // connections, then the one that came first.
+    const qint64 now = m_clock.elapsed();
+    auto ended = m_onTheirWay.end();
+    for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end(); ++it) {
+        if (it->peer == held.peer) {
+            ended = it;
+            break;
+        }
+        if (int(m_onTheirWay.size()) < kHeadPlaces || now - it->acceptedMs < kHeadMinimumMs)
+            continue;
+        if (ended == m_onTheirWay.end() || it->peer->held > ended->peer->held)
+            ended = it;
+    }
+    if (ended == m_onTheirWay.end() && int(m_onTheirWay.size()) >= kHeadPlaces) {
+        qCDebug(lcWeb) << held.connection->peer() << "finds no moment for its head";
+        settleHead(held);
+        return;
+    }
+    if (ended != m_onTheirWay.end()) {
+        Held out = *ended;
+        m_onTheirWay.erase(ended);
+        settleHead(out);
+    }
+    m_onTheirWay.push_back(held);
+    if (!m_headLook.isActive())
+        m_headLook.start();
+}
+
+void frmHTTP::lookAtHeads()
+{
+    // Those whose heads came, whose peers went, or whose moments are over
+    // leave first, so that a request among them may end the moment of one
+    // that is still without its head.
+    const qint64 now = m_clock.elapsed();
+    std::vector<Held> settling;
+    for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end();) {
+        it->connection->takeWhatCame();
+        if (it->connection->isOver() || !it->connection->awaitsHead()
+            || now - it->acceptedMs >= kHeadMomentMs) {
+            settling.push_back(*it);
+            it = m_onTheirWay.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // Those without their heads first: their descriptors are free before a
+    // request looks for room.
+    std::stable_partition(
+        settling.begin(), settling.end(), [](const Held& h) { return h.connection->awaitsHead(); });
+    for (Held& held : settling)
+        settleHead(held);
+    if (m_onTheirWay.empty())
+        m_headLook.stop();
+}
+
+void frmHTTP::settleHead(Held& held)
+{
+    HttpSlot* const connection = held.connection;
+    connection->takeWhatCame();
+    if (connection->isOver() || !judgeArrived(held)) {
+        unhold(held); // gone, or refused and answered
+        delete connection;
+        return;
+    }
+    if (connection->awaitsHead()) {
+        qCDebug(lcWeb) << connection->peer() << "had its moment for its head";
+        turnAway(held);
+        return;
+    }
+    if (!admit(held) && !enterLine(held)) {
+        qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
+        turnAway(held);
+    }
+}
+
+bool frmHTTP::endAMomentForARequest()
+{
+    for (auto it = m_onTheirWay.begin(); it != m_onTheirWay.end(); ++it) {
+        it->connection->takeWhatCame();
+        if (it->connection->isOver() || it->connection->awaitsHead()) {
+            Held ended = *it;
+            m_onTheirWay.erase(it);
+            if (ended.connection->isOver()) {
+                unhold(ended);
+                delete ended.connection;
+            } else {
+                turnAway(ended);
+            }
+            return true;
+        }
+    }
+    return false;
 }
 
 quint64 frmHTTP::countRanks()
@@ -230,9 +337,10 @@ RoomRule::HeldByRank frmHTTP::heldOf(const Peer* peer, quint64 pass) const
     return peer->counted == pass ? peer->byRank : RoomRule::HeldByRank{};
 }
 
-RoomRule::Holder frmHTTP::holderOf(const Held& held)
+RoomRule::Holder frmHTTP::holderOf(const Held& held, const Held& newcomer)
 {
-    return {held.rank, RoomRule::heldLike(held.peer->byRank, held.rank), held.order};
+    return {
+        held.rank, RoomRule::heldLike(held.peer->byRank, held.rank), held.order, held.peer == newcomer.peer};
 }
 
 bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
@@ -251,10 +359,10 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
         for (int i = 0; i < kSlotCount; ++i) {
             const Held& h = m_slots.at(size_t(i));
             if (h.connection)
-                choice.consider(i, holderOf(h));
+                choice.consider(i, holderOf(h, newcomer));
         }
         for (size_t i = 0; lineToo && i < m_line.size(); ++i)
-            choice.consider(kSlotCount + int(i), holderOf(m_line[i]));
+            choice.consider(kSlotCount + int(i), holderOf(m_line[i], newcomer));
         const int chosen = choice.chosen();
         if (chosen < 0)
             return false;

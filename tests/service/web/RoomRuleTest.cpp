@@ -40,8 +40,9 @@ void PrintTo(const ChoiceRow& row, std::ostream* out)
 class RoomRuleTest : public ::testing::TestWithParam<ChoiceRow> { };
 
 // Each row's answer is read off the written rule: only a lower rank or its
-// own; an admitted request ends one without a whole request of any address,
-// any newcomer one that has waited a while without a request; any other only
+// own; an admitted request ends one without a whole request of any other
+// address (of its own only one that has waited a while), any newcomer one
+// that has waited a while without a request; any other only
 // from an address holding two more of that rank (those without a whole
 // request counted together); an answer in progress never goes; of those that
 // may, the lowest rank (those without a whole request as one), the busiest
@@ -64,8 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
         // holds: strangers with one connection each keep no request out.
         ChoiceRow{"RequestEndsALoneArrivingOneOfAnotherAddress", kRequest, holds(0, 0, 0, 0),
             {{kArriving, 1, 1}}, 0},
-        ChoiceRow{
-            "RequestEndsArrivingOnesOfItsOwnAddressToo", kRequest, holds(0, 3, 0, 0), {{kArriving, 3, 1}}, 0},
+        // Of its own address, only one that has waited: a crowd's requests
+        // do not end its own heads on their way.
+        ChoiceRow{"RequestSparesArrivingOnesOfItsOwnAddress", kRequest, holds(0, 3, 0, 0),
+            {{kArriving, 3, 1, true}}, -1},
+        ChoiceRow{"RequestEndsOneOfItsOwnAddressThatHasWaited", kRequest, holds(1, 3, 0, 0),
+            {{kArriving, 4, 1, true}, {kNone, 4, 2, true}}, 1},
+        ChoiceRow{"RequestEndsArrivingOnesOfAnotherAddressBeforeItsOwn", kRequest, holds(0, 5, 0, 0),
+            {{kArriving, 5, 1, true}, {kArriving, 1, 9}}, 1},
         // Among those without a whole request, the address that holds the
         // most of them goes first, whether their second is over or not,
         // then the one accepted first.
