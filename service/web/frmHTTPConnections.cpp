@@ -55,7 +55,7 @@ void frmHTTP::unhold(Held& held)
     held.waiting = false;
     --held.peer->held;
     if (held.peer->held <= 0) {
-        const auto it = m_peers.find(held.connection->peer());
+        const auto it = m_peers.find(held.connection->countedAs());
         if (it != m_peers.end() && &it->second == held.peer)
             m_peers.erase(it);
         else

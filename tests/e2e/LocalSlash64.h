@@ -88,7 +88,8 @@ private:
         QProcess ip;
         ip.start(QStringLiteral("ip"),
             QStringList{QStringLiteral("-6"), QStringLiteral("route")} + command
-                + QStringList{QStringLiteral("local"), QString::fromLatin1(m_prefix) + QStringLiteral("/64"), QStringLiteral("dev"), QStringLiteral("lo")});
+                + QStringList{QStringLiteral("local"), QString::fromLatin1(m_prefix) + QStringLiteral("/64"),
+                    QStringLiteral("dev"), QStringLiteral("lo")});
         return ip.waitForFinished(testTimeout(5000)) && ip.exitStatus() == QProcess::NormalExit
             && ip.exitCode() == 0;
     }
