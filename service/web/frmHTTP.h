@@ -165,6 +165,9 @@ private:
     // A newcomer that has no slot waits in the line, which may turn one away
     // for it by the rule; false when it may not wait.
     bool enterLine(Held& held);
+    // A place in the line that is free, while a slot is held; false when
+    // none is.
+    bool takeLinePlace(Held& held);
     // A newcomer without its head that finds no place, nor one in the line,
     // has a moment for its head (a request sent right behind its
     // connection often comes a moment after it) among kHeadPlaces: one more
