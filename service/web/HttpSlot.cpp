@@ -1,5 +1,6 @@
 #include "service/web/HttpSlot.h"
 
+#include "service/web/FailedLogins.h"
 #include "service/web/HttpRequest.h"
 #include "service/web/WebLog.h"
 
@@ -117,7 +118,12 @@ HttpSlot::HttpSlot(int fd, const SlotLimits& limits, qsizetype maxHeadBytes, QOb
     , m_limits(limits)
     , m_maxHeadBytes(maxHeadBytes)
 {
-    m_peer = peerOf(fd);
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        m_peer = peerText(address);
+        m_countedAs = countedText(address, m_peer);
+    }
 }
 
 QString HttpSlot::peerOf(int fd)
@@ -126,6 +132,24 @@ QString HttpSlot::peerOf(int fd)
     socklen_t length = sizeof address;
     return ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 ? peerText(address)
                                                                                   : QString();
+}
+
+QString HttpSlot::countedPeerOf(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return {};
+    return countedText(address, peerText(address));
+}
+
+QString HttpSlot::countedText(const sockaddr_storage& address, const QString& peer)
+{
+    // One machine may have a whole /64 to itself: its addresses count as
+    // one, as its failed logins do.
+    if (address.ss_family != AF_INET6 || !peer.contains(u':'))
+        return peer;
+    return FailedLogins::countedAs(QHostAddress(reinterpret_cast<const sockaddr*>(&address)));
 }
 
 QHostAddress HttpSlot::peerAddress() const
@@ -225,6 +249,24 @@ bool HttpSlot::awaitsHead() const
     qsizetype length = 0;
     return m_state == State::Reading
         && HttpRequest::findHead(m_buffer, m_maxHeadBytes, length) == HttpRequest::HeadState::Incomplete;
+}
+
+std::optional<QByteArray> HttpSlot::headThatCame(bool& tooLarge) const
+{
+    tooLarge = false;
+    if (m_state != State::Reading)
+        return std::nullopt;
+    qsizetype length = 0;
+    switch (HttpRequest::findHead(m_buffer, m_maxHeadBytes, length)) {
+    case HttpRequest::HeadState::Incomplete:
+        return std::nullopt;
+    case HttpRequest::HeadState::TooLarge:
+        tooLarge = true;
+        return m_buffer.left(512);
+    case HttpRequest::HeadState::Complete:
+        break;
+    }
+    return m_buffer.left(length);
 }
 
 void HttpSlot::takeWhatCame()
@@ -424,7 +466,7 @@ void HttpSlot::turnAway(const QByteArray& answer)
     m_state = State::Released;
     m_timer.stop();
     if (m_fd >= 0)
-        sendAndClose(std::exchange(m_fd, -1), answer);
+        sendAndClose(std::exchange(m_fd, -1), m_headOnly ? headOf(answer) : answer);
 }
 
 void HttpSlot::closeWithoutAnswer()

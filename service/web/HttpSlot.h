@@ -78,8 +78,13 @@ public:
     int index() const { return m_index; }
     // The connection's socket; -1 once it is closed.
     int socketDescriptor() const { return m_fd; }
-    // The peer's address as the per-address count and the journal name it.
+    // The peer's address as the journal names it.
     const QString& peer() const { return m_peer; }
+    // The address its connections count under in the per-address rules: an
+    // IPv4 peer's own, an IPv6 peer's /64 (the loopback's own), as failed
+    // logins count them; countedPeerOf() for a connection without a slot.
+    const QString& countedAs() const { return m_countedAs; }
+    static QString countedPeerOf(int fd);
     // The peer's address itself; null when it could not be had.
     QHostAddress peerAddress() const;
     // An address as peer() names it.
@@ -96,6 +101,10 @@ public:
 
     // No whole head has come yet (read or not), and the peer is still there.
     bool awaitsHead() const;
+    // Before start: the head read whole and not yet handed on, or for one
+    // past the largest its first bytes (tooLarge); nothing while it awaits
+    // its head.
+    std::optional<QByteArray> headThatCame(bool& tooLarge) const;
     // The connection has ended (before start: the peer went away first).
     bool isOver() const { return m_state == State::Released; }
 
@@ -107,6 +116,10 @@ public:
 
     // A HEAD request: every answer is cut to its head (up to the empty line).
     void setHeadOnly(bool headOnly) { m_headOnly = headOnly; }
+
+    // How long the peer has taken nothing of the answer, as last looked at;
+    // 0 before the answer has begun.
+    qint64 untakenForMs() const { return m_takenAt.isValid() ? m_takenAt.elapsed() : 0; }
 
     // The answer has begun, bytes of it wait for the peer, and the peer has
     // taken none of them for ms. What the peer takes is what its end
@@ -131,8 +144,8 @@ public:
     // answer is sent and the connection closed.
     void limitHeadTime(int ms, const QByteArray& answer);
     // In place of start(), for a connection that gets no place: sends
-    // answer as far as the kernel takes it at once and closes, without a
-    // reset and without a signal.
+    // answer (its head only, for a HEAD request) as far as the kernel takes
+    // it at once and closes, without a reset and without a signal.
     void turnAway(const QByteArray& answer);
     // Closes without an answer.
     void closeWithoutAnswer();
@@ -151,6 +164,9 @@ Q_SIGNALS:
 
 private:
     enum class State { Reading, Answering, Closing, Released };
+
+    // The address a peer's connections count under, peer being its text.
+    static QString countedText(const sockaddr_storage& address, const QString& peer);
 
     // Connects the timers, once: a connection turned away never needs them.
     void watchTime();
@@ -185,6 +201,7 @@ private:
     QSocketNotifier* m_readable = nullptr;
     QSocketNotifier* m_writable = nullptr;
     QString m_peer;
+    QString m_countedAs;
     mutable QHostAddress m_peerAddress;
     SlotLimits m_limits;
     QTimer m_timer; // the head's time, then the looks at the answer's progress

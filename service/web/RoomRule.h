@@ -6,12 +6,16 @@
 
 // Which connection the web server ends to make room for a newcomer, when
 // every place is taken (docs/architecture.md, "Web access", says the same
-// rule in words). Every connection has a rank; a newcomer only ever ends one
-// of a lower rank: one that has waited a while without a request of any
-// address, any other only from an address that holds at least two more of
-// that rank than the newcomer's does; an answer in progress is never ended.
-// Of those it may end: the lowest rank, then the address that holds the most
-// of that rank, then the one accepted first.
+// rule in words). Every connection has a rank. A newcomer ends only one of a
+// lower rank than its own, or of its own, and never an answer in progress:
+// an admitted request ends one without a whole request of any other address
+// (of its own only one that has waited a while), and any newcomer one that
+// has waited a while without a request; any other only
+// from an address that holds at least two more of that rank than the
+// newcomer's does. Of those it may end: the lowest rank (the two without a
+// whole request as one), then the address that holds the most of that rank,
+// then the one accepted first. A request that will be refused never comes
+// here: it is answered at once and ends nobody.
 namespace RoomRule {
 
 // Lowest first.
@@ -24,9 +28,10 @@ enum class Rank {
     // Bytes of its answer wait for the peer, which has taken none of them
     // for a while.
     StalledAnswer,
-    // Its whole request has come, and it waits in the line for a slot.
+    // Its whole request has come and is admitted, and it waits in the line
+    // for a slot.
     Queued,
-    // A newcomer's whole request, or one of the line's looking for a slot
+    // A newcomer's admitted request, or one of the line's looking for a slot
     // (a newcomer without one is Arriving).
     Request,
     // Its answer is being built, or goes out to a peer that takes it.
@@ -38,13 +43,19 @@ constexpr int kRanks = 6;
 // for a place).
 using HeldByRank = std::array<int, kRanks>;
 
+// Of held, the connections an address holds that count with one of rank: the
+// two ranks without a whole request count together.
+int heldLike(const HeldByRank& held, Rank rank);
+
 struct Holder {
     Rank rank = Rank::Answer;
-    // Connections of this rank that the holder's address holds, itself among
-    // them.
+    // Connections that count with it (heldLike) that the holder's address
+    // holds, itself among them.
     int held = 0;
     // When it was accepted: lower is earlier.
     quint64 order = 0;
+    // It is of the newcomer's own address.
+    bool ownAddress = false;
 };
 
 // Whether a newcomer of rank `rank`, whose address holds `held` (the

@@ -26,27 +26,10 @@
 namespace {
 
 const QByteArray kOk = "200 OK";
-const QByteArray kNotFound = "404 Not Found";
 
 QByteArray page(const QString& html)
 {
     return HttpAnswer::whole(kOk, HttpAnswer::kHtml, html.toUtf8());
-}
-
-// The deletion route: the query is exactly "call=" and the line number.
-const QString kDeleteQuery = QStringLiteral("call=");
-// The journal page's form adds the chosen file as "dt=".
-const QString kJournalQuery = QStringLiteral("dt=");
-
-// Why a deletion is refused, for the person who followed the link.
-const QByteArray kNoSiteText = "Forbidden: a deletion must come from this site's own page (no Origin or "
-                               "Referer was sent).\r\n";
-const QByteArray kForeignSiteText = "Forbidden: a deletion must come from this site's own page.\r\n";
-
-bool isNonZeroNumber(const QString& text)
-{
-    const std::optional<qint64> n = readWholeNumber(text);
-    return n && *n != 0;
 }
 
 // A journal page's text read again, a block at a time, as the peer takes it,
@@ -122,6 +105,8 @@ frmHTTP::frmHTTP(const WebAccessSettings& settings, Options options, QObject* pa
     m_clock.start();
     m_lineRetry.setInterval(kLineRetryMs);
     connect(&m_lineRetry, &QTimer::timeout, this, &frmHTTP::lookAtLine);
+    m_headLook.setInterval(kHeadLookMs);
+    connect(&m_headLook, &QTimer::timeout, this, &frmHTTP::lookAtHeads);
     m_settled.setSingleShot(true);
     m_settled.setInterval(kSettleMs);
     connect(&m_settled, &QTimer::timeout, this, &frmHTTP::checkDescriptorLimit);
@@ -201,9 +186,12 @@ void frmHTTP::stop()
     }
     m_slotsTaken = 0;
     m_lineRetry.stop();
-    for (const Held& held : std::exchange(m_line, {})) {
-        held.connection->abort();
-        delete held.connection;
+    m_headLook.stop();
+    for (std::vector<Held>* waiting : {&m_line, &m_onTheirWay}) {
+        for (const Held& held : std::exchange(*waiting, {})) {
+            held.connection->abort();
+            delete held.connection;
+        }
     }
     m_peers.clear();
     m_settled.stop();
@@ -227,45 +215,29 @@ void frmHTTP::setSettings(const WebAccessSettings& settings)
 void frmHTTP::handleRequest(HttpSlot* slot, const QByteArray& head)
 {
     headEnded(slot);
-    const HttpRequest::Request request = HttpRequest::parse(head);
-    if (request.method == HttpRequest::Method::None || request.malformedHeader) {
-        refuse(slot, HttpAnswer::badRequest(), HttpRequest::shortJournalText(head, 400));
-        return;
-    }
-    slot->setHeadOnly(request.method == HttpRequest::Method::Head);
-    if (m_settings.RCWWWProtect == 1) {
-        const qint64 nowMs = Clock::instance().elapsedMs();
-        if (m_logins.isBlocked(slot->peerAddress(), nowMs)) {
-            slot->answer(HttpAnswer::tooManyRequests());
-            return;
-        }
-        const QByteArray expected = Base64Encode(m_settings.RCWWWUserName + u':' + m_settings.RCWWWPass);
-        // With no password stored the page admits nobody: an empty one is
-        // no protection.
-        if (m_settings.RCWWWPass.isEmpty() || !request.basicToken
-            || !HttpRequest::tokensEqual(*request.basicToken, expected)) {
-            // A browser's first request carries no credentials: only those
-            // that do are failed logins.
-            if (request.basicToken && m_logins.fail(slot->peerAddress(), nowMs)) {
-                // Within the address's journal allowance as its refusals
-                // are, and ahead of this request's own line, so that the
-                // address's last line says why it waits.
-                const QString text = QStringLiteral("errDataArrival:Too many failed logins from ")
-                    + FailedLogins::countedAs(slot->peerAddress())
-                    + QStringLiteral(": refused until the minute is over (429)");
-                journalRefusal(slot->peer(), text, text);
-            }
-            refuse(slot, AccessDeniedResponse(), HttpRequest::shortJournalText(head, 401));
-            return;
-        }
+    // One judged before it had its slot is not judged again: its failed
+    // login, if any, is counted once.
+    const int index = slot->index();
+    std::shared_ptr<const RequestVerdict> judged;
+    if (index >= 0 && index < kSlotCount && m_slots.at(size_t(index)).connection == slot)
+        judged = std::exchange(m_slots.at(size_t(index)).verdict, nullptr);
+    const RequestVerdict verdict = judged ? *judged : judge(slot, head);
+    slot->setHeadOnly(verdict.headOnly);
+    if (verdict.authenticated)
         slot->setAuthenticated();
-    }
-    if (request.method == HttpRequest::Method::Other) {
-        slot->setHeadOnly(false);
-        refuse(slot, HttpAnswer::notImplemented(), HttpRequest::shortJournalText(head, 501));
+    if (verdict.isRefused()) {
+        journalRefusal(slot->peer(), verdict);
+        slot->answer(verdict.answer);
         return;
     }
-    answerRequest(slot, request, head);
+    answerRequest(slot, verdict, head);
+}
+
+RequestVerdict frmHTTP::judge(const HttpSlot* connection, const QByteArray& head)
+{
+    return RequestVerdict::judge(
+        head, m_settings, m_logins, [connection] { return connection->peerAddress(); },
+        Clock::instance().elapsedMs());
 }
 
 void frmHTTP::admit(const QByteArray& head)
@@ -273,10 +245,14 @@ void frmHTTP::admit(const QByteArray& head)
     www(HttpRequest::journalText(head));
 }
 
-void frmHTTP::refuse(HttpSlot* slot, const QByteArray& answer, const QString& wwwText, const QString& sysText)
+void frmHTTP::journalRefusal(const QString& peer, const RequestVerdict& verdict)
 {
-    journalRefusal(slot->peer(), wwwText, sysText);
-    slot->answer(answer);
+    // Ahead of the request's own line, so that the address's last line says
+    // why it waits.
+    if (!verdict.heldBack.isEmpty())
+        journalRefusal(peer, verdict.heldBack, verdict.heldBack);
+    if (!verdict.www.isEmpty())
+        journalRefusal(peer, verdict.www, verdict.sys);
 }
 
 void frmHTTP::journalRefusal(const QString& peer, const QString& wwwText, const QString& sysText)
@@ -298,53 +274,28 @@ void frmHTTP::journalRefusalSummaries()
         www(summary);
 }
 
-void frmHTTP::answerRequest(HttpSlot* slot, const HttpRequest::Request& request, const QByteArray& head)
+void frmHTTP::answerRequest(HttpSlot* slot, const RequestVerdict& verdict, const QByteArray& head)
 {
-    QString path = request.path;
-    if (path.isEmpty() || path.endsWith(u'/'))
-        path = QStringLiteral("calls");
-
-    const bool viewCalls = m_settings.RCWWWViewCalls != 0;
-    const bool viewLog = isNonZeroNumber(m_settings.RCWWWViewLog);
-    if (path == u"calls" && viewCalls) {
-        admit(head);
+    admit(head);
+    switch (verdict.route) {
+    case RequestVerdict::Route::Refused:
+        return; // answered by the caller
+    case RequestVerdict::Route::CallsPage:
         answerCallsPage(slot);
         return;
-    }
-    if (path == u"journal" && viewLog && request.query.startsWith(kJournalQuery)) {
-        admit(head);
-        answerJournalPage(slot, request.query.mid(kJournalQuery.size()));
+    case RequestVerdict::Route::JournalFile:
+        answerJournalPage(slot, verdict.argument);
         return;
-    }
-    if (path == u"del" && viewCalls && request.query.startsWith(kDeleteQuery)) {
-        // A link on another site must not delete through the visitor's
-        // browser: only this site's own pages may, and a browser names the
-        // page a request comes from.
-        if (!request.origin && !request.referer) {
-            refuse(slot, HttpAnswer::forbidden(kNoSiteText),
-                QStringLiteral("errDataArrival:Deletion asked without Origin or Referer (403)"));
-            return;
-        }
-        for (const std::optional<QByteArray>& site : {request.origin, request.referer}) {
-            if (site && HttpRequest::isForeignSite(*site, request.host)) {
-                const QString text = QStringLiteral("errDataArrival:Deletion asked from another site: ")
-                    + HttpRequest::siteText(*site) + QStringLiteral(" (403)");
-                refuse(slot, HttpAnswer::forbidden(kForeignSiteText), text, text);
-                return;
-            }
-        }
-        admit(head);
-        const QString text = request.query.mid(kDeleteQuery.size());
-        const std::optional<qint64> n = readWholeNumber(text);
-        // HEAD asks what a GET would show; it changes nothing.
-        if (request.method != HttpRequest::Method::Head) {
+    case RequestVerdict::Route::Deletion:
+        if (verdict.deletes) {
+            const std::optional<qint64> n = readWholeNumber(verdict.argument);
             if (n && *n >= 1 && *n <= std::numeric_limits<qint32>::max()) {
                 // A line that is gone already (a page shown before another delete).
                 if (!DeleteFromLastList(qint32(*n)))
-                    journalError(QStringLiteral("errDataArrival:No line ") + text
+                    journalError(QStringLiteral("errDataArrival:No line ") + verdict.argument
                         + QStringLiteral(" in the recent calls to delete (0)"));
             } else if (!n) {
-                journalError(QStringLiteral("errDataArrival:Not a line number: ") + text.left(200)
+                journalError(QStringLiteral("errDataArrival:Not a line number: ") + verdict.argument.left(200)
                     + QStringLiteral(" (0)"));
             }
         }
@@ -352,32 +303,14 @@ void frmHTTP::answerRequest(HttpSlot* slot, const HttpRequest::Request& request,
             return pages.TopPage() + pages.Links() + WebPages::CRLF + pages.LastCalls();
         });
         return;
-    }
-    if (path == u"journal" && viewLog) {
-        admit(head);
+    case RequestVerdict::Route::JournalPage:
         answerPage(slot, QStringLiteral("journal"),
             [](const WebPages& pages) -> QString { return pages.TopPage() + pages.Journal(); });
         return;
-    }
-    const QString programFolder = AppPaths::programFolder();
-    QString file;
-    if (const qsizetype slash = path.indexOf(u'/'); slash >= 0 && path.left(slash) == u"messages") {
-        // Recordings only: the call-log tree, never the settings or lists
-        // beside it.
-        QStringList pieces = path.mid(slash + 1).split(u'/');
-        for (QString& piece : pieces)
-            piece = DecodeSpaces(piece);
-        if (pieces.size() > 2 && pieces.at(0) == u"data" && pieces.at(1) == u"log")
-            file = ResolveRecording(programFolder + QStringLiteral("/Data/Log"), pieces.mid(2));
-    } else {
-        file = ResolveInFolder(programFolder + QStringLiteral("/WWW"), {DecodeSpaces(UrlLastSegment(path))});
-    }
-    if (file.isEmpty()) {
-        refuse(slot, HttpAnswer::internalError(kNotFound), HttpRequest::shortJournalText(head, 404));
+    case RequestVerdict::Route::File:
+        sendFile(slot, verdict.argument);
         return;
     }
-    admit(head);
-    sendFile(slot, file);
 }
 
 void frmHTTP::answerPage(HttpSlot* slot, const QString& key, std::function<QString(const WebPages&)> build)

@@ -9,6 +9,7 @@
 #include "service/web/PageBuilder.h"
 #include "service/web/PageCache.h"
 #include "service/web/RefusedRequests.h"
+#include "service/web/RequestVerdict.h"
 #include "service/web/RoomRule.h"
 #include "service/web/WebAccessSettings.h"
 #include "service/web/WebJournalBatch.h"
@@ -42,10 +43,10 @@ class QTcpServer;
 // is held to its SlotLimits, one address keeps at most waitingPerAddress
 // connections waiting for their heads (one more has a second for its head,
 // else it is answered "503 Service Unavailable"), and when every slot is
-// taken, or the descriptors allow no more, a newcomer ends a connection of
-// a lower rank than its own, as RoomRule says, or waits in a line of
-// kLineLength for a place. An answer in progress is never ended to make
-// room.
+// taken, or the descriptors allow no more, a newcomer ends a connection as
+// RoomRule says, or waits in a line of kLineLength for a place. A request
+// that will be refused takes no place and ends nobody: it is answered at
+// once. An answer in progress is never ended to make room.
 //
 // The main form makes it with its web-settings record, calls start() when it
 // loads with remote access allowed and on "OPEN_WEB", and stop() (or deletes
@@ -62,8 +63,11 @@ public:
     // line's control socket keeps 16 for the files of a call), and 16 for
     // the channel connections the programs keep open (a desktop's 7: its
     // senders on 305, 306 and 308 and the service's connections to its 307,
-    // 309, 310 and 311) and a few tools'. While fewer would be left,
-    // connections wait in the kernel's queue.
+    // 309, 310 and 311) and a few tools'. While fewer would be left, a
+    // newcomer has a place only as RoomRule makes one (in the line only
+    // while a slot is held, whose end frees some), else it is answered 503
+    // at once, or after a moment for a head on its way; none waits for a
+    // place that cannot come.
     static constexpr int kDescriptorReserve = LocalListener::ChannelReserve + 16;
 
     struct Options {
@@ -138,6 +142,8 @@ private:
         bool waiting = false; // in a slot, counted in peer->waiting
         // As countRanks() found it; in the line, as its last read left it.
         RoomRule::Rank rank = RoomRule::Rank::Answer;
+        // Its whole request, judged and admitted before it had a slot.
+        std::shared_ptr<const RequestVerdict> verdict;
     };
 
     void takeConnection(int fd);
@@ -146,22 +152,51 @@ private:
     // Counts a connection as its peer's, and forgets it.
     void hold(Held& held);
     void unhold(Held& held);
-    // Gives a connection a slot, ending one by the rule where none is free;
-    // false when it may end none.
-    bool admit(Held& held);
+    // Gives a connection a slot, ending one by the rule where none is free
+    // and makeRoom; false when it gets none.
+    bool admit(Held& held, bool makeRoom = true);
+    // For a connection without a slot: judges the head that has come whole.
+    // A refusal is answered at once and the connection closed (isOver);
+    // false then. An admitted request keeps its verdict for its slot.
+    bool judgeArrived(Held& held);
     // Ends one connection for newcomer, as RoomRule picks it: of the slots,
     // and of the line too when descriptors are short. False when none may go.
     bool endOneForRoom(const Held& newcomer, bool lineToo);
     // A newcomer that has no slot waits in the line, which may turn one away
     // for it by the rule; false when it may not wait.
     bool enterLine(Held& held);
+    // A place in the line that is free, while a slot is held; false when
+    // none is.
+    bool takeLinePlace(Held& held);
+    // A newcomer without its head that finds no place, nor one in the line,
+    // has a moment for its head (a request sent right behind its
+    // connection often comes a moment after it) among kHeadPlaces: one more
+    // ends the moment of its address's own, else of one that has had
+    // kHeadMinimumMs (the busiest address's, then the one that came first),
+    // else it is read once more and, still without its head, answered 503.
+    void waitForHead(Held& held);
+    // Looks again at those having their moment: those whose heads came, and
+    // those whose moments are over, are settled.
+    void lookAtHeads();
+    // Ends the moment of one: what came of it decides. A request goes on as
+    // a newcomer with one, a refusal is answered; still without its head it
+    // is answered 503.
+    void settleHead(Held& held);
+    // Ends the moment of one that still has no head, for a request short of
+    // descriptors; false when none is left.
+    bool endAMomentForARequest();
     // Reads what came of the line's connections: heads that have not come
-    // in time, and peers gone, leave it; then serveLine(true).
+    // in time, requests refused and peers gone leave it; then
+    // serveLine(true). With no slot held after that, none can be had: the
+    // line is answered 503.
     void lookAtLine();
     // Gives the line's connections the slots that are free, and with endToo
-    // those that can be made free by the rule: whole requests first, then
-    // the address that holds the fewest, then the one accepted first.
+    // to whole requests those that can be made free by the rule: whole
+    // requests first, then the address that holds the fewest, then the one
+    // accepted first.
     void serveLine(bool endToo);
+    // Journals an answer ended to make room for newcomer.
+    void journalEndedAnswer(const HttpSlot* ended, const Held& newcomer);
     // Ranks every connection held, and counts each address's by rank; the
     // pass's number.
     quint64 countRanks();
@@ -170,11 +205,14 @@ private:
     RoomRule::Rank newcomerRank(const Held& held) const;
     RoomRule::Rank inLineRank(const Held& held) const;
     RoomRule::HeldByRank heldOf(const Peer* peer, quint64 pass) const;
+    // A connection as the rule weighs it for newcomer, after countRanks().
+    static RoomRule::Holder holderOf(const Held& held, const Held& newcomer);
     // Reads the heads that have come of peer's connections in slots that
     // wait for theirs, so its count of them is not stale.
     void readHeadsOf(const Peer* peer);
     // Reads what came of a connection in the line: its head may be whole.
-    void readLineHead(Held& held);
+    // False when it is over: its peer gone, or refused and answered.
+    bool readLineHead(Held& held);
     bool hasFreeSlot() const;
     // Gives the connection the free slot index.
     void place(Held held, int index);
@@ -196,14 +234,15 @@ private:
     // That no connection can be held, with the limit it needs.
     void sayTooFewDescriptors();
     void handleRequest(HttpSlot* slot, const QByteArray& head);
-    void answerRequest(HttpSlot* slot, const HttpRequest::Request& request, const QByteArray& head);
+    RequestVerdict judge(const HttpSlot* connection, const QByteArray& head);
+    // Answers an admitted request on its route.
+    void answerRequest(HttpSlot* slot, const RequestVerdict& verdict, const QByteArray& head);
     // The request is answered in full: its head goes to the web journal.
     void admit(const QByteArray& head);
-    // Answers a refusal (400, 401, 403, 404, 501). Its web-journal line
-    // (www) and system-journal line (sys, when not empty) are written within
-    // the allowance of the peer's address (RefusedRequests).
-    void refuse(HttpSlot* slot, const QByteArray& answer, const QString& www, const QString& sys = {});
-    // The lines of a refusal of peer's, within its allowance.
+    // The lines of a refusal (400, 401, 403, 404, 429, 501) of peer's: its
+    // web-journal line and system-journal line (when not empty), within the
+    // allowance of the peer's address (RefusedRequests).
+    void journalRefusal(const QString& peer, const RequestVerdict& verdict);
     void journalRefusal(const QString& peer, const QString& www, const QString& sys);
     void journalRefusalSummaries();
     // Builds a page on the worker and sends it on slot. key: pages of the same
@@ -265,6 +304,14 @@ private:
     // share, or in the line, waits no longer for it, and one in a slot ranks
     // above those that have waited longer.
     static constexpr int kHeadOnItsWayMs = 1000;
+    // Newcomers having their moment for their heads, outside the slots and
+    // the line, looked at every kHeadLookMs for kHeadMomentMs at most.
+    std::vector<Held> m_onTheirWay;
+    QTimer m_headLook;
+    static constexpr int kHeadPlaces = 16;
+    static constexpr int kHeadLookMs = 10;
+    static constexpr int kHeadMinimumMs = 5;
+    static constexpr int kHeadMomentMs = 100;
     RefusedRequests m_refusals;
     FailedLogins m_logins;
     const QByteArray m_unavailable = HttpAnswer::unavailable();

@@ -55,7 +55,7 @@ void frmHTTP::unhold(Held& held)
     held.waiting = false;
     --held.peer->held;
     if (held.peer->held <= 0) {
-        const auto it = m_peers.find(held.connection->peer());
+        const auto it = m_peers.find(held.connection->countedAs());
         if (it != m_peers.end() && &it->second == held.peer)
             m_peers.erase(it);
         else
@@ -67,7 +67,7 @@ void frmHTTP::unhold(Held& held)
 void frmHTTP::takeConnection(int fd)
 {
     m_descriptors.took(1);
-    Peer& peer = peerNamed(HttpSlot::peerOf(fd));
+    Peer& peer = peerNamed(HttpSlot::countedPeerOf(fd));
     const int share = m_options.waitingPerAddress;
     // Over its address's share of connections without a request, with no
     // slot free and the line full: told so before it costs a slot's making,
@@ -90,11 +90,32 @@ void frmHTTP::takeConnection(int fd)
         forgetIfUnused(peer);
         return;
     }
-    Held held{connection, &peer, ++m_accepted, m_clock.elapsed()};
+    Held held;
+    held.connection = connection;
+    held.peer = &peer;
+    held.order = ++m_accepted;
+    held.acceptedMs = m_clock.elapsed();
+    // A request that will be refused is answered now: it takes no place
+    // and makes no room.
+    if (!judgeArrived(held)) {
+        delete connection;
+        forgetIfUnused(peer);
+        return;
+    }
     hold(held);
-    if (!admit(held) && !enterLine(held)) {
-        qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
-        turnAway(held);
+    // A head on its way takes a free place in the line before it ends
+    // another's: a crowd's heads on their way are not ended for strangers'
+    // connections.
+    const bool placed = connection->awaitsHead()
+        ? admit(held, false) || takeLinePlace(held) || admit(held) || enterLine(held)
+        : admit(held) || enterLine(held);
+    if (!placed) {
+        if (connection->awaitsHead()) {
+            waitForHead(held);
+        } else {
+            qCDebug(lcWeb) << connection->peer() << "finds no place, nor one in the line";
+            turnAway(held);
+        }
     }
     // A place its answer, or one ended, left free meanwhile.
     serveLine(false);
@@ -108,7 +129,25 @@ void frmHTTP::turnAway(Held& held)
     delete connection;
 }
 
-bool frmHTTP::admit(Held& held)
+bool frmHTTP::judgeArrived(Held& held)
+{
+    bool tooLarge = false;
+    const std::optional<QByteArray> head
+        = held.verdict ? std::nullopt : held.connection->headThatCame(tooLarge);
+    if (!head)
+        return true;
+    RequestVerdict verdict = tooLarge ? RequestVerdict::tooLarge(*head) : judge(held.connection, *head);
+    if (!verdict.isRefused()) {
+        held.verdict = std::make_shared<const RequestVerdict>(std::move(verdict));
+        return true;
+    }
+    journalRefusal(held.connection->peer(), verdict);
+    held.connection->setHeadOnly(verdict.headOnly);
+    held.connection->turnAway(verdict.answer);
+    return false;
+}
+
+bool frmHTTP::admit(Held& held, bool makeRoom)
 {
     const bool wasMaking = std::exchange(m_makingRoom, true);
     bool placed = false;
@@ -121,29 +160,42 @@ bool frmHTTP::admit(Held& held)
             placed = true;
             break;
         }
-        // Short of descriptors, a place in the line frees some too.
-        if (!endOneForRoom(held, !room))
+        // Short of descriptors, a place in the line frees some too, and for
+        // a request a moment of one without its head.
+        if (!makeRoom)
+            break;
+        if (!endOneForRoom(held, !room)
+            && (room || held.connection->awaitsHead() || !endAMomentForARequest()))
             break;
     }
     m_makingRoom = wasMaking;
     return placed;
 }
 
+bool frmHTTP::takeLinePlace(Held& held)
+{
+    // The line waits for a slot's end: with no slot held, and none that the
+    // descriptors let it have, it would wait for nothing.
+    if (m_slotsTaken == 0 || int(m_line.size()) >= kLineLength || !hasDescriptorsForAnother(false))
+        return false;
+    m_line.push_back(held);
+    if (!m_lineRetry.isActive())
+        m_lineRetry.start();
+    return true;
+}
+
 bool frmHTTP::enterLine(Held& held)
 {
+    if (m_slotsTaken == 0)
+        return false;
     for (;;) {
-        if (int(m_line.size()) < kLineLength && hasDescriptorsForAnother(false)) {
-            m_line.push_back(held);
-            if (!m_lineRetry.isActive())
-                m_lineRetry.start();
+        if (takeLinePlace(held))
             return true;
-        }
         // A full line turns one of its own away by the same rule.
         const quint64 pass = countRanks();
         RoomRule::Choice choice(newcomerRank(held), heldOf(held.peer, pass));
         for (size_t i = 0; i < m_line.size(); ++i)
-            choice.consider(
-                int(i), {m_line[i].rank, m_line[i].peer->byRank.at(size_t(m_line[i].rank)), m_line[i].order});
+            choice.consider(int(i), holderOf(m_line[i], held));
         if (choice.chosen() < 0)
             return false;
         Held out = m_line.at(size_t(choice.chosen()));
@@ -198,6 +250,12 @@ RoomRule::HeldByRank frmHTTP::heldOf(const Peer* peer, quint64 pass) const
     return peer->counted == pass ? peer->byRank : RoomRule::HeldByRank{};
 }
 
+RoomRule::Holder frmHTTP::holderOf(const Held& held, const Held& newcomer)
+{
+    return {
+        held.rank, RoomRule::heldLike(held.peer->byRank, held.rank), held.order, held.peer == newcomer.peer};
+}
+
 bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
 {
     // Each pass that finds its choice mistaken (a head that had come, an
@@ -214,24 +272,27 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
         for (int i = 0; i < kSlotCount; ++i) {
             const Held& h = m_slots.at(size_t(i));
             if (h.connection)
-                choice.consider(i, {h.rank, h.peer->byRank.at(size_t(h.rank)), h.order});
+                choice.consider(i, holderOf(h, newcomer));
         }
-        for (size_t i = 0; lineToo && i < m_line.size(); ++i) {
-            const Held& h = m_line[i];
-            choice.consider(kSlotCount + int(i), {h.rank, h.peer->byRank.at(size_t(h.rank)), h.order});
-        }
+        for (size_t i = 0; lineToo && i < m_line.size(); ++i)
+            choice.consider(kSlotCount + int(i), holderOf(m_line[i], newcomer));
         const int chosen = choice.chosen();
         if (chosen < 0)
             return false;
         if (chosen >= kSlotCount) {
             Held& inLine = m_line.at(size_t(chosen - kSlotCount));
             const RoomRule::Rank was = inLine.rank;
-            readLineHead(inLine); // its head may have come meanwhile
+            const bool stays = readLineHead(inLine); // its head may have come meanwhile
             Held out = inLine;
-            if (out.connection->isOver() || out.rank == was) {
+            if (!stays || out.rank == was) {
                 m_line.erase(m_line.begin() + (chosen - kSlotCount));
-                qCDebug(lcWeb) << out.connection->peer() << "is turned away from the line to make room";
-                turnAway(out);
+                if (stays) {
+                    qCDebug(lcWeb) << out.connection->peer() << "is turned away from the line to make room";
+                    turnAway(out);
+                } else {
+                    unhold(out); // gone, or refused and answered: room all the same
+                    delete out.connection;
+                }
                 return true;
             }
             continue;
@@ -245,6 +306,8 @@ bool frmHTTP::endOneForRoom(const Held& newcomer, bool lineToo)
                 continue;
         } else if (!slot->answerStalledFor(m_options.limits.yieldMs, true)) {
             continue; // its peer took some since the last look
+        } else {
+            journalEndedAnswer(slot, newcomer);
         }
         qCDebug(lcWeb) << "slot" << chosen << "makes room, ranked" << int(m_slots.at(size_t(chosen)).rank)
                        << "for" << newcomer.connection->peer();
@@ -272,10 +335,24 @@ void frmHTTP::readHeadsOf(const Peer* peer)
     }
 }
 
-void frmHTTP::readLineHead(Held& held)
+void frmHTTP::journalEndedAnswer(const HttpSlot* ended, const Held& newcomer)
+{
+    // Within the allowance of the address whose answer ends: a flood of
+    // requests cannot fill the journals through it.
+    const QString text = QStringLiteral("errDataArrival:The answer to ") + ended->peer()
+        + QStringLiteral(" was ended to make room for a request of ") + newcomer.connection->peer()
+        + QStringLiteral(": its peer had taken none of it for ")
+        + QString::number(ended->untakenForMs() / 1000) + QStringLiteral(" s (0)");
+    journalRefusal(ended->peer(), text, text);
+}
+
+bool frmHTTP::readLineHead(Held& held)
 {
     held.connection->takeWhatCame();
+    if (held.connection->isOver() || !judgeArrived(held))
+        return false;
     held.rank = inLineRank(held);
+    return true;
 }
 
 void frmHTTP::lookAtLine()
@@ -284,11 +361,12 @@ void frmHTTP::lookAtLine()
     const qint64 now = m_clock.elapsed();
     std::vector<Held> gone;
     const auto leaves = [&](Held& held) {
-        readLineHead(held);
-        const bool late = held.rank == RoomRule::Rank::Arriving && now - held.acceptedMs >= kHeadOnItsWayMs;
-        if (held.connection->isOver() || late)
+        const bool over = !readLineHead(held);
+        const bool late
+            = !over && held.rank == RoomRule::Rank::Arriving && now - held.acceptedMs >= kHeadOnItsWayMs;
+        if (over || late)
             gone.push_back(held);
-        return held.connection->isOver() || late;
+        return over || late;
     };
     m_line.erase(std::remove_if(m_line.begin(), m_line.end(), leaves), m_line.end());
     for (Held& held : gone) {
@@ -300,6 +378,14 @@ void frmHTTP::lookAtLine()
         }
     }
     serveLine(true);
+    // No slot held, and none that the descriptors let one of the line have:
+    // nothing will come free for those left.
+    if (m_slotsTaken == 0 && !m_line.empty()) {
+        qCDebug(lcWeb) << "no slot can be had: the line of" << m_line.size() << "is turned away";
+        for (Held& held : std::exchange(m_line, {}))
+            turnAway(held);
+        m_lineRetry.stop();
+    }
 }
 
 void frmHTTP::serveLine(bool endToo)
@@ -340,10 +426,11 @@ void frmHTTP::serveLine(bool endToo)
                 m_line.begin(), m_line.end(), [&](const Held& h) { return h.connection == next.connection; });
             if (at == m_line.end())
                 continue; // turned away meanwhile
-            // Out of the line while it looks for a slot, as a newcomer does.
+            // Out of the line while it looks for a slot, as a newcomer does;
+            // one without its head takes only a slot that is free.
             Held held = *at;
             m_line.erase(at);
-            if (!admit(held)) {
+            if (!admit(held, held.rank != RoomRule::Rank::Arriving)) {
                 m_line.push_back(held);
                 ++failed;
             }
@@ -373,8 +460,9 @@ void frmHTTP::place(Held held, int index)
     connect(slot, &HttpSlot::requestArrived, this, &frmHTTP::handleRequest);
     connect(slot, &HttpSlot::requestTooLarge, this, [this](HttpSlot* s, const QByteArray& start) {
         headEnded(s);
-        refuse(s, HttpAnswer::badRequest(), HttpRequest::shortJournalText(start, 400),
-            QStringLiteral("errDataArrival:The request is too large (0)"));
+        const RequestVerdict verdict = RequestVerdict::tooLarge(start);
+        journalRefusal(s->peer(), verdict);
+        s->answer(verdict.answer);
     });
     connect(slot, &HttpSlot::socketError, this, &frmHTTP::onSocketError);
     connect(slot, &HttpSlot::released, this, &frmHTTP::onReleased);

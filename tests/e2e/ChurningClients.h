@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QSet>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -16,24 +15,29 @@
 #include <thread>
 #include <vector>
 
-// Clients of one address, or spread over several, that each connect again as
-// soon as the server closes them, on a thread of their own, so that what the
-// server ends to make room is there again at once.
+// Clients of one address, or spread over several (IPv4 or IPv6), that each
+// connect again as soon as the server closes them, on a thread of their own,
+// so that what the server ends to make room is there again at once.
 class ChurningClients {
 public:
     // One kind of client: how many of it, what each sends once connected
     // (nothing, the start of a head, a whole request), whether it reads the
     // answer (one that does connects again as soon as any answer comes; one
     // that does not only sees the end of its connection), the receive
-    // buffer it asks for (0: the system's) and, for one that does not read,
-    // how often it takes one byte all the same (0: never), to look as if it
-    // read.
+    // buffer it asks for (0: the system's), for one that does not read, how
+    // often it takes one byte all the same (0: never), to look as if it
+    // read, how long a connection lives before the client closes it and
+    // connects again at once (0: until the server ends it), and how long a
+    // client waits after the server has ended its connection before it
+    // connects again (0: not at all).
     struct Kind {
         int count = 0;
         QByteArray request;
         bool readsAnswer = false;
         int receiveBufferBytes = 0;
         int trickleMs = 0;
+        int lifeMs = 0;
+        int gapMs = 0;
     };
 
     ChurningClients(quint16 port, const char* from, std::vector<Kind> kinds)
@@ -41,18 +45,26 @@ public:
     {
     }
     // Each kind's clients spread evenly over the addresses: a client
-    // connects again from the address it had.
+    // connects again from the address it had. An IPv6 address asks [::1],
+    // and may be any of a prefix routed to this machine.
     ChurningClients(quint16 port, const std::vector<QByteArray>& froms, std::vector<Kind> kinds)
         : m_epoll(::epoll_create1(EPOLL_CLOEXEC))
         , m_kinds(std::move(kinds))
     {
-        m_to.sin_family = AF_INET;
-        m_to.sin_port = htons(port);
-        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to4.sin_family = AF_INET;
+        m_to4.sin_port = htons(port);
+        m_to4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to6.sin6_family = AF_INET6;
+        m_to6.sin6_port = htons(port);
+        m_to6.sin6_addr = in6addr_loopback;
         for (const QByteArray& from : froms) {
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            ::inet_pton(AF_INET, from.constData(), &address.sin_addr);
+            sockaddr_storage address{};
+            auto* const v4 = reinterpret_cast<sockaddr_in*>(&address);
+            auto* const v6 = reinterpret_cast<sockaddr_in6*>(&address);
+            if (::inet_pton(AF_INET, from.constData(), &v4->sin_addr) == 1)
+                v4->sin_family = AF_INET;
+            else if (::inet_pton(AF_INET6, from.constData(), &v6->sin6_addr) == 1)
+                v6->sin6_family = AF_INET6;
             m_froms.push_back(address);
         }
         for (const Kind& kind : m_kinds) {
@@ -83,10 +95,12 @@ public:
     qint64 connections() const { return m_connections; }
 
 private:
-    // A client to connect: its kind and the index of its address.
+    // A client to connect: its kind, the index of its address, and the
+    // time it may connect again (of m_clock).
     struct Opening {
         size_t kind = 0;
         size_t from = 0;
+        qint64 notBeforeMs = 0;
     };
 
     // An epoll entry's data: the descriptor, its kind, whether it is still
@@ -100,16 +114,22 @@ private:
     bool open(Opening opening)
     {
         const size_t kind = opening.kind;
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        const sockaddr_storage& from = m_froms.at(opening.from);
+        const bool v6 = from.ss_family == AF_INET6;
+        const int fd = ::socket(from.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         if (fd < 0)
             return false;
         // Before the connection, so the window it offers is the small one.
         if (const int bytes = m_kinds.at(kind).receiveBufferBytes; bytes > 0)
             ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-        const sockaddr_in& from = m_froms.at(opening.from);
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0
-            || (::connect(fd, reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to) != 0
-                && errno != EINPROGRESS)) {
+        const int on = 1;
+        if (v6)
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_FREEBIND, &on, sizeof on);
+        const socklen_t length = v6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        const sockaddr* const to
+            = v6 ? reinterpret_cast<const sockaddr*>(&m_to6) : reinterpret_cast<const sockaddr*>(&m_to4);
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), length) != 0
+            || (::connect(fd, to, length) != 0 && errno != EINPROGRESS)) {
             ::close(fd);
             return false;
         }
@@ -120,17 +140,34 @@ private:
             ::close(fd);
             return false;
         }
-        m_open.insert(fd);
+        m_open.insert(fd, {opening, m_clock.elapsed()});
         ++m_connections;
         return true;
     }
 
-    void closeClient(int fd, Opening opening)
+    void closeClient(int fd, Opening opening, bool endedByServer = true)
     {
         ::close(fd);
         m_open.remove(fd);
         m_trickling.remove(fd);
+        opening.notBeforeMs = m_clock.elapsed() + (endedByServer ? m_kinds.at(opening.kind).gapMs : 0);
         m_toOpen.push_back(opening);
+    }
+
+    // Closes the connections that have lived their time; they connect again.
+    void renew()
+    {
+        const qint64 now = m_clock.elapsed();
+        std::vector<std::pair<int, Opening>> over;
+        for (auto it = m_open.cbegin(); it != m_open.cend(); ++it) {
+            const int life = m_kinds.at(it.value().opening.kind).lifeMs;
+            if (life > 0 && now - it.value().openedMs >= life)
+                over.emplace_back(it.key(), it.value().opening);
+        }
+        for (const auto& [fd, opening] : over) {
+            ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
+            closeClient(fd, opening, false);
+        }
     }
 
     // One byte from each client that trickles, when its time has come.
@@ -155,11 +192,13 @@ private:
             // tried again at the next turn.
             std::vector<Opening> toOpen;
             toOpen.swap(m_toOpen);
+            const qint64 now = m_clock.elapsed();
             for (const Opening& opening : toOpen) {
-                if (!open(opening))
+                if (opening.notBeforeMs > now || !open(opening))
                     m_toOpen.push_back(opening);
             }
             trickle();
+            renew();
             const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()), 10);
             for (int i = 0; i < n; ++i) {
                 const int fd = int(quint32(events[i].data.u64));
@@ -186,16 +225,22 @@ private:
                     m_trickling.insert(fd, {kind, m_clock.elapsed()});
             }
         }
-        for (const int fd : std::as_const(m_open))
-            ::close(fd);
+        for (auto it = m_open.cbegin(); it != m_open.cend(); ++it)
+            ::close(it.key());
     }
 
     int m_epoll;
     std::vector<Kind> m_kinds;
-    sockaddr_in m_to{};
-    std::vector<sockaddr_in> m_froms;
+    sockaddr_in m_to4{};
+    sockaddr_in6 m_to6{};
+    std::vector<sockaddr_storage> m_froms;
     std::vector<Opening> m_toOpen;
-    QSet<int> m_open;
+    // An open client: how it was opened, and when.
+    struct Open {
+        Opening opening;
+        qint64 openedMs = 0;
+    };
+    QHash<int, Open> m_open;
     // A client that trickles: its kind and when it last took a byte.
     struct Trickling {
         size_t kind = 0;

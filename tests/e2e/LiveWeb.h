@@ -11,6 +11,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,6 +69,46 @@ protected:
             return -1;
         }
         return fd;
+    }
+
+    // The service's descriptors: links to files, and to what is no file
+    // (sockets, pipes, devices).
+    QStringList serviceDescriptorNames() const
+    {
+        return QDir(QStringLiteral("/proc/%1/fd").arg(svc->processId()))
+            .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    // Descriptors the service holds now.
+    qint64 serviceDescriptors() const { return serviceDescriptorNames().size(); }
+
+    // Holds the service to limit descriptors: the soft limit, which the web
+    // server goes by, or the hard one too.
+    bool holdDescriptorsTo(rlim_t limit, bool hardToo) const
+    {
+        rlimit held{};
+        if (::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, nullptr, &held) != 0)
+            return false;
+        held.rlim_cur = limit;
+        if (hardToo)
+            held.rlim_max = limit;
+        return ::prlimit(pid_t(svc->processId()), RLIMIT_NOFILE, &held, nullptr) == 0;
+    }
+
+    // UNLOAD ends the service, which has said nothing but that the web ran
+    // short of descriptors.
+    void unloadSayingOnlyShortages()
+    {
+        const ToolRun unloaded = tool(QStringLiteral("ringvale-chan"),
+            {QStringLiteral("send"), QStringLiteral("305"), QStringLiteral("UNLOAD")});
+        EXPECT_EQ(unloaded.exitCode, 0) << unloaded.err.toStdString();
+        EXPECT_EQ(svc->waitForExit(), 0);
+        for (const QByteArray& said : svc->userStderr().split('\n')) {
+            EXPECT_TRUE(said.isEmpty()
+                || said.startsWith("RingvaleSvc: The web server ran short of descriptors")
+                || said.startsWith("RingvaleSvc: The web server has too few descriptors"))
+                << said.constData();
+        }
     }
 
     // The service's resident memory in KiB, from its /proc status.

@@ -32,17 +32,6 @@ protected:
         return "GET /calls HTTP/1.0\r\nAuthorization: Basic " + userAndPassword.toBase64() + "\r\n\r\n";
     }
 
-    // The service's descriptors: links to files, and to what is no file
-    // (sockets, pipes, devices).
-    QStringList serviceDescriptorNames() const
-    {
-        return QDir(u"/proc/%1/fd"_s.arg(svc->processId()))
-            .entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot);
-    }
-
-    // Descriptors the service holds now.
-    qint64 serviceDescriptors() const { return serviceDescriptorNames().size(); }
-
     // How many times the service holds path open now.
     int serviceOpens(const QString& path) const
     {
@@ -257,6 +246,41 @@ TEST_F(WebHostileClients, WithNoRoomForAConnectionTheWebNamesTheLimitItNeedsAndT
     const QByteArray answer = ask(kCalls);
     EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.left(100).toStdString();
     unload();
+}
+
+// Held to each limit from a little below to a little above the one where a
+// place in the line fits and a slot does not, with nobody else connected:
+// every request is answered at once, served or told no (503); none waits
+// in the line for a slot that cannot come until its client gives up. Both
+// answers are seen, so the limits span the edge.
+TEST_F(WebHostileClients, AroundTheEdgeOfASlotsDescriptorsEveryRequestIsAnsweredAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startServing());
+    ASSERT_TRUE(ask(kCalls).startsWith("HTTP/1.0 200 OK"));
+    // What the web leaves the rest of the service; a slot needs a
+    // descriptor or two more than a place in the line.
+    const qint64 reserve = LocalListener::ChannelReserve + 16;
+    const qint64 open = serviceDescriptors();
+    QByteArray seen;
+    for (qint64 limit = open + reserve - 2; limit <= open + reserve + 6; ++limit) {
+        ASSERT_TRUE(holdDescriptorsTo(rlim_t(limit), false));
+        for (int i = 0; i < 2; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            bool reset = false;
+            const QByteArray answer = readToEnd(openAndAsk(kCalls), &reset);
+            const bool told = answer.startsWith("HTTP/1.0 200 OK")
+                || answer.startsWith("HTTP/1.0 503 Service Unavailable") || (answer.isEmpty() && !reset);
+            EXPECT_TRUE(told) << "at " << limit << ": " << answer.left(60).toStdString();
+            // With the fault, until the client gives up.
+            EXPECT_LT(timer.elapsed(), testTimeout(500)) << "a request waited at a limit of " << limit;
+            seen += ' ' + QByteArray::number(limit) + ':' + answer.left(12).mid(9);
+        }
+    }
+    std::cout << "with " << open << " descriptors open:" << seen.constData() << "\n";
+    EXPECT_TRUE(seen.contains(":503")) << seen.constData();
+    EXPECT_TRUE(seen.contains(":200")) << seen.constData();
+    unloadSayingOnlyShortages();
 }
 
 struct DescriptorLimitRow {

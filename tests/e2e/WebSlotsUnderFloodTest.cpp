@@ -1,5 +1,6 @@
 #include "tests/e2e/ChurningClients.h"
 #include "tests/e2e/LiveWeb.h"
+#include "tests/e2e/LocalSlash64.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QDeadlineTimer>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -101,9 +103,20 @@ private:
                 }
                 return;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(stepMs));
+            // The pause, a slice at a time: a reset meanwhile is seen at
+            // once, also in a pause that lasts the whole test.
+            for (int paused = 0; paused < stepMs && !m_stop; paused += kSliceMs) {
+                pollfd p{m_fd, 0, 0}; // errors and hang-ups only
+                if (::poll(&p, 1, std::min(kSliceMs, stepMs - paused)) == 1) {
+                    m_why = "reset in a pause after " + std::to_string(since.elapsed()) + " ms";
+                    m_cut = true;
+                    return;
+                }
+            }
         }
     }
+
+    static constexpr int kSliceMs = 50;
 
     int m_fd;
     std::atomic<qint64> m_received{0};
@@ -184,9 +197,16 @@ std::vector<QByteArray> crowdAsks(quint16 port, int clients, const QByteArray& r
 enum class Flood { None, Idle, SlowHeads, LoggedInNonReaders, LoggedInTricklers };
 
 // Whom the flood must not harm: the owner's downloads, each read at its own
-// pace, or a crowd of logged-in clients behind one address (a NAT, a proxy)
-// that send their requests at once.
-enum class Victim { Downloads, Crowd };
+// pace; a crowd of logged-in clients behind one address (a NAT, a proxy)
+// that send their requests at once; two downloads of the owner's address
+// that pause (a player that has read ahead), so that the server sees two
+// answers of which their peer takes nothing; or the owner's page requests
+// alone.
+enum class Victim { Downloads, Crowd, PausedDownloads, Pages };
+
+// The service's descriptors: as many as the test gives itself, or 128 (room
+// for a few connections only).
+enum class Descriptors { Plenty, Few };
 
 struct FloodRow {
     const char* name; // what must hold, and against what
@@ -197,6 +217,18 @@ struct FloodRow {
     int crowd = 0;
     // How long the crowd thinks between connecting and asking.
     int thinkMs = 0;
+    // How long a flood connection lives before its client closes it and
+    // connects again, so that it never waits past the second a head may
+    // take (0: until the server ends it).
+    int lifeMs = 0;
+    // Beside the flood, clients of its first 20 addresses that ask for the
+    // calls page without credentials, twice a second each (401).
+    bool refusedToo = false;
+    // The flood comes from addresses of one IPv6 /64, not 127.0.0.x.
+    bool oneSlash64 = false;
+    Descriptors descriptors = Descriptors::Plenty;
+    // How long after its connection the owner's page request sends its head.
+    int headLateMs = 0;
 };
 
 // A failing row is named by what must hold.
@@ -220,11 +252,16 @@ protected:
         protect(u"ada"_s, QString::fromLatin1(kUserAndPassword.mid(4)));
     }
 
-    static std::unique_ptr<ChurningClients> startFlood(quint16 port, const FloodRow& row)
+    static std::unique_ptr<ChurningClients> startFlood(
+        quint16 port, const FloodRow& row, const LocalSlash64* slash64)
     {
         std::vector<QByteArray> froms;
-        for (int i = 0; i < row.addresses; ++i)
-            froms.push_back("127.0.0." + QByteArray::number(2 + i));
+        for (int i = 0; i < row.addresses; ++i) {
+            // 127.0.0.2 on, past 127.0.0.254 into 127.0.1.1 and on.
+            froms.push_back(slash64 ? slash64->address(i)
+                                    : "127.0." + QByteArray::number((i + 1) / 254) + '.'
+                        + QByteArray::number((i + 1) % 254 + 1));
+        }
         ChurningClients::Kind kind{row.connections, QByteArray(), true};
         if (row.flood == Flood::SlowHeads)
             kind.request = "GET /calls HTTP/1.0\r\nX-Slow: ";
@@ -232,16 +269,33 @@ protected:
             kind = {row.connections, kBigFile, false, 1024};
         if (row.flood == Flood::LoggedInTricklers)
             kind = {row.connections, kBigFile, false, 1024, 1000};
-        return std::make_unique<ChurningClients>(port, froms, std::vector<ChurningClients::Kind>{kind});
+        kind.lifeMs = row.lifeMs;
+        // Told no, a renewing client tries again a moment later.
+        kind.gapMs = row.lifeMs > 0 ? 50 : 0;
+        std::vector<ChurningClients::Kind> kinds{kind};
+        if (row.refusedToo) {
+            ChurningClients::Kind refused{std::min(20, row.addresses), "GET /calls HTTP/1.0\r\n\r\n", true};
+            refused.gapMs = 500;
+            kinds.push_back(refused);
+        }
+        return std::make_unique<ChurningClients>(port, froms, kinds);
     }
 
-    // A request of the owner's for the calls page from 127.0.0.1, timed to
-    // the end of its answer.
-    QByteArray timedCallsPage(qint64& took) const
+    // A request of the owner's for the calls page from 127.0.0.1, its head
+    // sent headLateMs after its connection, timed to the end of its answer.
+    QByteArray timedCallsPage(qint64& took, int headLateMs = 0) const
     {
         QElapsedTimer timer;
         timer.start();
-        const QByteArray answer = ask(kCallsPage);
+        const int fd = openAndAsk(QByteArray());
+        if (headLateMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(headLateMs)); // a slow link's head
+        const bool sent = fd >= 0
+            && ::send(fd, kCallsPage.constData(), size_t(kCallsPage.size()), MSG_NOSIGNAL)
+                == kCallsPage.size();
+        const QByteArray answer = sent ? readToEnd(fd) : QByteArray();
+        if (fd >= 0 && !sent)
+            ::close(fd);
         took = timer.elapsed();
         return answer;
     }
@@ -254,16 +308,31 @@ protected:
 TEST_P(WebSlotsUnderFlood, WhatMustHold)
 {
     const FloodRow& row = GetParam();
+    std::optional<LocalSlash64> slash64;
+    if (row.oneSlash64) {
+        slash64.emplace();
+        if (!slash64->isRouted()) {
+            if (qEnvironmentVariable("CI") == u"true")
+                FAIL() << slash64->problem();
+            GTEST_SKIP() << slash64->problem();
+        }
+    }
     ASSERT_NO_FATAL_FAILURE(startServing());
     ASSERT_TRUE(ask(kCallsPage).startsWith("HTTP/1.0 200 OK"));
+    if (row.descriptors == Descriptors::Few) {
+        ASSERT_TRUE(holdDescriptorsTo(128, true));
+    }
 
     std::vector<std::unique_ptr<PacedDownload>> downloads;
     struct Pace {
         qint64 bytesPerStep;
         int stepMs;
     };
-    const Pace paces[] = {{16 * 1024, 250}, {1024, 250}, {64 * 1024, 1000}};
-    if (row.victim == Victim::Downloads) {
+    std::vector<Pace> paces{{16 * 1024, 250}, {1024, 250}, {64 * 1024, 1000}};
+    // A block, then a pause as long as the test.
+    if (row.victim == Victim::PausedDownloads)
+        paces = {{64 * 1024, 3600 * 1000}, {64 * 1024, 3600 * 1000}};
+    if (row.victim == Victim::Downloads || row.victim == Victim::PausedDownloads) {
         for (const Pace& pace : paces) {
             const int fd = openAndAsk(kBigFile);
             ASSERT_GE(fd, 0);
@@ -274,11 +343,11 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
             ASSERT_TRUE(waitUntil([&] { return download->received() > 0; }));
     }
 
-    const std::unique_ptr<ChurningClients> flood = startFlood(port, row);
+    const std::unique_ptr<ChurningClients> flood = startFlood(port, row, slash64 ? &*slash64 : nullptr);
     // The flood holds every slot it can get, and those ended come back;
     // a logged-in non-reader is ended for nobody but the owner.
     const bool loggedIn = row.flood == Flood::LoggedInNonReaders || row.flood == Flood::LoggedInTricklers;
-    const qint64 renewed = loggedIn ? 0 : 64;
+    const qint64 renewed = loggedIn ? 0 : std::min(64, row.connections);
     if (row.flood != Flood::None) {
         ASSERT_TRUE(waitUntil([&] { return flood->connections() >= row.connections + renewed; }, 20000))
             << flood->connections() << " connections opened";
@@ -302,11 +371,14 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
     QElapsedTimer flooding;
     flooding.start();
     qint64 slowest = 0;
+    int pages = 0;
     while (flooding.elapsed() < floodMs()) {
         qint64 took = 0;
-        const QByteArray answer = timedCallsPage(took);
+        const QByteArray answer = timedCallsPage(took, row.headLateMs);
         slowest = std::max(slowest, took);
-        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK")) << answer.left(100).toStdString();
+        ++pages;
+        EXPECT_TRUE(answer.startsWith("HTTP/1.0 200 OK"))
+            << "page " << pages << ": " << answer.left(100).toStdString();
         for (size_t i = 0; i < downloads.size(); ++i)
             ASSERT_FALSE(downloads[i]->cut()) << "download " << i << " " << downloads[i]->why();
         QTest::qWait(200);
@@ -314,16 +386,20 @@ TEST_P(WebSlotsUnderFlood, WhatMustHold)
     // Each went on at its pace: what the kernel held for it at the start
     // would last the slowest a minute, so it is counted from what was read.
     const qint64 seconds = flooding.elapsed() / 1000;
+    QByteArray read;
     for (size_t i = 0; i < downloads.size(); ++i) {
         const qint64 paced = paces[i].bytesPerStep * 1000 / paces[i].stepMs * seconds;
         EXPECT_GE(downloads[i]->received(), paced / 2) << "download " << i;
+        read += ' ' + QByteArray::number(downloads[i]->received());
     }
     // A page of the owner's waits a few seconds at most: the time after
     // which an answer of which nothing is taken makes room, and a margin.
     EXPECT_LT(slowest, testTimeout(1500));
-    std::cout << row.name << ": downloads read " << downloads[0]->received() << ", "
-              << downloads[1]->received() << ", " << downloads[2]->received() << " bytes; slowest page "
-              << slowest << " ms; " << flood->connections() << " flood connections\n";
+    std::cout << row.name << ": downloads read" << read.constData() << " bytes; " << pages
+              << " pages, the slowest " << slowest << " ms; " << flood->connections()
+              << " flood connections\n";
+    if (row.descriptors == Descriptors::Few)
+        unloadSayingOnlyShortages();
 }
 
 std::string rowName(const ::testing::TestParamInfo<FloodRow>& info)
@@ -355,6 +431,66 @@ INSTANTIATE_TEST_SUITE_P(Crowd, WebSlotsUnderFlood,
         FloodRow{"Alone_300ThatAskAMomentLaterAreAllServed", Flood::None, 1, 0, Victim::Crowd, 300, 200},
         FloodRow{"BesideIdleFrom8_300AreAllServed", Flood::Idle, 8, 320, Victim::Crowd, 300},
         FloodRow{"BesideIdleFrom64_300AreAllServed", Flood::Idle, 64, 320, Victim::Crowd, 300}),
+    rowName);
+
+// Strangers' floods that once kept the owner out or cut an answer: each row
+// is what a stranger did, and what must hold against it.
+INSTANTIATE_TEST_SUITE_P(Strangers, WebSlotsUnderFlood,
+    ::testing::Values(
+        // Requests without credentials need no slot: they never end an
+        // answer, not even one of two that their peer has paused.
+        FloodRow{.name = "IdleAndRefusedFrom64_TwoPausedDownloadsOfOneAddressGoOn",
+            .flood = Flood::Idle,
+            .addresses = 64,
+            .connections = 320,
+            .victim = Victim::PausedDownloads,
+            .lifeMs = 700,
+            .refusedToo = true},
+        // A request outranks every connection without one, however few
+        // each address holds.
+        FloodRow{.name = "OneIdleEachFrom20At128Descriptors_PagesServed",
+            .flood = Flood::Idle,
+            .addresses = 20,
+            .connections = 20,
+            .victim = Victim::Pages,
+            .lifeMs = 800,
+            .descriptors = Descriptors::Few},
+        // A head on its way has its moment, though no address holds more
+        // than its own: it is read again before it is told no.
+        FloodRow{.name = "OneIdleEachFrom20At128Descriptors_LateHeadsServed",
+            .flood = Flood::Idle,
+            .addresses = 20,
+            .connections = 20,
+            .victim = Victim::Pages,
+            .lifeMs = 800,
+            .descriptors = Descriptors::Few,
+            .headLateMs = 50},
+        // A head slower than that moment takes, on its way, the place of one
+        // of an address that holds more, a /64 counting as one address.
+        FloodRow{.name = "TwentyIdleFrom1At128Descriptors_SlowHeadsServed",
+            .flood = Flood::Idle,
+            .addresses = 1,
+            .connections = 20,
+            .victim = Victim::Pages,
+            .lifeMs = 800,
+            .descriptors = Descriptors::Few,
+            .headLateMs = 300},
+        FloodRow{.name = "OneIdleEachFrom20OfOneSlash64At128Descriptors_SlowHeadsServed",
+            .flood = Flood::Idle,
+            .addresses = 20,
+            .connections = 20,
+            .victim = Victim::Pages,
+            .lifeMs = 800,
+            .oneSlash64 = true,
+            .descriptors = Descriptors::Few,
+            .headLateMs = 300},
+        FloodRow{.name = "SlotsAndLineFullFrom8_LateHeadsServed",
+            .flood = Flood::Idle,
+            .addresses = 8,
+            .connections = 1280,
+            .victim = Victim::Pages,
+            .lifeMs = 800,
+            .headLateMs = 50}),
     rowName);
 
 } // namespace

@@ -39,10 +39,13 @@ void PrintTo(const ChoiceRow& row, std::ostream* out)
 
 class RoomRuleTest : public ::testing::TestWithParam<ChoiceRow> { };
 
-// Each row's answer is read off the written rule: only a lower rank; a
-// connection that has waited a while without a request goes of any address,
-// any other only from an address holding two more of that rank; an answer in
-// progress never goes; of those that may, the lowest rank, the busiest
+// Each row's answer is read off the written rule: only a lower rank or its
+// own; an admitted request ends one without a whole request of any other
+// address (of its own only one that has waited a while), any newcomer one
+// that has waited a while without a request; any other only
+// from an address holding two more of that rank (those without a whole
+// request counted together); an answer in progress never goes; of those that
+// may, the lowest rank (those without a whole request as one), the busiest
 // address, the one accepted first.
 TEST_P(RoomRuleTest, EndsWhatTheWrittenRuleNames)
 {
@@ -58,18 +61,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
         // A request ends a connection that has waited a while without one,
         // of any address, even of one that holds fewer than its own.
         ChoiceRow{"RequestEndsALoneHeadlessOne", kRequest, holds(30, 0, 0, 0), {{kNone, 1, 5}}, 0},
-        // One accepted a moment ago may have its head on its way: it goes
-        // only for an address that holds two fewer of those, so a crowd's
-        // requests never end its own heads on their way.
-        ChoiceRow{
-            "RequestSparesArrivingOnesOfItsOwnAddress", kRequest, holds(0, 3, 0, 0), {{kArriving, 3, 1}}, -1},
-        ChoiceRow{
-            "RequestEndsArrivingOnesOfABusierAddress", kRequest, holds(0, 0, 0, 0), {{kArriving, 2, 1}}, 0},
+        // One accepted a moment ago goes too, however few its address
+        // holds: strangers with one connection each keep no request out.
+        ChoiceRow{"RequestEndsALoneArrivingOneOfAnotherAddress", kRequest, holds(0, 0, 0, 0),
+            {{kArriving, 1, 1}}, 0},
+        // Of its own address, only one that has waited: a crowd's requests
+        // do not end its own heads on their way.
+        ChoiceRow{"RequestSparesArrivingOnesOfItsOwnAddress", kRequest, holds(0, 3, 0, 0),
+            {{kArriving, 3, 1, true}}, -1},
+        ChoiceRow{"RequestEndsOneOfItsOwnAddressThatHasWaited", kRequest, holds(1, 3, 0, 0),
+            {{kArriving, 4, 1, true}, {kNone, 4, 2, true}}, 1},
+        ChoiceRow{"RequestEndsArrivingOnesOfAnotherAddressBeforeItsOwn", kRequest, holds(0, 5, 0, 0),
+            {{kArriving, 5, 1, true}, {kArriving, 1, 9}}, 1},
+        // Among those without a whole request, the address that holds the
+        // most of them goes first, whether their second is over or not,
+        // then the one accepted first.
+        ChoiceRow{"HeadlessOnesGoByTheirAddressNotByTheirSecond", kRequest, holds(0, 0, 0, 0),
+            {{kNone, 1, 1}, {kArriving, 5, 9}, {kNone, 3, 2}}, 1},
+        ChoiceRow{"HeadlessOnesOfEqualAddressesGoOldestFirst", kRequest, holds(0, 0, 0, 0),
+            {{kArriving, 4, 9}, {kNone, 4, 3}, {kArriving, 4, 5}}, 1},
+        // Before any answer, however many its address holds.
+        ChoiceRow{"RequestEndsAHeadlessOneBeforeAStalledAnswer", kRequest, holds(0, 0, 0, 0),
+            {{kStalled, 200, 1}, {kArriving, 1, 50}}, 1},
         ChoiceRow{
             "ArrivingEndsOneThatHasWaitedOfAnyAddress", kArriving, holds(5, 5, 0, 0), {{kNone, 1, 1}}, 0},
-        // Not its equal, however busy its address: it may be a crowd's head
-        // on its way.
-        ChoiceRow{"ArrivingNeverEndsArriving", kArriving, holds(0, 0, 0, 0), {{kArriving, 30, 1}}, -1},
+        // A head on its way takes the place of one of its own rank only from
+        // an address that holds two more without a whole request than its
+        // own does, the two ranks counted together.
+        ChoiceRow{
+            "ArrivingEndsArrivingOfAnAddressOfTwoMore", kArriving, holds(0, 0, 0, 0), {{kArriving, 2, 1}}, 0},
+        ChoiceRow{"ArrivingSparesArrivingOfAnAddressOfOneMore", kArriving, holds(0, 1, 0, 0),
+            {{kArriving, 2, 1}}, -1},
+        ChoiceRow{"ArrivingSparesALoneArrivingOne", kArriving, holds(0, 0, 0, 0), {{kArriving, 1, 1}}, -1},
+        ChoiceRow{
+            "ArrivingCountsBothRanksOfItsOwnAddress", kArriving, holds(2, 1, 0, 0), {{kArriving, 4, 1}}, -1},
+        ChoiceRow{"ArrivingEndsArrivingOfTwoMoreThanBothRanks", kArriving, holds(2, 1, 0, 0),
+            {{kArriving, 5, 1}}, 0},
         // Never an answer in progress, however busy its address.
         ChoiceRow{"NothingEndsAnAnswerInProgress", kRequest, holds(0, 0, 0, 0), {{kAnswer, 256, 1}}, -1},
         // A lone answer that seems stalled (a slow reader's shut window)
@@ -88,13 +115,13 @@ INSTANTIATE_TEST_SUITE_P(Rows, RoomRuleTest,
         ChoiceRow{"HeadlessNeverEndsAWaitingRequest", kArriving, holds(0, 0, 0, 0), {{kWaiting, 256, 1}}, -1},
         // The lowest rank first, though a stalled answer is older and its
         // address busier.
-        ChoiceRow{"LowestRankFirst", kRequest, holds(0, 0, 0, 0), {{kStalled, 200, 1}, {kNone, 1, 50}}, 1},
+        ChoiceRow{"LowestRankFirst", kRequest, holds(0, 0, 0, 0), {{kWaiting, 20, 1}, {kStalled, 200, 9}}, 1},
         // Of one rank, the address that holds the most of it, then the
         // one accepted first.
         ChoiceRow{"BusiestAddressThenEarliest", kRequest, holds(0, 0, 0, 0),
-            {{kAnswer, 9, 1}, {kNone, 3, 8}, {kNone, 5, 9}, {kNone, 5, 4}, {kNone, 1, 2}}, 3},
+            {{kAnswer, 9, 1}, {kStalled, 3, 8}, {kStalled, 5, 9}, {kStalled, 5, 4}, {kStalled, 2, 2}}, 3},
         ChoiceRow{"NoneThatMayGo", kRequest, holds(0, 0, 5, 0),
-            {{kAnswer, 9, 1}, {kStalled, 6, 2}, {kWaiting, 1, 3}, {kArriving, 1, 4}}, -1}),
+            {{kAnswer, 9, 1}, {kStalled, 6, 2}, {kWaiting, 1, 3}}, -1}),
     [](const ::testing::TestParamInfo<ChoiceRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -209,12 +209,12 @@ TEST_F(WebSlotsTest, AnswersThatGoOnAreNeverEndedToMakeRoom)
 }
 
 // Clients that take nothing of their answers hold every slot but one, whose
-// head is on its way. A whole request ends an answer that goes nowhere, of
+// head is on its way. A whole request ends the head on its way first: a
+// request that has come outranks one that has not, of whatever address. Once
+// every slot holds an answer that goes nowhere, the next request ends one of
 // the address that holds the most of them, not the lone one of another
-// address, nor the head on its way. Once that head has had its second, the
-// next request ends it before any answer: a request that has come outranks
-// one that has not.
-TEST_F(WebSlotsTest, ARequestEndsAnAnswerThatGoesNowhereThenAHeadThatHasNotCome)
+// address, and the journals say whose answer was ended and why.
+TEST_F(WebSlotsTest, ARequestEndsAHeadThatHasNotComeThenAnAnswerThatGoesNowhere)
 {
     ServerThread server(openWebSettings(), kNeverMs, 16 * 1024, true, [](frmHTTP::Options& options) {
         options.limits.unauthenticatedAnswerMs = kNeverMs;
@@ -229,8 +229,6 @@ TEST_F(WebSlotsTest, ARequestEndsAnAnswerThatGoesNowhereThenAHeadThatHasNotCome)
     std::list<Client> stalled;
     for (int i = 0; i < frmHTTP::kSlotCount - 1; ++i)
         ASSERT_NO_FATAL_FAILURE(stalledRequest(stalled, i == 0 ? 1 : 0)) << i;
-    QElapsedTimer comingFor;
-    comingFor.start();
     Client coming(server.port(), otherAddress(2).constData());
     ASSERT_TRUE(coming.send("GET /calls HTTP/1.0\r\n"));
     ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
@@ -242,24 +240,28 @@ TEST_F(WebSlotsTest, ARequestEndsAnAnswerThatGoesNowhereThenAHeadThatHasNotCome)
     Client late(server.port());
     ASSERT_TRUE(late.send(kCalls));
     EXPECT_EQ(splitAnswer(late.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
-    if (comingFor.elapsed() < 1000) { // else its second was over already
-        EXPECT_FALSE(coming.ended()) << "the head on its way kept its slot";
-    }
+    EXPECT_TRUE(waitUntil([&] { return coming.ended(); })) << "the head that had not come made room";
     EXPECT_FALSE(stalled.front().ended()) << "the other address keeps its slot";
-    EXPECT_EQ(endedOfTheBusiest(), 1);
+    EXPECT_EQ(endedOfTheBusiest(), 0);
+    EXPECT_TRUE(server.sysJournal().filter(QStringLiteral("was ended to make room")).isEmpty());
 
     // The late one's place is taken again by one that reads nothing.
     ASSERT_NO_FATAL_FAILURE(stalledRequest(stalled, 0));
     ASSERT_TRUE(waitForSlots(server, frmHTTP::kSlotCount));
-    // The head's second is over.
-    ASSERT_TRUE(waitUntil([&] { return comingFor.elapsed() > 1100; }));
     Client later(server.port());
     ASSERT_TRUE(later.send(kCalls));
     EXPECT_EQ(splitAnswer(later.readToEnd(testTimeout(3000))).statusLine, "HTTP/1.0 200 OK");
-    EXPECT_TRUE(coming.ended()) << "the head that had not come made room";
-    EXPECT_EQ(endedOfTheBusiest(), 1);
+    EXPECT_TRUE(waitUntil([&] { return endedOfTheBusiest() == 1; })) << endedOfTheBusiest();
+    EXPECT_FALSE(stalled.front().ended()) << "the other address keeps its slot";
     // The one that kept its slot still has the whole answer coming.
     EXPECT_TRUE(stalled.front().readSome(1024 * 1024, testTimeout(3000)));
+    const QStringList said = server.sysJournal().filter(QStringLiteral("was ended to make room"));
+    ASSERT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.front().contains(QStringLiteral("The answer to ") + QString::fromLatin1(otherAddress(0))
+        + QStringLiteral(
+            " was ended to make room for a request of 127.0.0.1: its peer had taken none of it")))
+        << said.front().toStdString();
+    EXPECT_EQ(server.wwwJournal().filter(QStringLiteral("was ended to make room")).size(), 1);
 }
 
 // A client that takes nothing of a large answer holds a bounded part of it
@@ -305,6 +307,56 @@ TEST_F(WebSlotsTest, FullSlotsMakeRoomFromTheLongestWaitingConnection)
     EXPECT_FALSE(closedSilently(*std::next(slow.begin()), 50)) << "the others keep theirs";
     // The late one is done and the first gone: every other still holds its slot.
     EXPECT_EQ(server.slotsTaken(), frmHTTP::kSlotCount - 1) << "the others keep theirs";
+}
+
+// Every slot holds an answer its peer takes nothing of, all of one address.
+// A request that will be refused needs no slot: it is answered at once and
+// ends none of them, however busy their address.
+TEST_F(WebSlotsTest, ARequestThatWillBeRefusedTakesNoSlotAndEndsNobody)
+{
+    WebAccessSettings settings = openWebSettings();
+    settings.RCWWWProtect = 1;
+    settings.RCWWWUserName = QStringLiteral("admin");
+    settings.RCWWWPass = QStringLiteral("pw");
+    ServerThread server(settings, kNeverMs, 1024, true, [](frmHTTP::Options& options) {
+        options.limits.unauthenticatedAnswerMs = kNeverMs;
+        // Stalled as soon as its peer has taken nothing for a moment.
+        options.limits.yieldMs = 1;
+    });
+    WebFixture::writeFile(QStringLiteral("WWW/huge.bin"), QByteArray(8 * 1024 * 1024, 'b'));
+    const QByteArray credentials = "Authorization: Basic " + QByteArray("admin:pw").toBase64() + "\r\n";
+    std::list<Client> stalled;
+    for (int i = 0; i < frmHTTP::kSlotCount; ++i) {
+        stalled.emplace_back(server.port(), otherAddress(0).constData(), kSmallReceiveBuffer);
+        ASSERT_TRUE(stalled.back().send("GET /huge.bin HTTP/1.0\r\n" + credentials + "\r\n")) << i;
+        ASSERT_TRUE(stalled.back().readSome(1, testTimeout(3000))) << "reader " << i << " has no answer";
+    }
+    ASSERT_EQ(server.slotsTaken(), frmHTTP::kSlotCount);
+
+    struct Refused {
+        QByteArray request;
+        QByteArray status;
+    };
+    const Refused refusals[] = {
+        {kCalls, "HTTP/1.0 401 Access Denied"},
+        {"GET /calls HTTP/1.0\r\nAuthorization: Basic " + QByteArray("admin:no").toBase64() + "\r\n\r\n",
+            "HTTP/1.0 401 Access Denied"},
+        {"GET /nothing.html HTTP/1.0\r\n" + credentials + "\r\n", "HTTP/1.0 404 Not Found"},
+        {"GET /del?call=1 HTTP/1.0\r\n" + credentials + "\r\n", "HTTP/1.0 403 Forbidden"},
+        {"PUT /calls HTTP/1.0\r\n" + credentials + "\r\n", "HTTP/1.0 501 Not Implemented"},
+        {"GET /calls HTTP/1.0\r\nBad line\r\n\r\n", "HTTP/1.0 400 Bad Request"},
+        {"GET /calls HTTP/1.0\r\nX-Long: " + QByteArray(2048, 'x'), "HTTP/1.0 400 Bad Request"},
+    };
+    for (const Refused& refused : refusals) {
+        Client stranger(server.port(), otherAddress(1).constData());
+        ASSERT_TRUE(stranger.send(refused.request));
+        EXPECT_EQ(splitAnswer(stranger.readToEnd(testTimeout(3000))).statusLine, refused.status)
+            << refused.request.left(40).constData();
+    }
+    EXPECT_EQ(std::count_if(stalled.begin(), stalled.end(), [](const Client& c) { return c.ended(); }), 0);
+    EXPECT_EQ(server.slotsTaken(), frmHTTP::kSlotCount);
+    EXPECT_EQ(server.wwwJournal().filter(QStringLiteral(" 401")).size(), 2)
+        << server.wwwJournal().join(u'\n').toStdString();
 }
 
 TEST_F(WebSlotsTest, AuthenticatedConnectionsKeepTheirSlots)
