@@ -19,7 +19,7 @@ target_include_directories(ringvale_defaults INTERFACE ${PROJECT_SOURCE_DIR})
 option(RINGVALE_UNITY_TESTS "Compile each test program's units in batches (unity build)" ON)
 option(RINGVALE_UNITY_PROGRAMS "Compile the programs' code in batches (unity build)" ON)
 set(RINGVALE_UNITY_BATCH 8 CACHE STRING "Units per unity batch")
-set(RINGVALE_UNITY_TEST_BATCH 16 CACHE STRING "Test units per unity batch")
+set(RINGVALE_UNITY_TEST_BATCH 32 CACHE STRING "Test units per unity batch")
 
 # Automatic moc re-runs when a file it already knows of changes, but not
 # when a glob brings in a new one: its list of inputs is from its last run.

@@ -7,6 +7,9 @@
 
 #include <functional>
 
+// A namespace of its own keeps the directive out of the files batched after this one.
+namespace ChannelMessagesTests {
+
 using namespace ChannelMessages;
 using namespace Qt::StringLiterals;
 
@@ -416,3 +419,5 @@ TEST(ChannelMessages_Receive, BoundedLinesCutEachLineAndKeepEveryField)
     EXPECT_EQ(lines.at(8), QStringLiteral("False"));
     EXPECT_EQ(ChannelLayout::boundedMessage(longName).toUtf8().size(), ChannelLayout::MaxReceivedBytes);
 }
+
+} // namespace ChannelMessagesTests

@@ -17,7 +17,7 @@ namespace {
 
 using FullDiskCalls = LiveLine;
 
-QStringList fastCall(int n)
+QStringList numberedFastCall(int n)
 {
     return {u"call"_s, u"--number"_s, u"55500%1"_s.arg(n, 2, 10, QChar(u'0')), u"--name"_s,
         u"Caller %1"_s.arg(n), u"--rings"_s, u"1"_s, u"--fast"_s};
@@ -42,7 +42,7 @@ TEST_F(FullDiskCalls, CallsPlacedWhileTheDiskIsFullAreStoredInOrderOnceSpaceIsFr
     ASSERT_TRUE(disk.fill());
     constexpr int kCalls = 8;
     for (int n = 1; n <= kCalls; ++n) {
-        const ToolRun call = line(fastCall(n));
+        const ToolRun call = line(numberedFastCall(n));
         ASSERT_EQ(call.exitCode, 0) << call.err.toStdString();
         ASSERT_TRUE(waitForIdles(n));
     }
@@ -88,7 +88,7 @@ TEST_F(FullDiskCalls, AKillWhileCallsWaitLeavesNoTornOrDoubledRecord)
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(disk.fill());
     for (int n = 1; n <= 3; ++n) {
-        ASSERT_EQ(line(fastCall(n)).exitCode, 0);
+        ASSERT_EQ(line(numberedFastCall(n)).exitCode, 0);
         ASSERT_TRUE(waitForIdles(n));
     }
     svc->signal(SIGKILL);
@@ -99,7 +99,7 @@ TEST_F(FullDiskCalls, AKillWhileCallsWaitLeavesNoTornOrDoubledRecord)
 
     events.clear();
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_EQ(line(fastCall(4)).exitCode, 0);
+    ASSERT_EQ(line(numberedFastCall(4)).exitCode, 0);
     ASSERT_TRUE(waitUntil([&] { return recordCount() == 9 && last().size() == 9; })) << recordCount();
     EXPECT_EQ(QFileInfo(dayFile).size(), 9 * CallRecord::Size);
     EXPECT_EQ(trimmed(record(8)->CallerName), u"Before 8"_s);
@@ -122,7 +122,7 @@ TEST_F(FullDiskCalls, AKillBetweenRecordsAndTheirListLinesLeavesNoCallOffTheList
     ASSERT_NO_FATAL_FAILURE(start());
     ASSERT_TRUE(disk.fill());
     for (int n = 1; n <= 3; ++n) {
-        ASSERT_EQ(line(fastCall(n)).exitCode, 0);
+        ASSERT_EQ(line(numberedFastCall(n)).exitCode, 0);
         ASSERT_TRUE(waitForIdles(n));
     }
     ASSERT_TRUE(waitUntil([&] { return recordCount() == 4; })) << recordCount();
@@ -173,7 +173,7 @@ TEST_F(PrivateFiles, WhatTheServiceCreatesIsTheUsersAlone)
 {
     const mode_t oldMask = ::umask(022); // the usual mask, which alone would give 0644 and 0755
     ASSERT_NO_FATAL_FAILURE(start());
-    ASSERT_EQ(line(fastCall(1)).exitCode, 0);
+    ASSERT_EQ(line(numberedFastCall(1)).exitCode, 0);
     ASSERT_TRUE(waitForIdles());
     ASSERT_TRUE(waitUntil([&] { return last().size() == 1; }));
     ::umask(oldMask);

@@ -35,18 +35,18 @@ const QString kWeb = u"HKLM\\"_s + RegistryRoutines::productKey() + u"\\RemoteAc
 const QString kGeneral = u"HKLM\\"_s + RegistryRoutines::productKey() + u"\\Properties\\TabGeneral"_s;
 const QString kPort = u"txtWWWPort"_s;
 
-struct Ran {
+struct SettingsToolRun {
     std::optional<int> exit; // nothing: it did not end in time and was killed
     QString out;
     QString err;
 };
 
-Ran runSettingsTool(const TestEnvironment& env, const QStringList& args)
+SettingsToolRun runSettingsTool(const TestEnvironment& env, const QStringList& args)
 {
     QProcess tool;
     tool.setProcessEnvironment(env.processEnvironment());
     tool.start(TestEnvironment::binary(u"ringvale-reg"_s), args);
-    Ran ran;
+    SettingsToolRun ran;
     if (!tool.waitForFinished(testTimeout(5000))) {
         tool.kill();
         tool.waitForFinished(testTimeout(5000));
@@ -140,7 +140,7 @@ bool killedMidway(const TestEnvironment& env, const std::function<bool(const QSt
     return killed && tool.exitStatus() == QProcess::CrashExit;
 }
 
-const QByteArray kOnlyWithGc = "ChkRunAsProc is \"0\": it runs only when started with -gc alone";
+const QByteArray kRunsOnlyWithGcNote = "ChkRunAsProc is \"0\": it runs only when started with -gc alone";
 
 // No regular file, or one past the bound: every program refuses it at once,
 // in the same words, and changes nothing.
@@ -172,13 +172,13 @@ TEST_F(HostileStore, WhatIsNoStoreToReadIsRefusedAtOnceInTheSameWordsByEveryProg
         ASSERT_TRUE(row.make(store()));
         const QString words = u"cannot read the settings store %1: %2"_s.arg(store(), row.why);
 
-        const Ran get = runSettingsTool(env, {u"get"_s, kWeb, kPort});
+        const SettingsToolRun get = runSettingsTool(env, {u"get"_s, kWeb, kPort});
         EXPECT_EQ(get.exit, 1);
         EXPECT_EQ(get.err, QString(u"ringvale-reg: "_s + words + u'\n'));
-        const Ran set = runSettingsTool(env, {u"set"_s, kWeb, kPort, u"9090"_s});
+        const SettingsToolRun set = runSettingsTool(env, {u"set"_s, kWeb, kPort, u"9090"_s});
         EXPECT_EQ(set.exit, 1);
         EXPECT_TRUE(set.err.contains(words)) << set.err.toStdString();
-        const Ran list = runSettingsTool(env, {u"list"_s, kWeb});
+        const SettingsToolRun list = runSettingsTool(env, {u"list"_s, kWeb});
         EXPECT_EQ(list.exit, 1);
         EXPECT_TRUE(list.err.contains(words)) << list.err.toStdString();
 
@@ -248,7 +248,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
             QFile::remove(env.registryFolder() + u'/' + copy);
         ASSERT_TRUE(plantStore(store(), row.text));
 
-        const Ran get = runSettingsTool(env, {u"get"_s, kWeb, kPort});
+        const SettingsToolRun get = runSettingsTool(env, {u"get"_s, kWeb, kPort});
         if (row.webReads) {
             EXPECT_EQ(get.exit, 0) << get.err.toStdString();
             EXPECT_EQ(get.out, port + u'\n');
@@ -257,7 +257,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
             EXPECT_EQ(get.err, QString(u"ringvale-reg: no key "_s + kWeb + u'\n'));
         }
         // The key above holds none of the web key's values.
-        const Ran listed = runSettingsTool(env, {u"list"_s, above});
+        const SettingsToolRun listed = runSettingsTool(env, {u"list"_s, above});
         EXPECT_EQ(listed.exit, 0);
         EXPECT_FALSE(listed.out.contains(u"txtWWW"_s, Qt::CaseInsensitive)) << listed.out.toStdString();
 
@@ -265,7 +265,7 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         if (row.service) {
             Svc svc(env, {}, std::nullopt, false);
             EXPECT_EQ(svc.waitForExit(), 0);
-            EXPECT_TRUE(svc.userStderr().contains(kOnlyWithGc)) << svc.userStderr().constData();
+            EXPECT_TRUE(svc.userStderr().contains(kRunsOnlyWithGcNote)) << svc.userStderr().constData();
             if (!row.named.isEmpty()) {
                 EXPECT_TRUE(QString::fromUtf8(svc.userStderr()).contains(u'(' + row.named + u')'))
                     << svc.userStderr().constData();
@@ -275,10 +275,10 @@ TEST_F(HostileStore, WhatCanBeReadReadsAndNothingIsFiledUnderAnotherKey)
         // The start set the lines aside already; the tool's write from the
         // same store does it too.
         ASSERT_TRUE(plantStore(store(), row.text));
-        const Ran set = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"1"_s});
+        const SettingsToolRun set = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"1"_s});
         EXPECT_EQ(set.exit, 0) << set.err.toStdString();
         const QByteArray after = bytesOnDisk(store());
-        const Ran listedAfter = runSettingsTool(env, {u"list"_s, above});
+        const SettingsToolRun listedAfter = runSettingsTool(env, {u"list"_s, above});
         EXPECT_FALSE(listedAfter.out.contains(u"txtWWW"_s, Qt::CaseInsensitive))
             << listedAfter.out.toStdString();
         if (row.named.isEmpty()) {
@@ -320,7 +320,8 @@ TEST_F(HostileStore, CopiesOfTheStoreAreBoundedToTheNewestTen)
         file.write("bad line " + QByteArray::number(write) + "\n");
         file.close();
         const qsizetype before = copies().size();
-        const Ran set = runSettingsTool(env, {u"set"_s, kGeneral, u"txtPass"_s, u"pass %1"_s.arg(write)});
+        const SettingsToolRun set
+            = runSettingsTool(env, {u"set"_s, kGeneral, u"txtPass"_s, u"pass %1"_s.arg(write)});
         EXPECT_EQ(set.exit, 0);
         const QStringList kept = copies();
         EXPECT_LE(kept.size(), before + 1);
@@ -441,7 +442,7 @@ TEST_F(HostileStore, KilledWritesLeaveNothingTheNextWriteKeepsBesideTheStore)
     }
 
     // One whole write.
-    const Ran whole = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"whole"_s});
+    const SettingsToolRun whole = runSettingsTool(env, {u"set"_s, kGeneral, u"txtProbe"_s, u"whole"_s});
     EXPECT_EQ(whole.exit, 0) << whole.err.toStdString();
 
     QStringList left

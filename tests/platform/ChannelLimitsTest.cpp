@@ -26,7 +26,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void writeAll(int fd, const QByteArray& bytes)
+void sendAll(int fd, const QByteArray& bytes)
 {
     for (qsizetype done = 0; done < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
@@ -84,7 +84,7 @@ TEST_F(ChannelLimits, AtMostSixtyFourSendersAndTheEndpointStaysBound)
     ASSERT_TRUE(waitUntil([&] { return closed() >= 36; })) << closed();
     EXPECT_TRUE(staysFalse([&] { return closed() > 36; }, 200));
     // The held ones still deliver.
-    writeAll(held.first(), ChannelFrame::encode("from the first"));
+    sendAll(held.first(), ChannelFrame::encode("from the first"));
     ASSERT_TRUE(waitUntil([&] { return arrived.size() == 1; }));
     EXPECT_EQ(arrived.at(0).at(0).toString(), u"from the first"_s);
 
@@ -116,12 +116,12 @@ TEST_F(ChannelLimits, SenderOfAnOverlongOrUnfinishedTextIsDropped)
 
     const int overlong = sender(path);
     ASSERT_GE(overlong, 0);
-    writeAll(overlong, ChannelFrame::encode("whole") + header(quint32(ChannelFrame::MaxPayload) + 1) + "xx");
+    sendAll(overlong, ChannelFrame::encode("whole") + header(quint32(ChannelFrame::MaxPayload) + 1) + "xx");
     ASSERT_TRUE(waitUntil([&] { return RawSocket::closedByPeer(overlong); }));
 
     const int unfinished = sender(path);
     ASSERT_GE(unfinished, 0);
-    writeAll(unfinished, header(10) + "12345");
+    sendAll(unfinished, header(10) + "12345");
     ASSERT_TRUE(waitUntil([&] { return RawSocket::closedByPeer(unfinished); }));
 
     // Whole texts, each sent in two halves, for longer than the bound.
@@ -132,9 +132,9 @@ TEST_F(ChannelLimits, SenderOfAnOverlongOrUnfinishedTextIsDropped)
     int sent = 0;
     while (timer.elapsed() < 1500) {
         const QByteArray frame = ChannelFrame::encode("steady " + QByteArray::number(sent++));
-        writeAll(steady, frame.left(6));
+        sendAll(steady, frame.left(6));
         QTest::qWait(20);
-        writeAll(steady, frame.mid(6));
+        sendAll(steady, frame.mid(6));
         QTest::qWait(5);
     }
     ASSERT_TRUE(waitUntil([&] { return arrived.size() == sent + 1; }))

@@ -135,9 +135,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnityClashes,
                 {"two/b.cpp", "namespace {\nint helper() { return 2; }\n}\n"}},
             {}},
         ClashCase{"using-directives reach the files batched after them",
-            {{"t/a.cpp", "using namespace Qt::StringLiterals;\nusing namespace std::chrono_literals;\n"},
-                {"t/b.cpp", "using namespace FixedRecord;\nnamespace Calls {\nusing namespace std;\n}\n"}},
-            {u"using namespace FixedRecord"_s, u"using namespace std"_s}},
+            {{"t/a.cpp",
+                 "using namespace Qt::StringLiterals;\nusing namespace std::chrono_literals;\n"
+                 "namespace Calls {\nint count();\n}\n"},
+                {"t/b.cpp",
+                    "using namespace FixedRecord;\nnamespace {\nusing namespace Lines;\n}\n"
+                    "namespace Calls {\nusing namespace std;\n}\n"}},
+            {u"using namespace FixedRecord"_s, u"using namespace Lines"_s, u"using namespace std"_s}},
+        // A namespace no other file opens keeps its directive in; a test's
+        // printer is an overload for its own type.
+        ClashCase{"what stays in its own file",
+            {{"t/a.cpp",
+                 "namespace AliceTests {\nusing namespace Alice;\n}\n"
+                 "namespace {\nvoid PrintTo(const Row& row, std::ostream* os) { }\n}\n"},
+                {"t/b.cpp",
+                    "namespace {\nnamespace BobTests {\nusing namespace Bob;\n}\n"
+                    "void PrintTo(const Case& c, std::ostream* os) { }\n}\n"}},
+            {}},
         // Constructs the reader must step over without losing its place: a
         // later clash is still found.
         ClashCase{"the reader keeps in step",

@@ -17,6 +17,9 @@
 
 namespace {
 
+// A namespace of its own keeps the directive out of the files batched after this one.
+namespace NTServiceControlTests {
+
 using namespace ServiceCalls;
 
 class NTServiceControlTest : public ::testing::Test {
@@ -264,5 +267,7 @@ TEST_F(NTServiceControlTest, FailedDisableKeepsTheUnitFile)
         (QList<QStringList>{ArgumentList({"--user", "stop", "--no-block", kUnit}),
             ArgumentList({"--user", "disable", kUnit})}));
 }
+
+} // namespace NTServiceControlTests
 
 } // namespace

@@ -23,6 +23,9 @@
 
 namespace {
 
+// A namespace of its own keeps the directive out of the files batched after this one.
+namespace ServiceUnitTests {
+
 using namespace ServiceCalls;
 
 QByteArray readFile(const QString& path)
@@ -204,5 +207,7 @@ TEST_F(ServiceUnitFile, RealServiceRunsFromTheWrittenUnit)
     EXPECT_EQ(service.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(service.exitCode(), 0);
 }
+
+} // namespace ServiceUnitTests
 
 } // namespace
