@@ -67,3 +67,5 @@ ClockOverride::~ClockOverride()
 {
     g_override.store(m_previous);
 }
+
+#include "moc_Clock.cpp"

@@ -97,3 +97,5 @@ void TimedSteps::resume()
     // Not from inside the reporter's own call: the steps run from the loop.
     QMetaObject::invokeMethod(this, &TimedSteps::runDue, Qt::QueuedConnection);
 }
+
+#include "moc_TimedSteps.cpp"

@@ -157,3 +157,5 @@ void AcceptLoop::rest()
         updateNotifier();
     });
 }
+
+#include "moc_AcceptLoop.cpp"

@@ -132,3 +132,5 @@ void ChannelConnection::deliver()
     if (m_ended)
         deleteLater();
 }
+
+#include "moc_ChannelConnection.cpp"

@@ -185,3 +185,5 @@ void ChannelPeer::abort()
     closeDescriptor();
     deleteLater();
 }
+
+#include "moc_ChannelPeer.cpp"

@@ -218,3 +218,5 @@ bool FakeModem::send(const QByteArray& bytes)
     }
     return true;
 }
+
+#include "moc_FakeModem.cpp"

@@ -83,3 +83,5 @@ QString FakeModemServer::handle(const QByteArray& request)
     }
     return sent ? QString() : QStringLiteral("the terminal took nothing (nobody reads the port?)");
 }
+
+#include "moc_FakeModemServer.cpp"

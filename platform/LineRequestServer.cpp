@@ -57,3 +57,5 @@ void LineRequestServer::accept(QLocalSocket* socket)
             m_handler(socket, buffer.left(end));
     });
 }
+
+#include "moc_LineRequestServer.cpp"

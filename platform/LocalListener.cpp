@@ -164,3 +164,5 @@ void LocalListener::takeConnection(int fd)
     }
     m_handler(socket);
 }
+
+#include "moc_LocalListener.cpp"

@@ -387,3 +387,5 @@ bool MessageControl::waitForEveryPeer(const std::function<bool(ChannelPeer&)>& d
     }
     return all;
 }
+
+#include "moc_MessageControl.cpp"

@@ -63,3 +63,5 @@ QString ProcessEndWatch::processName(qint64 pid)
     // At most 15 characters and a line feed.
     return QString::fromUtf8(comm.read(64)).trimmed();
 }
+
+#include "moc_ProcessEndWatch.cpp"

@@ -381,3 +381,5 @@ std::vector<qint16> SimulatedLineDevice::takeFarEndSamples(qsizetype maxSamples)
     m_farEndPosition += count;
     return out;
 }
+
+#include "moc_SimulatedLineDevice.cpp"

@@ -168,3 +168,5 @@ QString SimulatedLineServer::fail(const SimulatedLineRequest& request)
     }
     return {};
 }
+
+#include "moc_SimulatedLineServer.cpp"

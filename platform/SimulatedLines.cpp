@@ -96,3 +96,5 @@ void SimulatedLines::updateServing()
     else if (!serve && m_server->isListening())
         m_server->close();
 }
+
+#include "moc_SimulatedLines.cpp"

@@ -290,3 +290,5 @@ void SimulatedTelephony::raise(const SimulatedLineEvent& event)
         break;
     }
 }
+
+#include "moc_SimulatedTelephony.cpp"

@@ -91,3 +91,5 @@ void SinkWave::stopPlayback()
 {
     m_timer.stop();
 }
+
+#include "moc_SinkWave.cpp"

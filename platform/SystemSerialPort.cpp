@@ -163,3 +163,7 @@ void SystemSerialPort::onError(QSerialPort::SerialPortError error)
     close();
     emit Failed(lost);
 }
+
+#include "moc_SerialPort.cpp"
+
+#include "moc_SystemSerialPort.cpp"

@@ -9,3 +9,5 @@ bool IsDialable(const QString& number)
         return false;
     return std::all_of(number.cbegin(), number.cend(), [](QChar c) { return allowed.contains(c); });
 }
+
+#include "moc_TelephonyControl.cpp"

@@ -250,3 +250,7 @@ QString WaveControlBase::RecordErrorText(qint32 code) const
     const QString detail = m_details.value(code);
     return detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')';
 }
+
+#include "moc_WaveControl.cpp"
+
+#include "moc_WaveControlBase.cpp"

@@ -225,3 +225,5 @@ void CallsList::vbalGrid1_MouseUp(qint32 button, float x, float y)
     if (button == 2 && m_grid.Rows() > 0)
         m_menu.ShowPopupMenu(m_menu.IndexForKey(QStringLiteral("RCC_CallProp")), m_grid.mapToGlobal(inGrid));
 }
+
+#include "moc_CallsList.cpp"

@@ -509,3 +509,5 @@ void frmCallDetails::Form_Unload()
     m_cBalloon.HideBalloonTip();
     m_cBalloon.setTextBox(nullptr);
 }
+
+#include "moc_frmCallDetails.cpp"

@@ -114,3 +114,5 @@ void frmDater::closeEvent(QCloseEvent* event)
     Form_Unload();
     event->accept();
 }
+
+#include "moc_frmDater.cpp"

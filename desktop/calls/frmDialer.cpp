@@ -414,3 +414,5 @@ void frmDialer::layOut(QGridLayout* keypad)
     // The size it was drawn at is where it starts.
     resize(px(2910), px(3930) + 22);
 }
+
+#include "moc_frmDialer.cpp"

@@ -169,3 +169,5 @@ void frmLog::layOut()
     // The size it was drawn at is where it starts.
     resize(px(9600), px(6600));
 }
+
+#include "moc_frmLog.cpp"

@@ -342,3 +342,5 @@ void frmSearch::Form_Unload()
         emit m_state.stores.callsChanged();
     }
 }
+
+#include "moc_frmSearch.cpp"

@@ -490,3 +490,5 @@ void frmContact::Unload()
     hide();
     ResetContactForm();
 }
+
+#include "moc_frmContact.cpp"

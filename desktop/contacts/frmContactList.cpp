@@ -347,3 +347,5 @@ void frmContactList::m_cMenu_Click(qint32 itemNumber)
         break;
     }
 }
+
+#include "moc_frmContactList.cpp"

@@ -176,3 +176,5 @@ ProgressOnMainWindow::~ProgressOnMainWindow()
     for (const QMetaObject::Connection& connection : std::as_const(m_connections))
         QObject::disconnect(connection);
 }
+
+#include "moc_CallGridView.cpp"

@@ -211,3 +211,5 @@ std::optional<qint32> StartCallSearch(
     loop.exec();
     return search.Count();
 }
+
+#include "moc_CallSearch.cpp"

@@ -134,3 +134,5 @@ bool DigitsOnly::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 }
+
+#include "moc_DigitsOnly.cpp"

@@ -53,3 +53,5 @@ QString KeyedTabWidget::SelectedKey() const
     const int index = currentIndex();
     return index < 0 ? QString() : tabBar()->tabData(index).toString();
 }
+
+#include "moc_KeyedTabWidget.cpp"

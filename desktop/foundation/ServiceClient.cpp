@@ -155,3 +155,5 @@ void ServiceClient::mailArrived(const QString& text)
     }
     emit mailRequested(request->mailTo, request->subject, request->body, request->attachment);
 }
+
+#include "moc_ServiceClient.cpp"

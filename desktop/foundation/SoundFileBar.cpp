@@ -134,3 +134,5 @@ void SoundFileBar::remove()
         std::fprintf(stderr, "Ringvale: cannot delete %s\n", qPrintable(QDir::toNativeSeparators(path)));
     fillList(m_list, QString());
 }
+
+#include "moc_SoundFileBar.cpp"

@@ -112,3 +112,5 @@ bool TypingLimit::eventFilter(QObject* watched, QEvent* event)
     ShowTextBoxBalloon(m_balloon, m_title, m_text);
     return true;
 }
+
+#include "moc_TypingLimit.cpp"

@@ -226,3 +226,5 @@ void cSlider::thumbMoved(QMouseEvent* event)
     placeThumb();
     emit Changed();
 }
+
+#include "moc_cSlider.cpp"

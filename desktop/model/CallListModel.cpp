@@ -119,3 +119,5 @@ void CallListModel::renumberAfter(const QString& dayFolder, qint32 recordNumber)
     if (first >= 0)
         emit dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
+
+#include "moc_CallListModel.cpp"

@@ -91,3 +91,5 @@ ClickLabel* frmAbout::link(const QString& name, const QString& text, std::functi
     });
     return label;
 }
+
+#include "moc_frmAbout.cpp"

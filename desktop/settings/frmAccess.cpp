@@ -273,3 +273,5 @@ void frmAccess::cmdHelp_Click()
 {
     (void)ShowHelpPage(m_services.Addresses(), QStringLiteral("AccessFromInternet"));
 }
+
+#include "moc_frmAccess.cpp"

@@ -446,3 +446,5 @@ void frmCallerID::GiveLineBack()
     else
         SendModemState(m_client, m_state, nLineState, QString(), QString());
 }
+
+#include "moc_frmCallerID.cpp"

@@ -462,3 +462,5 @@ void frmEvents::closeEvent(QCloseEvent* event)
     hide();
     LoadEventSettings();
 }
+
+#include "moc_frmEvents.cpp"

@@ -383,3 +383,5 @@ void frmForward::cmdTestApp_Click()
         ShowPlainText(lblAppResults,
             result.errorText + QStringLiteral(" (") + QString::number(result.errorNumber) + u')');
 }
+
+#include "moc_frmForward.cpp"

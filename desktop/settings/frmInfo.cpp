@@ -89,3 +89,5 @@ void ShowServiceExitNote(const DesktopServices& services, QWidget* owner)
     info.chkDontShowAgain->setVisible(true);
     info.exec();
 }
+
+#include "moc_frmInfo.cpp"

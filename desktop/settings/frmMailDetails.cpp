@@ -141,3 +141,5 @@ void frmMailDetails::cmdCancel_Click()
 {
     reject();
 }
+
+#include "moc_frmMailDetails.cpp"

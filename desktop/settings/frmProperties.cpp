@@ -549,3 +549,5 @@ void frmProperties::closeEvent(QCloseEvent* event)
     hide();
     LoadProperties();
 }
+
+#include "moc_frmProperties.cpp"

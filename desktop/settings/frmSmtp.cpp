@@ -161,3 +161,5 @@ void frmSmtp::cmdCancel_Click()
 {
     reject();
 }
+
+#include "moc_frmSmtp.cpp"

@@ -69,3 +69,5 @@ void frmTrans::cmdOK_Click()
     m_editor->FillTable(lSelectedRowNum);
     accept();
 }
+
+#include "moc_frmTrans.cpp"

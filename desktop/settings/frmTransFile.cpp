@@ -111,3 +111,5 @@ bool frmTransFile::RenameTranslationFile(const QString& oldName, const QString& 
             stderr, "Ringvale: the translation %s was copied but not removed\n", qPrintable(oldName));
     return true;
 }
+
+#include "moc_frmTransFile.cpp"

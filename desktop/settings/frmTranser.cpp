@@ -232,3 +232,5 @@ void frmTranser::vbalGrid1_DblClick(int row)
     vbalGrid1->selectRow(row - 1);
     dialog.exec();
 }
+
+#include "moc_frmTranser.cpp"

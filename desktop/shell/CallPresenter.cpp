@@ -214,3 +214,5 @@ void CallPresenter::OnLineStatus(qint32 LineState, bool AutoMode)
     else
         m_window->SetRoutineLineText(g_sTrans(closed ? kLineIsOffText : kLineIsOnText));
 }
+
+#include "moc_CallPresenter.cpp"

@@ -172,3 +172,5 @@ void ControlGallery::cmdMessage_Click()
     lblResult->setText(
         QStringLiteral("Message box: ") + (answer == 6 ? QStringLiteral("Yes") : QStringLiteral("No")));
 }
+
+#include "moc_ControlGallery.cpp"

@@ -218,3 +218,5 @@ void ServiceController::pollState(Outcome outcome, qint64 deadline, std::functio
         RunAfter(kStatePollMs, this, [this, outcome, deadline, done] { pollState(outcome, deadline, done); });
     });
 }
+
+#include "moc_ServiceController.cpp"

@@ -646,3 +646,5 @@ void ServiceLink::pollRevivedService(quint64 round, qint64 deadline)
     // Never came up: as good as ended again.
     revivePlainService(false);
 }
+
+#include "moc_ServiceLink.cpp"

@@ -46,3 +46,5 @@ void ServiceProcessWatch::expectEnd()
     m_dismissed = m_watch.isWatching() ? m_watch.pid() : listeningService();
     m_watch.stop();
 }
+
+#include "moc_ServiceProcessWatch.cpp"

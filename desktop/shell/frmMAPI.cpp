@@ -182,3 +182,5 @@ void frmMAPI::OnQueuedMailDone()
     else
         m_tick.stop();
 }
+
+#include "moc_frmMAPI.cpp"

@@ -445,3 +445,5 @@ void frmMain::MakeEditMenuEna(bool bEna)
 {
     ::MakeEditMenuEna(m_cMenu, bEna);
 }
+
+#include "moc_frmMain.cpp"

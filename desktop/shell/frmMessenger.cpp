@@ -403,3 +403,5 @@ bool frmMessenger::eventFilter(QObject* watched, QEvent* event)
         UnDisplay();
     return true;
 }
+
+#include "moc_frmMessenger.cpp"

@@ -224,3 +224,5 @@ void frmProc::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
     UpdatePolling();
 }
+
+#include "moc_frmProc.cpp"

@@ -185,3 +185,5 @@ void frmSysTray::activated(TrayIcon::Activation reason)
         break;
     }
 }
+
+#include "moc_frmSysTray.cpp"

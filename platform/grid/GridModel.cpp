@@ -200,3 +200,5 @@ void GridModel::sortBy(int column, qint32 order, qint32 sortType)
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
+
+#include "moc_GridModel.cpp"

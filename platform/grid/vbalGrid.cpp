@@ -577,3 +577,5 @@ void vbalGrid::paintEvent(QPaintEvent* event)
         painter.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, c.text);
     }
 }
+
+#include "moc_vbalGrid.cpp"

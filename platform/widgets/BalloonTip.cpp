@@ -219,3 +219,5 @@ bool BalloonTip::eventFilter(QObject* watched, QEvent* event)
         close();
     return QWidget::eventFilter(watched, event);
 }
+
+#include "moc_BalloonTip.cpp"

@@ -173,3 +173,5 @@ void KeyedPopupMenu::ShowTrayPopupMenu(qint32 index)
 {
     ShowPopupMenu(index, QCursor::pos());
 }
+
+#include "moc_KeyedPopupMenu.cpp"

@@ -187,3 +187,5 @@ void SetTrayIconFactory(std::function<std::unique_ptr<TrayIcon>()> factory)
 {
     installedFactory() = std::move(factory);
 }
+
+#include "moc_TrayIcon.cpp"

@@ -118,3 +118,5 @@ void GuardedWait::cancel()
         waiter->deleteLater();
     }
 }
+
+#include "moc_GuardedWait.cpp"

@@ -111,3 +111,5 @@ QString PendingCallRecords::listFirst()
     m_refused = true;
     return {};
 }
+
+#include "moc_PendingCallRecords.cpp"

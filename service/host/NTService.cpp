@@ -95,3 +95,5 @@ void NTService::RequestStop()
     if (!m_stopping)
         ServiceControlHandler(ServiceControl::Stop);
 }
+
+#include "moc_NTService.cpp"

@@ -64,3 +64,5 @@ WebServerControl* ServiceRoot::makeWebServer(QObject* parent) const
 {
     return m_makeWebServer(journal, parent);
 }
+
+#include "moc_ServiceRoot.cpp"

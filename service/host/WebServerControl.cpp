@@ -86,3 +86,5 @@ void WebServer::stop()
     m_port = 0;
     reportPort(0);
 }
+
+#include "moc_WebServerControl.cpp"

@@ -334,3 +334,5 @@ void frmMain::uDiTTS_MessageArrived(const QString& text)
         }
     });
 }
+
+#include "moc_frmMain.cpp"

@@ -189,3 +189,5 @@ void frmTTS::play(const PcmSound& sound)
         m_journal.WriteSysJournal(
             QStringLiteral("The speech could not be played"), result, QStringLiteral("ErrSpeakIt"));
 }
+
+#include "moc_frmTTS.cpp"

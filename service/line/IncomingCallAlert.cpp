@@ -12,3 +12,5 @@ void AlertStandIn::PlayIncomingCallAlert(LineActions& line)
             QStringLiteral("Incoming-call alerts are not built yet: nothing played"), 0,
             QStringLiteral("PlayIncomingCallAlert"));
 }
+
+#include "moc_IncomingCallAlert.cpp"

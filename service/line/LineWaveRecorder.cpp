@@ -53,3 +53,5 @@ void LineWaveRecorder::StopRecMessage(LineActions& line)
             m_wave.RecordErrorText(result), result, QStringLiteral("StopRecMessage:Wave1.StopRecord"));
     });
 }
+
+#include "moc_LineWaveRecorder.cpp"

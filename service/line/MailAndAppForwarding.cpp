@@ -122,3 +122,5 @@ void MailAndAppForwarding::SendToApp(LineActions& line)
             0, QString());
     }
 }
+
+#include "moc_MailAndAppForwarding.cpp"

@@ -305,3 +305,5 @@ void ModemPath::CommCloseTapi(LineActions& line)
             });
         });
 }
+
+#include "moc_ModemPath.cpp"

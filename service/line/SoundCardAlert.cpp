@@ -79,3 +79,5 @@ void SoundCardAlert::speak(LineActions& line)
     }
     m_tts.SpeakIt(text, line.state().lSoundDeviceIndex);
 }
+
+#include "moc_SoundCardAlert.cpp"

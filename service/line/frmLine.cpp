@@ -398,3 +398,5 @@ bool frmLine::IsWatching() const
 {
     return m_state.bCallerIdFromTapi ? Tapi1->IsLineOpen() : MSComm1->PortOpen();
 }
+
+#include "moc_frmLine.cpp"

@@ -648,3 +648,5 @@ void HttpSlot::release()
     if (m_started)
         Q_EMIT released(this);
 }
+
+#include "moc_HttpSlot.cpp"

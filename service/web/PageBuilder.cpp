@@ -54,3 +54,5 @@ void PageBuilder::finished(const QString& key, quint64 id, const BuiltPage& page
             waiter.done(page);
     }
 }
+
+#include "moc_PageBuilder.cpp"

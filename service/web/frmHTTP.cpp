@@ -450,3 +450,5 @@ void frmHTTP::sys(const QString& message, qint32 number, const QString& source) 
     else if (m_options.journal)
         m_options.journal->WriteSysJournal(message, number, source);
 }
+
+#include "moc_frmHTTP.cpp"

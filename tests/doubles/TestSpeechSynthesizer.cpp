@@ -67,3 +67,5 @@ void TestSpeechSynthesizer::deliver(quint64 job)
         sound.samples[i] = qint16(8000 * std::sin(2 * M_PI * 440 * double(i) / sound.samplesPerSec));
     emit Synthesized(job, sound);
 }
+
+#include "moc_TestSpeechSynthesizer.cpp"

@@ -49,3 +49,5 @@ qint64 GuiStallProbe::longestStallMs() const
 {
     return qMax<qint64>(0, m_longest - kIntervalMs);
 }
+
+#include "moc_GuiStallProbe.cpp"

@@ -74,3 +74,5 @@ void TestClock::advanceTo(qint64 deadlineMs)
     if (deadlineMs > m_elapsed)
         advance(deadlineMs - m_elapsed);
 }
+
+#include "moc_TestClock.cpp"

@@ -255,3 +255,5 @@ int run(const QStringList& arguments)
 }
 
 } // namespace PostrunTool
+
+#include "moc_PostrunTool.cpp"

@@ -1,0 +1,5 @@
+// The meta-object code of the interface, compiled here with its batch
+// rather than in a unit of its own.
+#include "desktop/contacts/ClickLabel.h"
+
+#include "moc_ClickLabel.cpp"
