@@ -33,6 +33,22 @@ QByteArray escape(const QByteArray& raw, const char* separators)
     return out;
 }
 
+QByteArray escapeBytesPastAscii(const QByteArray& text)
+{
+    QByteArray out;
+    out.reserve(text.size() * 3);
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            out += c;
+        } else {
+            out += '%';
+            out += QByteArray::number(u, 16).toUpper();
+        }
+    }
+    return out;
+}
+
 // A name's blanks at either end would be read as the blanks a person puts
 // around "=", and a leading "#" as a comment: both are written as %XX.
 QByteArray escapeName(const QByteArray& raw)
@@ -108,8 +124,14 @@ QByteArray encodeValue(const RegistryBackend::Value& value)
     const QByteArray& data = value.data;
     const bool textual = (value.type == 1 || value.type == 2) && data.endsWith('\0')
         && data.indexOf('\0') == data.size() - 1;
-    if (textual)
-        return (value.type == 1 ? "sz:" : "expand:") + escape(data.chopped(1), "");
+    if (textual) {
+        QByteArray text = escape(data.chopped(1), "");
+        // The reader takes a line that is no UTF-8 for damage: bytes that
+        // are not text are written as %XX too.
+        if (!text.isValidUtf8())
+            text = escapeBytesPastAscii(text);
+        return (value.type == 1 ? "sz:" : "expand:") + text;
+    }
     if (value.type == 4 && data.size() == 4) {
         quint32 number = 0;
         std::memcpy(&number, data.constData(), 4);
@@ -204,6 +226,13 @@ Read read(QByteArray line)
         }
         out.kind = Read::Kind::Key;
         out.path = QString::fromUtf8(unescape(line.mid(1, line.size() - 2)));
+        return out;
+    }
+    // The programs write every line as UTF-8: one that is not holds the
+    // joint where a line end was turned into such a byte, and the key line
+    // it may have swallowed.
+    if (!line.isValidUtf8()) {
+        out.kind = Read::Kind::DamagedKey;
         return out;
     }
     const qsizetype eq = line.indexOf('=');

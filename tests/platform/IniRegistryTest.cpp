@@ -253,6 +253,33 @@ QMap<QString, QString> valuesOfText(const QByteArray& text)
 // key line, so none of its values is read under the key above. A write keeps
 // them aside in the same copy and says them as one run, and says that
 // settings went with it.
+// Text that is no UTF-8 (a name from a Latin-1 source) is stored as %XX:
+// it reads back byte for byte, and the lines under it stay under their key.
+TEST(IniRegistry, AValueOfBytesThatAreNoUtf8ReadsBackAndKeepsItsKey)
+{
+    QTemporaryDir dir;
+    QStringList said;
+    IniRegistry store(dir.path(), [&](const QString& message) { said << message; });
+    ASSERT_TRUE(store.createKey(HKLM, u"Soft\\Line"_s));
+    ASSERT_TRUE(store.createKey(HKLM, u"Soft\\Mail"_s));
+    const QByteArray latin("M\xFCller \xE9t\xE9\x8A\0", 12);
+    ASSERT_EQ(store.setValue(HKLM, u"Soft\\Line"_s, u"name"_s, RegistryBackend::Value{1, latin}),
+        RegistryBackend::Success);
+    ASSERT_EQ(store.setValue(HKLM, u"Soft\\Line"_s, u"port"_s, sz(u"8080"_s)), RegistryBackend::Success);
+    ASSERT_EQ(store.setValue(HKLM, u"Soft\\Mail"_s, u"user"_s, sz(u"ann"_s)), RegistryBackend::Success);
+
+    EXPECT_TRUE(contentOf(store.fileFor(HKLM)).isValidUtf8());
+    IniRegistry reread(dir.path(), [&](const QString& message) { said << message; });
+    RegistryBackend::Value value;
+    ASSERT_EQ(reread.queryValue(HKLM, u"Soft\\Line"_s, u"name"_s, value), RegistryBackend::Success);
+    EXPECT_EQ(value.data, latin);
+    EXPECT_EQ(textOf(reread, u"port"_s), u"8080"_s);
+    ASSERT_EQ(reread.queryValue(HKLM, u"Soft\\Mail"_s, u"user"_s, value), RegistryBackend::Success);
+    EXPECT_EQ(value.data, QByteArray("ann\0", 4));
+    EXPECT_TRUE(said.isEmpty()) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({u"*.damaged-*"_s}).isEmpty());
+}
+
 TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
 {
     const QByteArray mail = "[Soft\\Mail]\nuser=sz:ann\n";
@@ -315,6 +342,11 @@ TEST(IniRegistry, AKeyLineThatCannotBeReadTakesTheLinesUnderItAlong)
             "[Soft\\Mail]\nuser=sz:a" + QByteArray(16, '\0') + "rt=sz:8080\npass=sz:secret\n" + line,
             {{u"soft\\line\\txttimeon"_s, QString::fromUtf8("16:30:00\0", 9)}},
             u"line 2 and the line under it"_s, 1, "[Soft\\Mail]\n" + line + added},
+        // A line end turned into a byte that is no UTF-8 joins a value line
+        // to the key line under it.
+        {"a line end turned into a byte that is no UTF-8",
+            mail + "subject=sz:call\x8A[Soft\\Web]\n" + web + line, mailAndLine,
+            u"line 3 and the 2 lines under it"_s, 2, mail + line + added},
         {"a value line damaged with a [", mail + "[Soft\\Web]\nport=sx:[1\npass=sz:secret\n" + line,
             mailAndLine, u"line 4 and the line under it"_s, 1, mail + "[Soft\\Web]\n" + line + added},
         // A key line a person commented out comments out the lines under
