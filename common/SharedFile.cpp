@@ -433,8 +433,17 @@ bool makeOwnFile(const QString& path, QString& replaced)
                   .arg(at.st_nlink);
         return true;
     }
+    if (S_ISFIFO(at.st_mode) || S_ISSOCK(at.st_mode)) {
+        // It holds nothing to keep, and what goes into it is lost to the
+        // file: a file of its own takes its place.
+        if (!writeAtomically(path, {}))
+            return false;
+        replaced = QStringLiteral("%1 was a %2, not a file; it is now an empty file of its own.")
+                       .arg(path, S_ISFIFO(at.st_mode) ? QStringLiteral("FIFO") : QStringLiteral("socket"));
+        return true;
+    }
     if (!S_ISLNK(at.st_mode))
-        return true; // a file of its own; anything else the writer's open refuses
+        return true; // a file of its own; a folder or a device the writer's open refuses
     const QString target = QFileInfo(path).symLinkTarget();
     struct stat leadsTo { };
     const bool exists = ::stat(name.constData(), &leadsTo) == 0;

@@ -97,9 +97,10 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QStr
 // "cp -al" make) is replaced through the whole-file replace by a file
 // holding what it held, so what the link leads to and the other names stay
 // as they were. A link to nothing, or to something that is no regular file
-// (a FIFO, a device, a folder), holds nothing to keep: an empty file takes
-// its place, so the writer's data still has a home and nothing is read or
-// waited on. Nothing at the name, or a file of its own: nothing is done.
+// (a FIFO, a device, a folder), or a FIFO or a socket at the name itself,
+// holds nothing to keep: an empty file takes its place, so the writer's data
+// still has a home and nothing is read or waited on. Nothing at the name, or
+// a file of its own: nothing is done.
 // The caller holds the lock. False on failure (lastWriteFailure() says why);
 // replaced: one line for a person when something was replaced, else empty.
 [[nodiscard]] bool makeOwnFile(const QString& path, QString& replaced);
@@ -107,7 +108,7 @@ std::optional<QByteArray> readBounded(const QString& path, qint64 maxBytes, QStr
 // Opens the file at path, a file of the name's own (makeOwnFile first; a
 // link made again before the open is replaced again), with flags (O_CREAT
 // makes a missing one 0600), for a writer that changes it in place; the
-// caller holds the lock. Anything but a regular file there (a FIFO, a
+// caller holds the lock. Anything else that stays there (a folder, a
 // device) is refused at once, never waited on. The descriptor, or -1 and
 // lastWriteFailure() says why; replaced as makeOwnFile says it.
 int openOwnFile(const QString& path, int flags, QString& replaced);

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -250,6 +253,52 @@ TEST_F(RecordFileTest, ALinkAtTheNameBecomesAFileOfItsOwnBeforeARecordGoesIn)
         if (there && targetKind) {
             EXPECT_EQ(after.st_mode & S_IFMT, *targetKind);
         }
+    }
+}
+
+// A FIFO or a socket at the name holds no record: an empty file of its own
+// takes its place, said once, and the record is kept instead of lost;
+// nothing waits on the FIFO.
+TEST_F(RecordFileTest, AFifoOrASocketAtTheNameBecomesAFileOfItsOwn)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        const char* says;
+    } rows[] = {
+        {"a FIFO", [&] { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }, "was a FIFO"},
+        {"a socket",
+            [&] {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const QByteArray name = QFile::encodeName(path);
+                if (fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+                    return false;
+                std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+                ::close(fd);
+                return bound;
+            },
+            "was a socket"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path);
+        ASSERT_TRUE(row.make());
+        QStringList warned;
+        {
+            const WarningsCaught caught(warned);
+            EXPECT_EQ(file.append(rec('a')), 1) << SharedFile::lastWriteFailure().toStdString();
+            EXPECT_EQ(file.append(rec('b')), 2);
+        }
+        // Looked at without opening it: a FIFO left there would hold the reader.
+        struct stat st { };
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0);
+        ASSERT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(contents(), rec('a') + rec('b'));
+        ASSERT_EQ(warned.size(), 1) << warned.join(u'\n').toStdString();
+        EXPECT_TRUE(warned.first().contains(QLatin1StringView(row.says))) << warned.first().toStdString();
     }
 }
 

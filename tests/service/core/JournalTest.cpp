@@ -246,7 +246,7 @@ TEST_F(JournalTest, ALinkAtAJournalsNameBecomesAFileOfItsOwn)
 // lands in a file of the journal's own.
 // A FIFO at a journal's name is refused at once, never waited on for a
 // reader: the entry is lost and said, and the writer goes on.
-TEST_F(JournalTest, AFifoAtAJournalsNameIsRefusedAtOnce)
+TEST_F(JournalTest, AFifoAtAJournalsNameBecomesAFileOfItsOwnAtOnce)
 {
     const QString file = journal(u"12-10-2026_Sys.txt"_s);
     const QByteArray name = QFile::encodeName(file);
@@ -255,7 +255,7 @@ TEST_F(JournalTest, AFifoAtAJournalsNameIsRefusedAtOnce)
     const Journal reporting({true, true, true}, [&said](const QString& text) { said << text; });
     std::atomic<bool> returned = false;
     std::thread writer([&] {
-        reporting.WriteSysJournal(u"lost"_s, 0, QString());
+        reporting.WriteSysJournal(u"kept"_s, 0, QString());
         returned = true;
     });
     EXPECT_TRUE(waitUntil([&] { return returned.load(); })) << "the writer waits for a reader";
@@ -264,8 +264,13 @@ TEST_F(JournalTest, AFifoAtAJournalsNameIsRefusedAtOnce)
     writer.join();
     if (reader >= 0)
         ::close(reader);
+    // Looked at without opening it: a FIFO left there would hold the reader.
+    struct stat st { };
+    ASSERT_EQ(::lstat(name.constData(), &st), 0);
+    ASSERT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(read(u"12-10-2026_Sys.txt"_s).contains("kept"));
     EXPECT_EQ(said.size(), 1) << said.join(u'\n').toStdString();
-    EXPECT_TRUE(said.join(u'\n').contains(u"it is not a file"_s)) << said.join(u'\n').toStdString();
+    EXPECT_TRUE(said.join(u'\n').contains(u"was a FIFO"_s)) << said.join(u'\n').toStdString();
 }
 
 TEST_F(JournalTest, ALinkAtAJournalsLockIsRefused)
