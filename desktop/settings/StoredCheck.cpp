@@ -2,25 +2,10 @@
 
 #include "common/SettingsTable.h"
 #include "common/SettingsTransaction.h"
+#include "desktop/foundation/WindowUtilities.h"
 #include "desktop/settings/SettingsControls.h"
 
 #include <QCheckBox>
-
-namespace {
-
-QString stateText(Qt::CheckState state)
-{
-    switch (state) {
-    case Qt::Checked:
-        return QStringLiteral("1");
-    case Qt::PartiallyChecked:
-        return QStringLiteral("2");
-    default:
-        return QStringLiteral("0");
-    }
-}
-
-} // namespace
 
 StoredCheck::StoredCheck(QCheckBox* box, States states)
     : QObject(box)
@@ -40,27 +25,27 @@ void StoredCheck::show(const std::optional<QString>& stored, Qt::CheckState mean
         return;
     }
     m_box->setCheckState(meaning);
-    m_kept.keep(stored, stateText(m_box->checkState()));
+    m_kept.keep(stored, StoredCheckState(m_box));
 }
 
 void StoredCheck::keepBeside(const std::optional<QString>& stored)
 {
-    m_kept.keep(stored, stateText(m_box->checkState()));
+    m_kept.keep(stored, StoredCheckState(m_box));
 }
 
 std::optional<QString> StoredCheck::storedText() const
 {
-    return m_kept.orShown(stateText(m_box->checkState()));
+    return m_kept.orShown(StoredCheckState(m_box));
 }
 
 bool StoredCheck::keepsStored() const
 {
-    return m_kept.keeps(stateText(m_box->checkState()));
+    return m_kept.keeps(StoredCheckState(m_box));
 }
 
 void StoredCheck::settle()
 {
-    m_kept.settle(stateText(m_box->checkState()));
+    m_kept.settle(StoredCheckState(m_box));
 }
 
 Qt::CheckState StoredCheck::flagMeaning(const std::optional<QString>& stored, const StoredSetting& setting)
@@ -101,5 +86,5 @@ void SettleStoredCheck(QCheckBox* box)
 void StoreCheck(SettingsTransaction& changes, const StoredSetting& setting, const QCheckBox* box)
 {
     const StoredCheck* check = StoredCheck::of(box);
-    StoreValue(changes, setting, check ? check->storedText() : stateText(box->checkState()));
+    StoreValue(changes, setting, check ? check->storedText() : StoredCheckState(box));
 }

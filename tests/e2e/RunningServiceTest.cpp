@@ -71,6 +71,13 @@ protected:
     {
         return waitUntil([&] { return proc.Channel(ChannelNumber::ProcChannel); });
     }
+    // The live service's speech folder; empty unless there is exactly one.
+    static QString speechFolder()
+    {
+        const QDir runtime(AppPaths::runtimeFolder());
+        const QStringList speech = runtime.entryList({u"tts-*"_s}, QDir::Dirs);
+        return speech.size() == 1 ? runtime.filePath(speech.first()) : QString();
+    }
     bool send(const QString& text)
     {
         if (!proc.Channel(ChannelNumber::ProcChannel))
@@ -320,10 +327,9 @@ TEST_F(RunningService, ALinkAtTheSpeechFoldersNameIsNeverFollowed)
     svc = start();
     EXPECT_EQ(nextEvent(), kOpen);
     ASSERT_TRUE(waitForProcessChannel());
+    const QString name = speechFolder();
+    ASSERT_FALSE(name.isEmpty());
     const QDir runtime(AppPaths::runtimeFolder());
-    const QStringList speech = runtime.entryList({u"tts-*"_s}, QDir::Dirs);
-    ASSERT_EQ(speech.size(), 1);
-    const QString name = runtime.filePath(speech.first());
     QTemporaryDir elsewhere;
     const QList<std::pair<QString, QByteArray>> files{
         {u"Speech.wav"_s, "the user's own"}, {u"notes.txt"_s, "kept"}};
@@ -361,10 +367,9 @@ TEST_F(RunningService, ALinkAtTheSpeechFilesNameIsReplacedNeverWrittenThrough)
     svc = start();
     EXPECT_EQ(nextEvent(), kOpen);
     ASSERT_TRUE(waitForProcessChannel());
-    const QDir runtime(AppPaths::runtimeFolder());
-    const QStringList speech = runtime.entryList({u"tts-*"_s}, QDir::Dirs);
-    ASSERT_EQ(speech.size(), 1);
-    const QString speechFile = runtime.filePath(speech.first()) + u"/Speech.wav"_s;
+    const QString folder = speechFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString speechFile = folder + u"/Speech.wav"_s;
     // Beside the runtime folder, so that a hard link can be made.
     QTemporaryDir elsewhere(env.runtimeBase() + u"/elsewhere-XXXXXX"_s);
     ASSERT_TRUE(elsewhere.isValid());
