@@ -1,3 +1,4 @@
+#include "platform/LocalListener.h"
 #include "tests/e2e/ChurningClients.h"
 #include "tests/e2e/LiveWeb.h"
 #include "tests/e2e/LocalSlash64.h"
